@@ -510,6 +510,30 @@ struct TTapList {
 constexpr uint8_t kMarkLit = 1;
 constexpr uint8_t kMarkTranslucent = 2;
 
+// Tile row bands of a clip: the rows of marks a row pass fills.
+inline int BandsOf(const TClip& clip) {
+    return clip.Empty() ? 0 : (clip.y1 - 1) / kTile - clip.y0 / kTile + 1;
+}
+
+// Where a column job works: columns x0 .. x1 - 1 and rows y0 .. y1 - 1 of the clip, and the marks
+// that the row pass which wrote its source left (`bands` rows of clip width), when it has them.
+struct TColumnBlock {
+    TClip clip;
+    int x0 = 0, x1 = 0;
+    int y0 = 0, y1 = 0;
+    const uint8_t* marks = nullptr;
+    int bands = 0;
+    void Place(const TClip& c, int left, int right, int top, int bottom, const uint8_t* m) {
+        clip = c;
+        x0 = left;
+        x1 = right;
+        y0 = top;
+        y1 = bottom;
+        marks = m;
+        bands = BandsOf(c);
+    }
+};
+
 // The marks of a run of columns, gathered as the OR and (colour) the AND of the rows written
 // there: a column is lit when its OR is not 0, translucent when its AND lacks a bit of alpha.
 template <class Img>
@@ -683,20 +707,14 @@ struct TGaussRowsJob {
 };
 
 // Rows y0 .. y1 - 1 of columns x0 .. x1 - 1, the taps reaching over the whole clip.
+// With marks (see TGaussRowsJob) the job need not read its whole column to learn them.
 template <class Img>
-struct TGaussColumnsJob {
+struct TGaussColumnsJob : TColumnBlock {
     using D = TDepth<Img>;
     using Acc = typename D::Acc;
     const Img* source = nullptr;
     Img* destination = nullptr;
     const TWeights* weights = nullptr;
-    TClip clip;
-    int x0 = 0, x1 = 0;
-    int y0 = 0, y1 = 0;
-    // When set, the marks the row pass that wrote the source left, `bands` rows of clip width
-    // (see TGaussRowsJob): the job then need not read its whole column to learn them.
-    const uint8_t* marks = nullptr;
-    int bands = 0;
     bool failed = false;
 
     void Run() {
@@ -1039,18 +1057,14 @@ bool BoxColumnPass(const Img& from, Img& to, const TClip& clip, int x0, int x1, 
     return ok;
 }
 
+// Marks as BoxColumnPass takes them.
 template <class Img>
-struct TBoxColumnsJob {
+struct TBoxColumnsJob : TColumnBlock {
     const Img* once = nullptr;
     Img* source = nullptr;
     Img* destination = nullptr;
-    TClip clip;
     int r = 0;
     int passes = 3;
-    int x0 = 0, x1 = 0;
-    int y0 = 0, y1 = 0;
-    const uint8_t* marks = nullptr;  // see BoxColumnPass
-    int bands = 0;
     bool failed = false;
 
     void Run() {
@@ -1196,67 +1210,58 @@ bool SameTile(const Img& a, const Img& b, int i) {
     return true;
 }
 
-// The finished result into the image: tiles are exchanged, not copied, so this cannot fail. The
-// tiles go to the pool, whose workers still linger after the last pass: comparing a large
-// layer's tiles on one thread would keep the others waiting at the end.
-template <class Img>
-void Commit(Img& image, Img& result, const TCellRange& cells) {
+// Calls cell(c, row) for every tile of cells on the pool, a tile an index; its workers linger,
+// so a pass that follows finds them running.
+template <class Cell>
+void ForEachCell(const TCellRange& cells, Cell& cell) {
     if (cells.c1 < cells.c0 || cells.r1 < cells.r0) return;
-    struct TCommit {
-        Img* image;
-        Img* result;
+    struct TRun {
+        Cell* cell;
         TCellRange cells;
-    } run{&image, &result, cells};
+    } run{&cell, cells};
     const int64_t columns = cells.c1 - cells.c0 + 1;
     RunIndexQueueLingering(
         [](void* context, int64_t k) {
-            auto* r = static_cast<TCommit*>(context);
+            auto* r = static_cast<TRun*>(context);
             const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
-            const int c = r->cells.c0 + int(k % columns), row = r->cells.r0 + int(k / columns);
-            const int i = c + row * r->image->columns;
-            if (SameTile(*r->image, *r->result, i)) return;
-            std::swap(r->image->tiles[i], r->result->tiles[i]);
-            std::swap(r->image->fills[i], r->result->fills[i]);
-            r->image->TouchTile(i);
+            (*r->cell)(r->cells.c0 + int(k % columns), r->cells.r0 + int(k / columns));
         },
         &run, columns * (cells.r1 - cells.r0 + 1), 0);
 }
 
+// The finished result into the image: tiles are exchanged, not copied, so this cannot fail. The
+// tiles go to the pool, whose workers still linger after the last pass: comparing a large
+// layer's tiles on one thread would keep the others waiting at the end (a layer blurred again
+// comes out much as it was, and every tile is then compared to its end).
+template <class Img>
+void Commit(Img& image, Img& result, const TCellRange& cells) {
+    auto exchange = [&](int c, int row) {
+        const int i = c + row * image.columns;
+        if (SameTile(image, result, i)) return;
+        std::swap(image.tiles[i], result.tiles[i]);
+        std::swap(image.fills[i], result.fills[i]);
+        image.TouchTile(i);
+    };
+    ForEachCell(cells, exchange);
+}
+
 // A copy of image's tiles over cells into copy (image's size, the other tiles empty). The cells
 // go to the pool, each call making and filling a tile of its own: done on one thread, the copy
-// of a large layer would hold every other thread up before the first pass. Its workers linger,
-// so the first pass finds them running.
+// of a large layer would hold every other thread up before the first pass.
 template <class Img>
 bool CopyCells(const Img& image, Img& copy, const TCellRange& cells) {
     if (!copy.Resize(image.width, image.height)) return false;
-    if (cells.c1 < cells.c0 || cells.r1 < cells.r0) return true;
-    struct TCopy {
-        const Img* from;
-        Img* to;
-        TCellRange cells;
-        std::atomic<bool> failed{false};
-    } run{&image, &copy, cells};
-    const int64_t columns = cells.c1 - cells.c0 + 1;
-    RunIndexQueueLingering(
-        [](void* context, int64_t i) {
-            auto* r = static_cast<TCopy*>(context);
-            const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
-            const int c = r->cells.c0 + int(i % columns), row = r->cells.r0 + int(i / columns);
-            if (!r->to->CopyTile(c, row, *r->from))
-                r->failed.store(true, std::memory_order_relaxed);
-        },
-        &run, columns * (cells.r1 - cells.r0 + 1), 0);
-    return !run.failed.load(std::memory_order_relaxed);
+    std::atomic<bool> failed{false};
+    auto copyTile = [&](int c, int row) {
+        if (!copy.CopyTile(c, row, image)) failed.store(true, std::memory_order_relaxed);
+    };
+    ForEachCell(cells, copyTile);
+    return !failed.load(std::memory_order_relaxed);
 }
 
 bool ReportPass(TProgressFunc progress, bool threaded, int done, int total) {
     if (threaded) return ReportProgressCount(progress, done, total);
     return ReportProgressPercent(progress, 100.0 * done / total);
-}
-
-// Tile row bands of a clip: the rows of marks a row pass fills.
-inline int BandsOf(const TClip& clip) {
-    return clip.Empty() ? 0 : (clip.y1 - 1) / kTile - clip.y0 / kTile + 1;
 }
 
 // With marks (clip width bytes per band, zeroed), the destination is all 0 and the rows go in
@@ -1303,13 +1308,7 @@ bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& sour
         job.source = &source;
         job.destination = &destination;
         job.weights = &weights;
-        job.clip = clip;
-        job.x0 = x0;
-        job.x1 = x1;
-        job.y0 = y0;
-        job.y1 = y1;
-        job.marks = marks;
-        job.bands = BandsOf(clip);
+        job.Place(clip, x0, x1, y0, y1, marks);
         return job;
     };
     // Blocks tall enough that the rows loaded above each are not most of its work.
@@ -1358,15 +1357,9 @@ bool BoxImpl(const CImageFilter& ctx, Img& destination, Img* source, const Img* 
         job.once = once;
         job.source = source;
         job.destination = &destination;
-        job.clip = clip;
         job.r = r;
         job.passes = passes;
-        job.x0 = x0;
-        job.x1 = x1;
-        job.y0 = y0;
-        job.y1 = y1;
-        job.marks = marks;
-        job.bands = BandsOf(clip);
+        job.Place(clip, x0, x1, y0, y1, marks);
         return job;
     };
     // A block starts by summing the 2r + 1 rows around its first: blocks tall enough that this
