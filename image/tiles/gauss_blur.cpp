@@ -614,11 +614,21 @@ struct TGaussRowsJob {
         TColumnMarks<Img> written(marks ? width : 0);
         // Failures gather here, not in the job, whose neighbours in the list run beside it.
         bool ok = true;
+        // Whole tiles of the fresh destination are made without first being filled: every row
+        // of them is written below, rows of 0 included.
+        const bool whole = marks && ((x0 | x1 | y0 | y1) & (kTile - 1)) == 0;
+        if (whole)
+            for (int c = x0 / kTile; c < x1 / kTile; ++c)
+                ok &= destination->GetTileForOverwrite(c, y0 / kTile) != nullptr;
         for (int y = y0; y < y1; ++y) {
             ReadRow(*source, y, lo, hi - lo, line.data());
             if (!AnyNonZero(line.data(), hi - lo)) {
                 // The row stays 0 in the fresh destination.
                 if (marks) written.AddZeros();
+                if (whole) {
+                    std::fill(out.begin(), out.end(), PixelOf<Img>(0));
+                    ok &= WriteRow(*destination, y, x0, width, out.data());
+                }
                 continue;
             }
             // An opaque line sums its plain channels alone (see TMacRows).
