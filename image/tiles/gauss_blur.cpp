@@ -505,6 +505,70 @@ struct TTapList {
     }
 };
 
+// What a row pass over fresh tiles notes per tile row band and column of the clip, for the column
+// pass after it: a pixel of the column in the band is not 0, or (colour) not opaque.
+constexpr uint8_t kMarkLit = 1;
+constexpr uint8_t kMarkTranslucent = 2;
+
+// Tile row bands of a clip: the rows of marks a row pass fills.
+inline int BandsOf(const TClip& clip) {
+    return clip.Empty() ? 0 : (clip.y1 - 1) / kTile - clip.y0 / kTile + 1;
+}
+
+// Where a column job works: columns x0 .. x1 - 1 and rows y0 .. y1 - 1 of the clip, and the marks
+// that the row pass which wrote its source left (`bands` rows of clip width), when it has them.
+struct TColumnBlock {
+    TClip clip;
+    int x0 = 0, x1 = 0;
+    int y0 = 0, y1 = 0;
+    const uint8_t* marks = nullptr;
+    int bands = 0;
+    void Place(const TClip& c, int left, int right, int top, int bottom, const uint8_t* m) {
+        clip = c;
+        x0 = left;
+        x1 = right;
+        y0 = top;
+        y1 = bottom;
+        marks = m;
+        bands = BandsOf(c);
+    }
+};
+
+// The marks of a run of columns, gathered as the OR and (colour) the AND of the rows written
+// there: a column is lit when its OR is not 0, translucent when its AND lacks a bit of alpha.
+template <class Img>
+struct TColumnMarks {
+    using P = PixelOf<Img>;
+    std::vector<P> any, every;
+    explicit TColumnMarks(int n) : any(size_t(n), P(0)) {
+        if constexpr (TDepth<Img>::kPlanes == 4) every.assign(size_t(n), P(~P(0)));
+    }
+    void Add(const P* row) {
+        P* __restrict a = any.data();
+        const int n = int(any.size());
+        for (int j = 0; j < n; ++j) a[j] |= row[j];
+        if constexpr (TDepth<Img>::kPlanes == 4) {
+            P* __restrict e = every.data();
+            for (int j = 0; j < n; ++j) e[j] &= row[j];
+        }
+    }
+    // A row of 0, which is not opaque.
+    void AddZeros() { std::fill(every.begin(), every.end(), P(0)); }
+    void Note(uint8_t* marks) const {
+        constexpr int alpha = 3 * TDepth<Img>::kShift;
+        for (size_t j = 0; j < any.size(); ++j) {
+            uint8_t m = any[j] != 0 ? kMarkLit : 0;
+            if constexpr (TDepth<Img>::kPlanes == 4)
+                m |= (uint64_t(every[j]) >> alpha) != kChannelMask<Img> ? kMarkTranslucent : 0;
+            marks[j] |= m;
+        }
+    }
+};
+
+// Rows y0 .. y1 - 1 at columns x0 .. x1 - 1 of the clip. Taps past the clip's sides are missing,
+// so a row cut into several jobs sums as it does whole. A row whose pixels in reach of the job's
+// columns are all 0 is not written: cut into strips that leaves a part of a row unwritten where
+// the whole row would be, so only a destination still all 0 is cut.
 template <class Img>
 struct TGaussRowsJob {
     using D = TDepth<Img>;
@@ -514,17 +578,25 @@ struct TGaussRowsJob {
     const TWeights* weights = nullptr;
     TClip clip;
     int y0 = 0, y1 = 0;
+    int x0 = 0, x1 = 0;
+    // When set, the marks of the job's band at column clip.x0 (the job ORs its own columns).
+    uint8_t* marks = nullptr;
     bool failed = false;
 
     void Run() {
         constexpr int kChunk = 256;
         const int n = weights->n;
         const int len = clip.x1 - clip.x0;
-        const size_t padded = size_t(len) + 2 * size_t(n);
-        std::vector<PixelOf<Img>> line(static_cast<size_t>(len)), out(static_cast<size_t>(len));
+        const int width = x1 - x0;
+        // The pixels in reach of the job's columns.
+        const int lo = std::max(clip.x0, x0 - n), hi = std::min(clip.x1, x1 + n);
+        const size_t padded = size_t(width) + 2 * size_t(n);
+        std::vector<PixelOf<Img>> line(static_cast<size_t>(hi - lo)),
+            out(static_cast<size_t>(width));
         std::vector<Acc> planeStore(padded * D::kPlanes, 0),
             accStore(static_cast<size_t>(kChunk) * D::kPlanes);
-        Acc* planes[4] = {};
+        Acc* planes[4] = {};  // column x0
+        Acc* reach[4] = {};   // column lo
         Acc* acc[4] = {};
         CExactDivider divider;
         const Acc full = weights->prefix.back();
@@ -532,31 +604,49 @@ struct TGaussRowsJob {
         fullShort.Set(uint32_t(full));
         for (int p = 0; p < D::kPlanes; ++p) {
             planes[p] = planeStore.data() + p * padded + n;
+            reach[p] = planes[p] + (lo - x0);
             acc[p] = accStore.data() + p * kChunk;
         }
         const TMacRows& kernels = *g_macRows.Get();
         const TTapList taps(*weights);
         const int count = int(taps.k.size());
         std::vector<const uint32_t*> above(taps.k.size()), below(taps.k.size());
+        TColumnMarks<Img> written(marks ? width : 0);
         // Failures gather here, not in the job, whose neighbours in the list run beside it.
         bool ok = true;
+        // Whole tiles of the fresh destination are made without first being filled: every row
+        // of them is written below, rows of 0 included.
+        const bool whole = marks && ((x0 | x1 | y0 | y1) & (kTile - 1)) == 0;
+        if (whole)
+            for (int c = x0 / kTile; c < x1 / kTile; ++c)
+                ok &= destination->GetTileForOverwrite(c, y0 / kTile) != nullptr;
         for (int y = y0; y < y1; ++y) {
-            ReadRow(*source, y, clip.x0, len, line.data());
-            if (!AnyNonZero(line.data(), len)) continue;
+            ReadRow(*source, y, lo, hi - lo, line.data());
+            if (!AnyNonZero(line.data(), hi - lo)) {
+                // The row stays 0 in the fresh destination.
+                if (marks) written.AddZeros();
+                if (whole) {
+                    std::fill(out.begin(), out.end(), PixelOf<Img>(0));
+                    ok &= WriteRow(*destination, y, x0, width, out.data());
+                }
+                continue;
+            }
             // An opaque line sums its plain channels alone (see TMacRows).
             bool opaque = false;
             if constexpr (std::is_same_v<Img, CImageTile32>) {
-                opaque = AllOpaque32(line.data(), len);
+                opaque = AllOpaque32(line.data(), hi - lo);
                 if (opaque)
-                    kernels.splitOpaque32(line.data(), planes + 1, len);
+                    kernels.splitOpaque32(line.data(), reach + 1, hi - lo);
                 else
-                    kernels.split32(line.data(), planes, len);
+                    kernels.split32(line.data(), reach, hi - lo);
             } else {
-                for (int i = 0; i < len; ++i) Split<Img>(line[i], planes, size_t(i));
+                for (int i = 0; i < hi - lo; ++i) Split<Img>(line[i], reach, size_t(i));
             }
             const int firstPlane = opaque ? 1 : 0;
-            for (int i0 = 0; i0 < len; i0 += kChunk) {
-                const int m = std::min(kChunk, len - i0);
+            for (int i0 = 0; i0 < width; i0 += kChunk) {
+                const int m = std::min(kChunk, width - i0);
+                // Position of the chunk's first pixel in the clip's row.
+                const int g0 = x0 - clip.x0 + i0;
                 // Planes are padded by n zeros on both sides, so every tap pairs.
                 if constexpr (std::is_same_v<Acc, uint32_t>) {
                     for (int p = firstPlane; p < D::kPlanes; ++p) {
@@ -581,13 +671,13 @@ struct TGaussRowsJob {
                 // Pixels whose taps all lie in the row share the full total.
                 int j0 = 0, j1 = 0;
                 if constexpr (std::is_same_v<Img, CImageTile8>) {
-                    j0 = std::clamp(n - i0, 0, m);
-                    j1 = std::clamp(len - n - i0, j0, m);
+                    j0 = std::clamp(n - g0, 0, m);
+                    j1 = std::clamp(len - n - g0, j0, m);
                     kernels.divide8(acc[0] + j0, out.data() + i0 + j0, j1 - j0, fullShort.mult,
                                     fullShort.shift);
                 } else if constexpr (std::is_same_v<Img, CImageTile32>) {
-                    j0 = std::clamp(n - i0, 0, m);
-                    j1 = std::clamp(len - n - i0, j0, m);
+                    j0 = std::clamp(n - g0, 0, m);
+                    j1 = std::clamp(len - n - g0, j0, m);
                     const uint32_t* sums[4] = {acc[0] + j0, acc[1] + j0, acc[2] + j0, acc[3] + j0};
                     if (opaque)
                         kernels.joinOpaque32(sums + 1, uint32_t(full), out.data() + i0 + j0,
@@ -600,12 +690,12 @@ struct TGaussRowsJob {
                         j = j1 - 1;
                         continue;
                     }
-                    const int i = i0 + j;
+                    const int i = g0 + j;
                     const Acc wsum = i >= n && i + n < len ? full : weights->InRange(i, len);
                     if constexpr (std::is_same_v<Img, CImageTile32>) {
                         if (opaque) {
                             const uint32_t* sums[3] = {acc[1] + j, acc[2] + j, acc[3] + j};
-                            JoinOpaque32Plain(sums, wsum, out.data() + i, 1);
+                            JoinOpaque32Plain(sums, wsum, out.data() + i0 + j, 1);
                             continue;
                         }
                     }
@@ -618,21 +708,23 @@ struct TGaussRowsJob {
                     }
                 }
             }
-            ok &= WriteRow(*destination, y, clip.x0, len, out.data());
+            if (marks) written.Add(out.data());
+            ok &= WriteRow(*destination, y, x0, width, out.data());
         }
+        if (marks) written.Note(marks + (x0 - clip.x0));
         failed = !ok;
     }
 };
 
+// Rows y0 .. y1 - 1 of columns x0 .. x1 - 1, the taps reaching over the whole clip.
+// With marks (see TGaussRowsJob) the job need not read its whole column to learn them.
 template <class Img>
-struct TGaussColumnsJob {
+struct TGaussColumnsJob : TColumnBlock {
     using D = TDepth<Img>;
     using Acc = typename D::Acc;
     const Img* source = nullptr;
     Img* destination = nullptr;
     const TWeights* weights = nullptr;
-    TClip clip;
-    int x0 = 0, x1 = 0;
     bool failed = false;
 
     void Run() {
@@ -644,13 +736,29 @@ struct TGaussColumnsJob {
         // Columns whose pixels in the rectangle are all 0 stay as they are.
         std::vector<char> has(static_cast<size_t>(bw), 0);
         bool any = false, all = true;
-        // A band of opaque pixels sums its plain channels alone (see TMacRows).
+        // Pixels in reach that are all opaque sum their plain channels alone (see TMacRows).
         bool opaque = std::is_same_v<Img, CImageTile32>;
-        for (int y = clip.y0; y < clip.y1; ++y) {
-            ReadRow(*source, y, x0, bw, line.data());
-            for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
-            if constexpr (std::is_same_v<Img, CImageTile32>)
-                opaque = opaque && AllOpaque32(line.data(), bw);
+        const int reach0 = std::max(clip.y0, y0 - n), reach1 = std::min(clip.y1, y1 + n);
+        if (marks) {
+            const size_t stride = size_t(clip.x1 - clip.x0);
+            const int band0 = clip.y0 / kTile;
+            const int near0 = reach0 / kTile - band0, near1 = (reach1 - 1) / kTile - band0;
+            for (int b = 0; b < bands; ++b) {
+                const uint8_t* mark = marks + size_t(b) * stride + size_t(x0 - clip.x0);
+                uint8_t seen = 0;
+                for (int j = 0; j < bw; ++j) {
+                    has[j] |= char(mark[j] & kMarkLit);
+                    seen |= mark[j];
+                }
+                if (b >= near0 && b <= near1 && (seen & kMarkTranslucent)) opaque = false;
+            }
+        } else {
+            for (int y = clip.y0; y < clip.y1; ++y) {
+                ReadRow(*source, y, x0, bw, line.data());
+                for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+                if constexpr (std::is_same_v<Img, CImageTile32>)
+                    opaque = opaque && AllOpaque32(line.data(), bw);
+            }
         }
         const int firstPlane = opaque ? 1 : 0;
         for (int j = 0; j < bw; ++j) {
@@ -684,9 +792,9 @@ struct TGaussColumnsJob {
         const std::vector<Acc> zeros(static_cast<size_t>(D::kPlanes) * bw, Acc(0));
         std::vector<const Acc*> above, below;
         std::vector<uint32_t> tapWeights;
-        int loaded = clip.y0;  // rows below this are in the ring
+        int loaded = reach0;  // rows below this are in the ring
         bool ok = true;
-        for (int y = clip.y0; y < clip.y1; ++y) {
+        for (int y = y0; y < y1; ++y) {
             const int last = std::min(clip.y1 - 1, y + n);
             for (; loaded <= last; ++loaded) load(loaded);
             Acc* acc[4] = {};
@@ -865,6 +973,9 @@ struct TBoxRowsJob {
     int r = 0;
     int passes = 3;
     int y0 = 0, y1 = 0;
+    // A single pass with this set notes, at column clip.x0 of the band's marks, which columns of
+    // the destination hold a pixel that is not 0 in the band's rows once it is done.
+    uint8_t* marks = nullptr;
     bool failed = false;
 
     void Run() {
@@ -874,6 +985,7 @@ struct TBoxRowsJob {
         const int len = hi - lo + 1;
         const int a = clip.x0 - lo, b = clip.x1 - lo;
         std::vector<PixelOf<Img>> s(static_cast<size_t>(len)), d(static_cast<size_t>(len));
+        TColumnMarks<Img> written(marks ? b - a : 0);
         bool ok = true;
         for (int y = y0; y < y1; ++y) {
             ReadRow(src, y, lo, len, s.data());
@@ -890,22 +1002,40 @@ struct TBoxRowsJob {
             }
             if (wroteS) ok &= WriteRow(*source, y, clip.x0, b - a, s.data() + a);
             if (wroteD) ok &= WriteRow(*destination, y, clip.x0, b - a, d.data() + a);
+            if (marks) {
+                // A line left as it was keeps what an earlier pass wrote there.
+                if (!wroteD) ReadRow(*destination, y, clip.x0, b - a, d.data() + a);
+                written.Add(d.data() + a);
+            }
         }
+        if (marks) written.Note(marks);
         failed = !ok;
     }
 };
 
-// One box pass down the columns x0 .. x1 - 1 of one tile column, from one image into another.
+// One box pass down the columns x0 .. x1 - 1 of one tile column at rows y0 .. y1 - 1 of the clip,
+// from one image into another. Which columns are all 0 in reach of the clip comes from marks
+// (bands rows of clip width, see TBoxRowsJob) when they are given, as when nothing outside the
+// clip's rows is lit; otherwise from the column itself.
 template <class Img, class S>
-bool BoxColumnPass(const Img& from, Img& to, const TClip& clip, int x0, int x1, int64_t r) {
+bool BoxColumnPass(const Img& from, Img& to, const TClip& clip, int x0, int x1, int y0, int y1,
+                   int64_t r, const uint8_t* marks, int bands) {
     const int bw = x1 - x0;
-    const int lo = static_cast<int>(std::max<int64_t>(clip.y0 - r, 0));
-    const int hi = static_cast<int>(std::min<int64_t>(int64_t(clip.y1) + r, from.height - 1));
     std::vector<PixelOf<Img>> line(static_cast<size_t>(bw)), out(static_cast<size_t>(bw));
     std::vector<char> has(static_cast<size_t>(bw), 0);
-    for (int y = lo; y <= hi; ++y) {
-        ReadRow(from, y, x0, bw, line.data());
-        for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+    if (marks) {
+        const size_t stride = size_t(clip.x1 - clip.x0);
+        for (int b = 0; b < bands; ++b) {
+            const uint8_t* mark = marks + size_t(b) * stride + size_t(x0 - clip.x0);
+            for (int j = 0; j < bw; ++j) has[j] |= char(mark[j]);
+        }
+    } else {
+        const int lo = static_cast<int>(std::max<int64_t>(clip.y0 - r, 0));
+        const int hi = static_cast<int>(std::min<int64_t>(int64_t(clip.y1) + r, from.height - 1));
+        for (int y = lo; y <= hi; ++y) {
+            ReadRow(from, y, x0, bw, line.data());
+            for (int j = 0; j < bw; ++j) has[j] |= line[j] != 0;
+        }
     }
     bool any = false, all = true;
     for (int j = 0; j < bw; ++j) {
@@ -921,10 +1051,12 @@ bool BoxColumnPass(const Img& from, Img& to, const TClip& clip, int x0, int x1, 
         else
             for (int j = 0; j < bw; ++j) sums[j].Remove(line[j]);
     };
-    const int64_t first = std::min<int64_t>(clip.y1 - 1, clip.y0 + r);
-    for (int64_t y = clip.y0; y <= first; ++y) change(static_cast<int>(y), true);
+    // The window of row y0: the rows of the clip within r of it.
+    const int64_t first = std::max<int64_t>(clip.y0, y0 - r);
+    const int64_t last = std::min<int64_t>(clip.y1 - 1, y0 + r);
+    for (int64_t y = first; y <= last; ++y) change(static_cast<int>(y), true);
     bool ok = true;
-    for (int y = clip.y0; y < clip.y1; ++y) {
+    for (int y = y0; y < y1; ++y) {
         if (!all) ReadRow(to, y, x0, bw, out.data());
         for (int j = 0; j < bw; ++j)
             if (has[j]) out[j] = sums[j].Mean();
@@ -935,24 +1067,24 @@ bool BoxColumnPass(const Img& from, Img& to, const TClip& clip, int x0, int x1, 
     return ok;
 }
 
+// Marks as BoxColumnPass takes them.
 template <class Img>
-struct TBoxColumnsJob {
+struct TBoxColumnsJob : TColumnBlock {
     const Img* once = nullptr;
     Img* source = nullptr;
     Img* destination = nullptr;
-    TClip clip;
     int r = 0;
     int passes = 3;
-    int x0 = 0, x1 = 0;
     bool failed = false;
 
     void Run() {
         for (int p = 0; p < passes; ++p) {
             const Img& from = p == 0 && once ? *once : ((p & 1) == 0 ? *source : *destination);
             Img& to = (p & 1) == 0 ? *destination : *source;
-            const bool ok = Fits32<Img>(r)
-                                ? BoxColumnPass<Img, uint32_t>(from, to, clip, x0, x1, r)
-                                : BoxColumnPass<Img, uint64_t>(from, to, clip, x0, x1, r);
+            const bool ok =
+                Fits32<Img>(r)
+                    ? BoxColumnPass<Img, uint32_t>(from, to, clip, x0, x1, y0, y1, r, marks, bands)
+                    : BoxColumnPass<Img, uint64_t>(from, to, clip, x0, x1, y0, y1, r, marks, bands);
             failed |= !ok;
         }
     }
@@ -1088,17 +1220,39 @@ bool SameTile(const Img& a, const Img& b, int i) {
     return true;
 }
 
-// The finished result into the image: tiles are exchanged, not copied, so this cannot fail.
+// Calls cell(c, row) for every tile of cells on the pool, a tile an index; its workers linger,
+// so a pass that follows finds them running.
+template <class Cell>
+void ForEachCell(const TCellRange& cells, Cell& cell) {
+    if (cells.c1 < cells.c0 || cells.r1 < cells.r0) return;
+    struct TRun {
+        Cell* cell;
+        TCellRange cells;
+    } run{&cell, cells};
+    const int64_t columns = cells.c1 - cells.c0 + 1;
+    RunIndexQueueLingering(
+        [](void* context, int64_t k) {
+            auto* r = static_cast<TRun*>(context);
+            const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
+            (*r->cell)(r->cells.c0 + int(k % columns), r->cells.r0 + int(k / columns));
+        },
+        &run, columns * (cells.r1 - cells.r0 + 1), 0);
+}
+
+// The finished result into the image: tiles are exchanged, not copied, so this cannot fail. The
+// tiles go to the pool, whose workers still linger after the last pass: comparing a large
+// layer's tiles on one thread would keep the others waiting at the end (a layer blurred again
+// comes out much as it was, and every tile is then compared to its end).
 template <class Img>
 void Commit(Img& image, Img& result, const TCellRange& cells) {
-    for (int r = cells.r0; r <= cells.r1; ++r)
-        for (int c = cells.c0; c <= cells.c1; ++c) {
-            const int i = c + r * image.columns;
-            if (SameTile(image, result, i)) continue;
-            std::swap(image.tiles[i], result.tiles[i]);
-            std::swap(image.fills[i], result.fills[i]);
-            image.TouchTile(i);
-        }
+    auto exchange = [&](int c, int row) {
+        const int i = c + row * image.columns;
+        if (SameTile(image, result, i)) return;
+        std::swap(image.tiles[i], result.tiles[i]);
+        std::swap(image.fills[i], result.fills[i]);
+        image.TouchTile(i);
+    };
+    ForEachCell(cells, exchange);
 }
 
 // A copy of image's tiles over cells into copy (image's size, the other tiles empty). The cells
@@ -1107,24 +1261,12 @@ void Commit(Img& image, Img& result, const TCellRange& cells) {
 template <class Img>
 bool CopyCells(const Img& image, Img& copy, const TCellRange& cells) {
     if (!copy.Resize(image.width, image.height)) return false;
-    if (cells.c1 < cells.c0 || cells.r1 < cells.r0) return true;
-    struct TCopy {
-        const Img* from;
-        Img* to;
-        TCellRange cells;
-        std::atomic<bool> failed{false};
-    } run{&image, &copy, cells};
-    const int64_t columns = cells.c1 - cells.c0 + 1;
-    RunIndexQueue(
-        [](void* context, int64_t i) {
-            auto* r = static_cast<TCopy*>(context);
-            const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
-            const int c = r->cells.c0 + int(i % columns), row = r->cells.r0 + int(i / columns);
-            if (!r->to->CopyTile(c, row, *r->from))
-                r->failed.store(true, std::memory_order_relaxed);
-        },
-        &run, columns * (cells.r1 - cells.r0 + 1), 0);
-    return !run.failed.load(std::memory_order_relaxed);
+    std::atomic<bool> failed{false};
+    auto copyTile = [&](int c, int row) {
+        if (!copy.CopyTile(c, row, image)) failed.store(true, std::memory_order_relaxed);
+    };
+    ForEachCell(cells, copyTile);
+    return !failed.load(std::memory_order_relaxed);
 }
 
 bool ReportPass(TProgressFunc progress, bool threaded, int done, int total) {
@@ -1132,46 +1274,70 @@ bool ReportPass(TProgressFunc progress, bool threaded, int done, int total) {
     return ReportProgressPercent(progress, 100.0 * done / total);
 }
 
+// With marks (clip width bytes per band, zeroed), the destination is all 0 and the rows go in
+// strips of tiles across a band, noting what they write for the column pass; otherwise whole
+// rows of a band.
 template <class Img>
 bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                   const TWeights& weights, bool parallel) {
+                   const TWeights& weights, bool parallel, uint8_t* marks = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
-    auto jobs = BandJobs<TGaussRowsJob<Img>>(clip, true, [&](int a, int b) {
+    const size_t stride = size_t(clip.Width());
+    auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussRowsJob<Img> job;
         job.source = &source;
         job.destination = &destination;
         job.weights = &weights;
         job.clip = clip;
-        job.y0 = a;
-        job.y1 = b;
+        job.x0 = x0;
+        job.x1 = x1;
+        job.y0 = y0;
+        job.y1 = y1;
+        if (marks) job.marks = marks + size_t(y0 / kTile - clip.y0 / kTile) * stride;
         return job;
-    });
+    };
+    // Two tiles a strip fill one chunk of sums, and the pixels read past its sides for the taps
+    // stay a small part of what it reads.
+    const int across = 2 + 2 * weights.n / kTile;
+    auto jobs = marks ? CellJobs<TGaussRowsJob<Img>>(clip, across, 1, make)
+                      : BandJobs<TGaussRowsJob<Img>>(
+                            clip, true, [&](int a, int b) { return make(clip.x0, clip.x1, a, b); });
     return RunJobs(jobs, parallel);
 }
 
+// With the marks of the row pass that wrote the source, a job sweeps one block of tiles down a
+// column, starting with the rows above it in reach; without, a whole tile column, as it must
+// read all of it to learn which columns are 0.
 template <class Img>
 bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                      const TWeights& weights, bool parallel) {
+                      const TWeights& weights, bool parallel, const uint8_t* marks = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
-    auto jobs = BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
+    auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussColumnsJob<Img> job;
         job.source = &source;
         job.destination = &destination;
         job.weights = &weights;
-        job.clip = clip;
-        job.x0 = a;
-        job.x1 = b;
+        job.Place(clip, x0, x1, y0, y1, marks);
         return job;
-    });
+    };
+    // Blocks tall enough that the rows loaded above each are not most of its work.
+    const int down = 1 + 2 * weights.n / kTile;
+    auto jobs = marks ? CellJobs<TGaussColumnsJob<Img>>(clip, 1, down, make)
+                      : BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
+                            return make(a, b, clip.y0, clip.y1);
+                        });
     return RunJobs(jobs, parallel);
 }
 
 // Box passes: rows (columns) of the clip, `passes` per line, source `once` for a single pass.
+// With marks (clip width bytes per band), a single row pass notes what it leaves in the
+// destination (zero them first), and a column pass reads what the row pass before it noted of
+// its source, which must hold nothing but 0 outside the clip's rows; its jobs then sweep blocks
+// of tiles rather than whole tile columns.
 template <class Img>
 bool BoxImpl(const CImageFilter& ctx, Img& destination, Img* source, const Img* once, int r,
-             int passes, bool rows, bool parallel) {
+             int passes, bool rows, bool parallel, uint8_t* marks = nullptr) {
     const Img& src = once ? *once : *source;
     if (&src == &destination || src.width != destination.width || src.height != destination.height)
         return false;
@@ -1180,6 +1346,7 @@ bool BoxImpl(const CImageFilter& ctx, Img& destination, Img* source, const Img* 
     // Past the longer side a window already holds the whole line.
     r = std::min(r, std::max(src.width, src.height));
     if (rows) {
+        const size_t stride = size_t(clip.Width());
         auto jobs = BandJobs<TBoxRowsJob<Img>>(clip, true, [&](int a, int b) {
             TBoxRowsJob<Img> job;
             job.once = once;
@@ -1190,22 +1357,28 @@ bool BoxImpl(const CImageFilter& ctx, Img& destination, Img* source, const Img* 
             job.passes = passes;
             job.y0 = a;
             job.y1 = b;
+            if (marks) job.marks = marks + size_t(a / kTile - clip.y0 / kTile) * stride;
             return job;
         });
         return RunJobs(jobs, parallel);
     }
-    auto jobs = BandJobs<TBoxColumnsJob<Img>>(clip, false, [&](int a, int b) {
+    auto make = [&](int x0, int x1, int y0, int y1) {
         TBoxColumnsJob<Img> job;
         job.once = once;
         job.source = source;
         job.destination = &destination;
-        job.clip = clip;
         job.r = r;
         job.passes = passes;
-        job.x0 = a;
-        job.x1 = b;
+        job.Place(clip, x0, x1, y0, y1, marks);
         return job;
-    });
+    };
+    // A block starts by summing the 2r + 1 rows around its first: blocks tall enough that this
+    // stays a small part of their work.
+    const int down = 1 + static_cast<int>(std::min<int64_t>(4 * int64_t(r) / kTile, 1 << 16));
+    auto jobs = marks ? CellJobs<TBoxColumnsJob<Img>>(clip, 1, down, make)
+                      : BandJobs<TBoxColumnsJob<Img>>(clip, false, [&](int a, int b) {
+                            return make(a, b, clip.y0, clip.y1);
+                        });
     return RunJobs(jobs, parallel);
 }
 
@@ -1243,9 +1416,11 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     if (masked && !output.Resize(image.width, image.height)) return false;
     TProgressFunc progress = ctx.progress;
     if (direct) {
-        if (!GaussRowsImpl(ctx, work, image, weights, true)) return false;
+        std::vector<uint8_t> marks(size_t(BandsOf(clip)) * size_t(clip.Width()), 0);
+        if (!GaussRowsImpl(ctx, work, image, weights, true, marks.data())) return false;
         ReportPass(progress, false, 1, 2);
-        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true)) return false;
+        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data()))
+            return false;
         ReportPass(progress, false, 2, 2);
         if (masked && !MixMasked(ctx, result, image, output)) return false;
     } else if constexpr (TDepth<Img>::kPlanes == 4) {
@@ -1256,11 +1431,15 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
         if (masked && !MixMasked(ctx, result, image, result)) return false;
     } else {
         Img& d = masked ? output : result;
+        // The rows always write `work`, which holds nothing outside the clip's rows.
+        std::vector<uint8_t> marks(size_t(BandsOf(clip)) * size_t(clip.Width()));
         for (int p = 0; p < 6; ++p) {
             const bool rows = (p & 1) == 0;
+            if (rows) std::fill(marks.begin(), marks.end(), uint8_t(0));
             const bool ok =
-                rows ? BoxImpl<Img>(ctx, work, nullptr, p == 0 ? &result : &d, box, 1, true, true)
-                     : BoxImpl<Img>(ctx, d, nullptr, &work, box, 1, false, true);
+                rows ? BoxImpl<Img>(ctx, work, nullptr, p == 0 ? &result : &d, box, 1, true, true,
+                                    marks.data())
+                     : BoxImpl<Img>(ctx, d, nullptr, &work, box, 1, false, true, marks.data());
             if (!ok) return false;
             ReportPass(progress, false, p + 1, 6);
         }

@@ -7,8 +7,10 @@
 // nor changed. Colour pixels are averaged weighted by their alpha, so transparent pixels add to
 // the alpha mean but bring no colour; 8- and 16-bit pixels are plain values.
 //
-// Work is cut into tile-aligned blocks (a band of tile rows for a row pass, a tile column for a
-// column pass), so parallel jobs never share a tile. A whole blur is all-or-nothing: the result
+// Work is cut into tile-aligned blocks (a band of tile rows or a strip of one for a row pass, a
+// tile column or a block of one for a column pass), so parallel jobs never share a tile; within a
+// whole blur the row passes note which columns they lit, so a column block need not read its
+// whole column to learn which columns to leave alone. A whole blur is all-or-nothing: the result
 // is built beside the image and put in place once complete, so a false result (memory ran out)
 // leaves the image as it was. The progress callback cannot stop a blur.
 #pragma once

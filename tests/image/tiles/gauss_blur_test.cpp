@@ -535,20 +535,31 @@ TEST(GaussBlurTest, AFaintPixelThatRowsBlurAwayIsLeftAsItWas) {
 
 // Whether a column holds anything is decided over the whole rectangle, not the tile being
 // written: a faint pixel whose column is lit three tile rows down, far out of reach, is blurred
-// away; one in an empty column (in another strip of tiles) stays. On one thread and on eight.
+// away; one in an empty column (in another strip of tiles) stays. Every thread count gives the
+// bytes of one thread, over noise that fills whole tiles beside the lit column.
 TEST(GaussBlurTest, AColumnLitInAnotherTileRowBlursItsFaintPixel) {
-    for (const int threads : {1, 8}) {
+    CImageTile8 one;
+    for (const int threads : {1, 2, 4, 8}) {
         SetMultiThreaded(threads > 1);
         SetThreadCount(threads);
         CImageTile8 img(300, 420);
         img.SetPixel(20, 20, 1);
         img.SetPixel(20, 400, 255);
         img.SetPixel(270, 20, 1);
+        std::mt19937 rng(7);
+        for (int y = 130; y < 380; ++y)
+            for (int x = 140; x < 250; ++x) img.SetPixel(x, y, uint8_t(rng()));
         ASSERT_TRUE(CGaussBlur::Blur8(Context(300, 420), img, 2.5));
         EXPECT_EQ(img.GetPixel(20, 20), 0) << threads;
         EXPECT_EQ(img.GetPixel(270, 20), 1) << threads;
         EXPECT_NE(img.GetPixel(20, 400), 0) << threads;
         EXPECT_NE(img.GetPixel(20, 400), 255) << threads;
+        if (threads == 1) {
+            Copy(one, img);
+            continue;
+        }
+        std::string where;
+        EXPECT_TRUE(SameImage(one, img, &where)) << threads << " threads at " << where;
     }
     SetThreadCount(0);
     SetMultiThreaded(true);
