@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -238,6 +240,41 @@ struct TLensRow {
     }
 };
 
+// CImageTile::CopyRect for a rectangle inside both images, with the pixels copied on the pool:
+// the tiles are had on the calling thread (their memory untouched), and the first touch of that
+// memory, most of a large copy's time, is spread over the threads.
+template <class Img>
+bool CopyRectOnPool(Img& dst, const Img& src, const TRect& rect) {
+    using T = typename Img::TileImage;
+    constexpr int N = Img::kTileSize;
+    struct TCopies {
+        std::vector<T*> to;
+        std::vector<const T*> from;
+    } copies;
+    bool ok = true;
+    for (int row = rect.y / N; row <= (rect.y + rect.h - 1) / N; ++row)
+        for (int col = rect.x / N; col <= (rect.x + rect.w - 1) / N; ++col) {
+            const int i = col + row * src.columns;
+            if (const T* from = src.tiles[i]) {
+                T* to = dst.GetTileForOverwrite(col, row);
+                ok &= to != nullptr;
+                if (!to) continue;
+                copies.to.push_back(to);
+                copies.from.push_back(from);
+            } else {
+                dst.SetTileValue(col, row, src.fills[i]);
+            }
+        }
+    RunIndexQueue(
+        [](void* context, int64_t i) {
+            const auto* c = static_cast<const TCopies*>(context);
+            std::memcpy(c->to[size_t(i)]->pixels, c->from[size_t(i)]->pixels,
+                        size_t(Img::kTileRowBytes) * N);
+        },
+        &copies, int64_t(copies.to.size()), 0);
+    return ok;
+}
+
 }  // namespace
 
 CLensBlur::~CLensBlur() {
@@ -284,7 +321,7 @@ bool CLensBlur::SetupOf(const CImageFilter& filter, const Img& image, int r, dou
         TRect reach = area;
         reach.Inflate(r, r);
         reach = TRect::Intersect(reach, TRect(0, 0, image.width, image.height));
-        if (!src.CopyRect(image, &reach) || !out.CopyRect(image, &area) ||
+        if (!CopyRectOnPool(src, image, reach) || !CopyRectOnPool(out, image, area) ||
             !out.EnsureTilesInRect(area.x, area.y, area.w, area.h)) {
             Reset();
             return false;
@@ -356,27 +393,41 @@ void CLensBlur::ConvertRowsFor(int y0, int y1, bool parallel) {
 }
 
 void CLensBlur::RenderRowAt(int y, int slot) {
+    RenderPieceAt(y, slot, rect.x, rect.x + rect.w);
+}
+
+// Whole-number rows split into pieces of whole tiles, so that each tile's counter moves once a
+// row, and a batch has work for every thread.
+constexpr int kLensPieceWidth = 4 * CImageTile32::kTileSize;
+
+int CLensBlur::PiecesPerRow() const {
+    if (!wholeSums || rect.w <= 0) return 1;
+    return (rect.x + rect.w - 1) / kLensPieceWidth - rect.x / kLensPieceWidth + 1;
+}
+
+void CLensBlur::RenderPieceAt(int y, int slot, int x0, int x1) {
     uint64_t* line = lines.data() + size_t(slot) * size_t(rect.w + 2 * radius);
-    TLensWindow* totals = windows.data() + size_t(slot) * size_t(rect.w);
+    TLensWindow* totals = windows.data() + size_t(slot) * size_t(rect.w) + (x0 - rect.x);
     if (depth == 32) {
         TLensRow<CImageTile32> row{&source32, &output32, &spans, powers.data(), &job,
-                                   samples,   exponent,  rect.x, rect.w,        radius};
+                                   samples,   exponent,  x0,     x1 - x0,       radius};
         if (wholeSums) {
             const int maxY = source32.height - 1;
             const int lineSize = rect.w + 2 * radius;
             const int32_t* rows[2 * kWholeSumsMaxRadius + 1];
             for (size_t s = 0; 2 * s < spans.size(); ++s) {
                 const int sy = std::clamp(y + spans[2 * s].second, 0, maxY);
-                rows[s] = ring.get() + size_t(sy % ringRows) * size_t(lineSize) * 4;
+                rows[s] = ring.get() +
+                          (size_t(sy % ringRows) * size_t(lineSize) + size_t(x0 - rect.x)) * 4;
             }
-            WholeSumsRow(rows, spans, radius, rect.w, totals);
+            WholeSumsRow(rows, spans, radius, x1 - x0, totals);
             row.Write(y, totals);
         } else {
             row.Render(y, line, totals);
         }
     } else if (depth == 64) {
         TLensRow<CImageTile64> row{&source64, &output64, &spans, powers.data(), &job,
-                                   samples,   exponent,  rect.x, rect.w,        radius};
+                                   samples,   exponent,  x0,     x1 - x0,       radius};
         row.Render(y, line, totals);
     }
 }
@@ -414,14 +465,20 @@ void CLensBlur::RenderTiles(int64_t budgetMs) {
     for (;;) {
         const int count = std::min(kLensBlurBatchRows, rect.y + rect.h - currentRow);
         ConvertRowsFor(currentRow, currentRow + count - 1, true);
-        // Rows go to whichever thread is free, the caller's included: a batch waits for its
-        // last row, not for a round of the pool.
+        // Rows (or their pieces) go to whichever thread is free, the caller's included: a batch
+        // waits for its last piece, not for a round of the pool.
         RunIndexQueue(
             [](void* context, int64_t i) {
                 auto* self = static_cast<CLensBlur*>(context);
-                self->RenderRowAt(self->currentRow + int(i), int(i));
+                const int pieces = self->PiecesPerRow();
+                const int slot = int(i) / pieces, piece = int(i) % pieces;
+                if (!self->wholeSums) return self->RenderRowAt(self->currentRow + slot, slot);
+                const int first = self->rect.x / kLensPieceWidth + piece;
+                self->RenderPieceAt(
+                    self->currentRow + slot, slot, std::max(self->rect.x, first * kLensPieceWidth),
+                    std::min(self->rect.x + self->rect.w, (first + 1) * kLensPieceWidth));
             },
-            this, count, 0);
+            this, int64_t(count) * PiecesPerRow(), 0);
         if (!ReportProgressPercent(job.progress,
                                    double(currentRow - rect.y) / double(rect.h) * 100.0)) {
             cancelled = true;

@@ -72,6 +72,9 @@ private:
     bool SetupOf(const CImageFilter& job, const Img& image, int radius, double exponent, Img& src,
                  Img& out, int bits);
     void RenderRowAt(int y, int slot);
+    // Columns x0 .. x1 - 1 of row y; parts of rows only with whole-number sums.
+    void RenderPieceAt(int y, int slot, int x0, int x1);
+    int PiecesPerRow() const;
     // Whole-number sums: the source rows the rows y0 .. y1 read, converted where not yet held.
     void ConvertRowsFor(int y0, int y1, bool parallel);
     void ConvertRow(int sy);

@@ -67,7 +67,8 @@ struct TMotionRun {
     // 32 bits with sums that fit 31 bits: the inner pixels add premultiplied lanes (below).
     bool lanes = false;
     std::vector<std::unique_ptr<uint64_t[]>> laneScratch;  // one per thread slot
-    std::vector<int16_t> laneWeights;                      // each tap's weight 8 times
+    std::vector<int32_t> laneOffsets;  // the taps' offsets, an even count (a last tap of weight 0)
+    std::vector<int16_t> laneWeights;  // per pair of taps their two weights 4 times
 };
 
 template <class Img>
@@ -172,16 +173,19 @@ void CopySquare(const Img& src, int x0, int y0, int side, typename Img::Pixel* o
     }
 }
 
-// A 32-bit pixel as four 16-bit lanes A B, A G, A R and A (each at most 255 x 255): one tap is
-// then one multiply of the lanes by its weight, and the sums are the kernel's T and colour sums.
+// A 32-bit pixel as four 16-bit lanes A B, A G, A R and A (each at most 255 x 255), less 32768 so
+// that they pass for signed: two taps are then one multiply-add of their interleaved lanes by
+// their weights, and the sums are the kernel's colour sums and T less 32768 times the weights.
 inline uint64_t PremultipliedLanes(uint32_t p) {
     const uint64_t a = p >> 24;
-    return (a * (p & 255)) | (a * ((p >> 8) & 255)) << 16 | (a * ((p >> 16) & 255)) << 32 | a << 48;
+    return ((a * (p & 255)) | (a * ((p >> 8) & 255)) << 16 | (a * ((p >> 16) & 255)) << 32 |
+            a << 48) ^
+           0x8000800080008000ull;
 }
 
-// Taps of inner pixels (all inside the image) from the lanes, two pixels at a time, and their
-// results as BlurPixel<.., false> gives them: sums below 2^31, so each integer quotient is the
-// truncated quotient of the doubles (exact for quotients below 2^16).
+// Taps of inner pixels (all inside the image) from the lanes, two pixels and two taps at a time,
+// and their results as BlurPixel<.., false> gives them: sums below 2^31, so each integer quotient
+// is the truncated quotient of the doubles (exact for quotients below 2^16).
 #if defined(__SSE2__)
 struct TLaneSums {
     __m128i first, second;  // four 32-bit sums of each pixel
@@ -189,16 +193,21 @@ struct TLaneSums {
 
 inline TLaneSums AddLaneTaps(const TMotionRun<CImageTile32>& run, const uint64_t* centre) {
     __m128i first = _mm_setzero_si128(), second = _mm_setzero_si128();
-    const size_t taps = run.offset.size();
-    for (size_t k = 0; k < taps; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + run.offset[k]));
-        const __m128i w =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.laneWeights.data() + 8 * k));
-        const __m128i lo = _mm_mullo_epi16(v, w), hi = _mm_mulhi_epu16(v, w);
-        first = _mm_add_epi32(first, _mm_unpacklo_epi16(lo, hi));
-        second = _mm_add_epi32(second, _mm_unpackhi_epi16(lo, hi));
+    const int32_t* offsets = run.laneOffsets.data();
+    const int16_t* weights = run.laneWeights.data();
+    const size_t pairs = run.laneOffsets.size() / 2;
+    for (size_t q = 0; q < pairs; ++q) {
+        const __m128i u =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + offsets[2 * q]));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + offsets[2 * q + 1]));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * q));
+        first = _mm_add_epi32(first, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), w));
+        second = _mm_add_epi32(second, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), w));
     }
-    return {first, second};
+    // Every tap of an inner pixel counts: the lanes' offset comes back as 32768 W.
+    const __m128i bias = _mm_set1_epi32(int32_t(run.totalWeight * 32768));
+    return {_mm_add_epi32(first, bias), _mm_add_epi32(second, bias)};
 }
 
 inline uint32_t LaneResult(__m128i sums, double totalWeight, uint32_t last) {
@@ -296,22 +305,25 @@ void BlurTile(const TMotionTile<Img>* job, int slot) {
     }
 }
 
-// Tiles taken in turn by whichever slot is free. A slot is one index of the queue, run once, so
-// its scratch has one user at a time; a worker the system starts late finds the tiles gone
-// rather than holding up the others.
+// The tiles of a chunk, one queue index each, so the pool sends every worker at once; a call
+// takes a free scratch slot for its tile. No more calls run at once than there are slots, so one
+// is always free.
 template <class Img>
 struct TMotionQueue {
     const TMotionTile<Img>* jobs = nullptr;
-    std::atomic<size_t> next{0};
-    size_t end = 0;
+    std::unique_ptr<std::atomic<bool>[]> busy;
+    size_t slots = 0;
 };
 
 template <class Img>
-void DrainTiles(void* context, int64_t slot) {
+void BlurTileAt(void* context, int64_t index) {
     auto* queue = static_cast<TMotionQueue<Img>*>(context);
-    for (size_t t = queue->next.fetch_add(1, std::memory_order_relaxed); t < queue->end;
-         t = queue->next.fetch_add(1, std::memory_order_relaxed))
-        BlurTile(&queue->jobs[t], int(slot));
+    for (size_t slot = 0;; slot = (slot + 1) % queue->slots) {
+        if (queue->busy[slot].exchange(true, std::memory_order_acquire)) continue;
+        BlurTile(&queue->jobs[index], int(slot));
+        queue->busy[slot].store(false, std::memory_order_release);
+        return;
+    }
 }
 
 template <class Img>
@@ -377,8 +389,17 @@ bool MotionBlurTilesOf(const CImageFilter& filter, const Img& source, Img& desti
                 *std::max_element(run.weight.begin(), run.weight.end()) < 32768;
 #endif
     if (run.lanes) {
-        for (const int32_t w : run.weight)
-            run.laneWeights.insert(run.laneWeights.end(), 8, int16_t(w));
+        run.laneOffsets = run.offset;
+        std::vector<int32_t> weights = run.weight;
+        if (weights.size() % 2) {
+            run.laneOffsets.push_back(0);
+            weights.push_back(0);
+        }
+        for (size_t k = 0; k < weights.size(); k += 2)
+            for (int n = 0; n < 4; ++n) {
+                run.laneWeights.push_back(int16_t(weights[k]));
+                run.laneWeights.push_back(int16_t(weights[k + 1]));
+            }
         run.laneScratch.resize(slots);
         for (auto& s : run.laneScratch) {
             // One pixel more: the last pair of a row may read its second pixel's taps.
@@ -389,12 +410,15 @@ bool MotionBlurTilesOf(const CImageFilter& filter, const Img& source, Img& desti
     // The progress hears (and may stop the run) between chunks of tiles, on the calling thread.
     const size_t chunk = slots * 8;
     const int chunks = int((jobs.size() + chunk - 1) / chunk);
+    TMotionQueue<Img> queue;
+    queue.busy.reset(new (std::nothrow) std::atomic<bool>[slots]);
+    if (!queue.busy) return false;
+    for (size_t k = 0; k < slots; ++k) queue.busy[k].store(false, std::memory_order_relaxed);
+    queue.slots = slots;
     for (int c = 0; c < chunks; ++c) {
-        TMotionQueue<Img> queue;
-        queue.jobs = jobs.data();
-        queue.next.store(size_t(c) * chunk, std::memory_order_relaxed);
-        queue.end = std::min(jobs.size(), size_t(c + 1) * chunk);
-        RunIndexQueue(&DrainTiles<Img>, &queue, int64_t(slots), int(slots));
+        queue.jobs = jobs.data() + size_t(c) * chunk;
+        const size_t count = std::min(jobs.size() - size_t(c) * chunk, chunk);
+        RunIndexQueue(&BlurTileAt<Img>, &queue, int64_t(count), int(slots));
         if (!ReportProgress(filter.progress, c, chunks)) return false;
     }
     return true;
