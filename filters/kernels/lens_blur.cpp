@@ -64,6 +64,34 @@ void ReadClampedRow(const Img& src, int sy, int lo, int hi, uint64_t* out) {
     ForClampedRow(src, sy, lo, hi, [&out](uint64_t p) { *out++ = p; });
 }
 
+#if defined(__SSE2__)
+// The rule's pixel at b = 2 on 32 bits, channels two to a register: the same divisions and square
+// roots in the same order, so the same doubles.
+inline uint64_t SquareMeanPixel32(const TLensWindow& t, double n) {
+    const __m128d nn = _mm_set1_pd(n);
+    const __m128d ba = _mm_div_pd(_mm_set_pd(t.a, t.b), nn);
+    const double mean = _mm_cvtsd_f64(_mm_unpackhi_pd(ba, ba));
+    if (mean == 0.0) return 0;
+    const __m128d m = _mm_set1_pd(mean), zero = _mm_setzero_pd();
+    const __m128d rg = _mm_div_pd(_mm_div_pd(_mm_set_pd(t.g, t.r), nn), m);
+    const __m128d bx = _mm_div_pd(ba, m);
+    // A base that is not positive gives 0.
+    const __m128i rgRoot = _mm_cvttpd_epi32(_mm_and_pd(_mm_sqrt_pd(rg), _mm_cmpgt_pd(rg, zero)));
+    const __m128i bRoot = _mm_cvttpd_epi32(_mm_and_pd(_mm_sqrt_pd(bx), _mm_cmpgt_pd(bx, zero)));
+    const auto top = [](int v) { return uint64_t(std::min(v, 255)); };
+    return top(int(mean)) << 24 | top(_mm_cvtsi128_si32(rgRoot)) << 16 |
+           top(_mm_cvtsi128_si32(_mm_srli_si128(rgRoot, 4))) << 8 | top(_mm_cvtsi128_si32(bRoot));
+}
+#endif
+
+// Channel by channel by the selection's coverage m (alpha included).
+inline uint64_t MixPixelBytes(uint64_t o, uint64_t v, uint32_t m) {
+    uint64_t mixed = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+        mixed |= uint64_t(MixByte(uint32_t((o >> sh) & 255), uint32_t((v >> sh) & 255), m)) << sh;
+    return mixed;
+}
+
 // Whole-number sums hold up to this radius: a pixel's change along the row, one sample in and
 // one out per disc row, stays within 32 bits (129 rows of 255 x 255^2).
 constexpr int kWholeSumsMaxRadius = 64;
@@ -192,6 +220,15 @@ struct TLensRow {
 
     // The pixels of row y from its totals, through the selection, into the output.
     void Write(int y, const TLensWindow* totals) const {
+#if defined(__SSE2__)
+        if constexpr (Img::kBitsPerPixel == 32)
+            if (exponent == 2.0) return WriteOf<true>(y, totals);
+#endif
+        WriteOf<false>(y, totals);
+    }
+
+    template <bool SquareOf32>
+    void WriteOf(int y, const TLensWindow* totals) const {
         using C = TLensChannels<Img>;
         using P = typename Img::Pixel;
         constexpr int N = Img::kTileSize;
@@ -218,6 +255,13 @@ struct TLensRow {
                     if (m == 0) continue;
                 }
                 const TLensWindow& t = totals[x - left];
+#if defined(__SSE2__)
+                if constexpr (SquareOf32) {
+                    const uint64_t v = SquareMeanPixel32(t, n);
+                    pixels[x & (N - 1)] = P(m != 255 ? MixPixelBytes(src.GetPixel(x, y), v, m) : v);
+                    continue;
+                }
+#endif
                 const double mean = t.a / n;
                 uint64_t v = 0;
                 if (mean != 0.0)
