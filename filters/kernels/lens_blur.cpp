@@ -1,11 +1,21 @@
-// Lens blur runs: the work images, the per-row sliding sweep over the disc's rows and the two
-// renderers that feed it rows, and the canvas entries that drive a run to its end or by slices.
+// Lens blur runs: the work images, the per-row sliding sweep over the disc's rows (on whole
+// numbers from a ring of converted source rows where the sums allow, on doubles otherwise) and
+// the two renderers that feed it rows, and the canvas entries that drive a run to its end or by
+// slices.
 #include "filters/kernels/lens_blur.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/system/clock.h"
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -25,28 +35,126 @@ struct TLensChannels {
 };
 
 // One source row over [lo, hi], the image's first and last pixels repeated beyond its sides,
-// read a tile segment at a time.
-template <class Img>
-void ReadClampedRow(const Img& src, int sy, int lo, int hi, uint64_t* out) {
+// read a tile segment at a time and handed to put in order.
+template <class Img, class Put>
+void ForClampedRow(const Img& src, int sy, int lo, int hi, Put put) {
     using P = typename Img::Pixel;
     constexpr int N = Img::kTileSize;
     const int w = src.width;
     const uint64_t first = src.GetPixel(0, sy), last = src.GetPixel(w - 1, sy);
     int x = lo;
-    for (; x <= hi && x < 0; ++x) *out++ = first;
+    for (; x <= hi && x < 0; ++x) put(first);
     const int row = (sy / N) * src.columns;
     while (x <= hi && x < w) {
         const int end = std::min({hi, w - 1, (x | (N - 1))});
         const int index = x / N + row;
         if (const auto* tile = src.tiles[index]) {
             const P* pixels = reinterpret_cast<const P*>(tile->pixels) + (sy & (N - 1)) * N;
-            for (; x <= end; ++x) *out++ = pixels[x & (N - 1)];
+            for (; x <= end; ++x) put(uint64_t(pixels[x & (N - 1)]));
         } else {
             const uint64_t fill = src.fills[index];
-            for (; x <= end; ++x) *out++ = fill;
+            for (; x <= end; ++x) put(fill);
         }
     }
-    for (; x <= hi; ++x) *out++ = last;
+    for (; x <= hi; ++x) put(last);
+}
+
+template <class Img>
+void ReadClampedRow(const Img& src, int sy, int lo, int hi, uint64_t* out) {
+    ForClampedRow(src, sy, lo, hi, [&out](uint64_t p) { *out++ = p; });
+}
+
+#if defined(__SSE2__)
+// The rule's pixel at b = 2 on 32 bits, channels two to a register: the same divisions and square
+// roots in the same order, so the same doubles.
+inline uint64_t SquareMeanPixel32(const TLensWindow& t, double n) {
+    const __m128d nn = _mm_set1_pd(n);
+    const __m128d ba = _mm_div_pd(_mm_set_pd(t.a, t.b), nn);
+    const double mean = _mm_cvtsd_f64(_mm_unpackhi_pd(ba, ba));
+    if (mean == 0.0) return 0;
+    const __m128d m = _mm_set1_pd(mean), zero = _mm_setzero_pd();
+    const __m128d rg = _mm_div_pd(_mm_div_pd(_mm_set_pd(t.g, t.r), nn), m);
+    const __m128d bx = _mm_div_pd(ba, m);
+    // A base that is not positive gives 0.
+    const __m128i rgRoot = _mm_cvttpd_epi32(_mm_and_pd(_mm_sqrt_pd(rg), _mm_cmpgt_pd(rg, zero)));
+    const __m128i bRoot = _mm_cvttpd_epi32(_mm_and_pd(_mm_sqrt_pd(bx), _mm_cmpgt_pd(bx, zero)));
+    const auto top = [](int v) { return uint64_t(std::min(v, 255)); };
+    return top(int(mean)) << 24 | top(_mm_cvtsi128_si32(rgRoot)) << 16 |
+           top(_mm_cvtsi128_si32(_mm_srli_si128(rgRoot, 4))) << 8 | top(_mm_cvtsi128_si32(bRoot));
+}
+#endif
+
+// Channel by channel by the selection's coverage m (alpha included).
+inline uint64_t MixPixelBytes(uint64_t o, uint64_t v, uint32_t m) {
+    uint64_t mixed = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+        mixed |= uint64_t(MixByte(uint32_t((o >> sh) & 255), uint32_t((v >> sh) & 255), m)) << sh;
+    return mixed;
+}
+
+// Whole-number sums hold up to this radius: a pixel's change along the row, one sample in and
+// one out per disc row, stays within 32 bits (129 rows of 255 x 255^2).
+constexpr int kWholeSumsMaxRadius = 64;
+
+// A 32-bit pixel as the four lanes the windows add: A B^2, A G^2, A R^2 and A, in the order of
+// its bytes.
+inline void WholeSumLanes(uint64_t p, int32_t* out) {
+    const int32_t a = int32_t(p >> 24), r = int32_t((p >> 16) & 255), g = int32_t((p >> 8) & 255),
+                  b = int32_t(p & 255);
+    out[0] = a * b * b;
+    out[1] = a * g * g;
+    out[2] = a * r * r;
+    out[3] = a;
+}
+
+// The totals of one row from converted source rows (rows[s] for disc row s, pixel j of a row
+// being the source pixel left - radius + j): the first pixel's windows summed whole, every next
+// pixel's totals the last ones plus the samples entering minus those leaving, on integers, so
+// that each total is the exact whole number the sliding doubles also reach.
+void WholeSumsRow(const int32_t* const* rows, const TDiscSpans& spans, int radius, int width,
+                  TLensWindow* totals) {
+    const size_t rowCount = spans.size() / 2;
+    const int32_t* in[2 * kWholeSumsMaxRadius + 1];
+    const int32_t* out[2 * kWholeSumsMaxRadius + 1];
+    int64_t total[4] = {0, 0, 0, 0};
+    for (size_t s = 0; s < rowCount; ++s) {
+        const int x0 = spans[2 * s].first, x1 = spans[2 * s + 1].first;
+        for (int j = radius + x0; j <= radius + x1; ++j)
+            for (int c = 0; c < 4; ++c) total[c] += rows[s][4 * j + c];
+        // Pixel i takes in j = i + radius + x1 and lets go j = i - 1 + radius + x0.
+        in[s] = rows[s] + 4 * (radius + x1);
+        out[s] = rows[s] + 4 * (radius + x0);
+    }
+    auto store = [&](int i) {
+        totals[i].b = double(total[0]);
+        totals[i].g = double(total[1]);
+        totals[i].r = double(total[2]);
+        totals[i].a = double(total[3]);
+    };
+    store(0);
+#if defined(__SSE2__)
+    for (int i = 1; i < width; ++i) {
+        __m128i change = _mm_setzero_si128();
+        for (size_t s = 0; s < rowCount; ++s) {
+            const __m128i enter = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[s] + 4 * i));
+            const __m128i leave =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(out[s] + 4 * (i - 1)));
+            change = _mm_add_epi32(change, _mm_sub_epi32(enter, leave));
+        }
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), change);
+        for (int c = 0; c < 4; ++c) total[c] += lanes[c];
+        store(i);
+    }
+#else
+    for (int i = 1; i < width; ++i) {
+        int32_t change[4] = {0, 0, 0, 0};
+        for (size_t s = 0; s < rowCount; ++s)
+            for (int c = 0; c < 4; ++c) change[c] += in[s][4 * i + c] - out[s][4 * (i - 1) + c];
+        for (int c = 0; c < 4; ++c) total[c] += change[c];
+        store(i);
+    }
+#endif
 }
 
 // One row of the rule. Each disc row's window is filled at the rectangle's left edge and then
@@ -69,9 +177,12 @@ struct TLensRow {
 
     // line holds width + 2 radius pixels, totals width windows.
     void Render(int y, uint64_t* line, TLensWindow* totals) const {
+        Sum(y, line, totals);
+        Write(y, totals);
+    }
+
+    void Sum(int y, uint64_t* line, TLensWindow* totals) const {
         using C = TLensChannels<Img>;
-        using P = typename Img::Pixel;
-        constexpr int N = Img::kTileSize;
         const Img& src = *source;
         const int maxY = src.height - 1;
         const size_t rowCount = spans->size() / 2;
@@ -105,6 +216,23 @@ struct TLensRow {
                 totals[i].b += w.b;
             }
         }
+    }
+
+    // The pixels of row y from its totals, through the selection, into the output.
+    void Write(int y, const TLensWindow* totals) const {
+#if defined(__SSE2__)
+        if constexpr (Img::kBitsPerPixel == 32)
+            if (exponent == 2.0) return WriteOf<true>(y, totals);
+#endif
+        WriteOf<false>(y, totals);
+    }
+
+    template <bool SquareOf32>
+    void WriteOf(int y, const TLensWindow* totals) const {
+        using C = TLensChannels<Img>;
+        using P = typename Img::Pixel;
+        constexpr int N = Img::kTileSize;
+        const Img& src = *source;
         const bool square = exponent == 2.0;
         const double inverse = 1.0 / exponent;
         const double n = double(samples);
@@ -127,6 +255,13 @@ struct TLensRow {
                     if (m == 0) continue;
                 }
                 const TLensWindow& t = totals[x - left];
+#if defined(__SSE2__)
+                if constexpr (SquareOf32) {
+                    const uint64_t v = SquareMeanPixel32(t, n);
+                    pixels[x & (N - 1)] = P(m != 255 ? MixPixelBytes(src.GetPixel(x, y), v, m) : v);
+                    continue;
+                }
+#endif
                 const double mean = t.a / n;
                 uint64_t v = 0;
                 if (mean != 0.0)
@@ -149,13 +284,42 @@ struct TLensRow {
     }
 };
 
-}  // namespace
+// CImageTile::CopyRect for a rectangle inside both images, with the pixels copied on the pool:
+// the tiles are had on the calling thread (their memory untouched), and the first touch of that
+// memory, most of a large copy's time, is spread over the threads.
+template <class Img>
+bool CopyRectOnPool(Img& dst, const Img& src, const TRect& rect) {
+    using T = typename Img::TileImage;
+    constexpr int N = Img::kTileSize;
+    struct TCopies {
+        std::vector<T*> to;
+        std::vector<const T*> from;
+    } copies;
+    bool ok = true;
+    for (int row = rect.y / N; row <= (rect.y + rect.h - 1) / N; ++row)
+        for (int col = rect.x / N; col <= (rect.x + rect.w - 1) / N; ++col) {
+            const int i = col + row * src.columns;
+            if (const T* from = src.tiles[i]) {
+                T* to = dst.GetTileForOverwrite(col, row);
+                ok &= to != nullptr;
+                if (!to) continue;
+                copies.to.push_back(to);
+                copies.from.push_back(from);
+            } else {
+                dst.SetTileValue(col, row, src.fills[i]);
+            }
+        }
+    RunIndexQueue(
+        [](void* context, int64_t i) {
+            const auto* c = static_cast<const TCopies*>(context);
+            std::memcpy(c->to[size_t(i)]->pixels, c->from[size_t(i)]->pixels,
+                        size_t(Img::kTileRowBytes) * N);
+        },
+        &copies, int64_t(copies.to.size()), 0);
+    return ok;
+}
 
-struct CLensBlur::TRow {
-    CLensBlur* owner = nullptr;
-    int y = 0;
-    int slot = 0;
-};
+}  // namespace
 
 CLensBlur::~CLensBlur() {
     Reset();
@@ -173,6 +337,10 @@ void CLensBlur::Reset() {
     std::vector<TLensWindow>().swap(windows);
     std::vector<uint64_t>().swap(lines);
     std::vector<double>().swap(powers);
+    ring.reset();
+    std::vector<int>().swap(ringSource);
+    wholeSums = false;
+    ringRows = 0;
     done = true;
 }
 
@@ -197,7 +365,7 @@ bool CLensBlur::SetupOf(const CImageFilter& filter, const Img& image, int r, dou
         TRect reach = area;
         reach.Inflate(r, r);
         reach = TRect::Intersect(reach, TRect(0, 0, image.width, image.height));
-        if (!src.CopyRect(image, &reach) || !out.CopyRect(image, &area) ||
+        if (!CopyRectOnPool(src, image, reach) || !CopyRectOnPool(out, image, area) ||
             !out.EnsureTilesInRect(area.x, area.y, area.w, area.h)) {
             Reset();
             return false;
@@ -211,6 +379,15 @@ bool CLensBlur::SetupOf(const CImageFilter& filter, const Img& image, int r, dou
     // Each row of a batch has its own line and totals, sized by the rectangle's width.
     windows.assign(size_t(rect.w) * kLensBlurBatchRows, TLensWindow());
     lines.assign(size_t(rect.w + 2 * r) * kLensBlurBatchRows, 0);
+    wholeSums = false;
+    if (bits == 32 && b == 2.0 && r <= kWholeSumsMaxRadius && rect.w > 0) {
+        // Sized for a batch's rows and the disc's reach; without the memory the doubles serve.
+        ringRows = kLensBlurBatchRows + 2 * r;
+        ring.reset(new (std::nothrow) int32_t[size_t(ringRows) * size_t(rect.w + 2 * r) * 4]);
+        wholeSums = ring != nullptr;
+        ringSource.assign(size_t(ringRows), -1);
+        pending.reserve(size_t(ringRows));
+    }
     const size_t values = size_t(TLensChannels<Img>::kTop) + 1;
     powers.resize(values);
     for (size_t c = 0; c < values; ++c)
@@ -230,16 +407,71 @@ bool CLensBlur::Setup64(const CImageFilter& filter, const CImageTile64& image, i
     return SetupOf(filter, image, r, b, source64, output64, 64);
 }
 
+void CLensBlur::ConvertRow(int sy) {
+    const int lineSize = rect.w + 2 * radius;
+    int32_t* lanes = ring.get() + size_t(sy % ringRows) * size_t(lineSize) * 4;
+    ForClampedRow(source32, sy, rect.x - radius, rect.x + rect.w - 1 + radius,
+                  [&lanes](uint64_t p) {
+                      WholeSumLanes(p, lanes);
+                      lanes += 4;
+                  });
+}
+
+void CLensBlur::ConvertRowsFor(int y0, int y1, bool parallel) {
+    if (!wholeSums) return;
+    const int maxY = source32.height - 1;
+    pending.clear();
+    for (int sy = std::clamp(y0 - radius, 0, maxY); sy <= std::clamp(y1 + radius, 0, maxY); ++sy)
+        if (ringSource[size_t(sy % ringRows)] != sy) pending.push_back(sy);
+    if (parallel) {
+        RunIndexQueue(
+            [](void* context, int64_t i) {
+                auto* self = static_cast<CLensBlur*>(context);
+                self->ConvertRow(self->pending[size_t(i)]);
+            },
+            this, int64_t(pending.size()), 0);
+    } else {
+        for (const int sy : pending) ConvertRow(sy);
+    }
+    for (const int sy : pending) ringSource[size_t(sy % ringRows)] = sy;
+}
+
 void CLensBlur::RenderRowAt(int y, int slot) {
+    RenderPieceAt(y, slot, rect.x, rect.x + rect.w);
+}
+
+// Whole-number rows split into pieces of whole tiles, so that each tile's counter moves once a
+// row, and a batch has work for every thread.
+constexpr int kLensPieceWidth = 4 * CImageTile32::kTileSize;
+
+int CLensBlur::PiecesPerRow() const {
+    if (!wholeSums || rect.w <= 0) return 1;
+    return (rect.x + rect.w - 1) / kLensPieceWidth - rect.x / kLensPieceWidth + 1;
+}
+
+void CLensBlur::RenderPieceAt(int y, int slot, int x0, int x1) {
     uint64_t* line = lines.data() + size_t(slot) * size_t(rect.w + 2 * radius);
-    TLensWindow* totals = windows.data() + size_t(slot) * size_t(rect.w);
+    TLensWindow* totals = windows.data() + size_t(slot) * size_t(rect.w) + (x0 - rect.x);
     if (depth == 32) {
         TLensRow<CImageTile32> row{&source32, &output32, &spans, powers.data(), &job,
-                                   samples,   exponent,  rect.x, rect.w,        radius};
-        row.Render(y, line, totals);
+                                   samples,   exponent,  x0,     x1 - x0,       radius};
+        if (wholeSums) {
+            const int maxY = source32.height - 1;
+            const int lineSize = rect.w + 2 * radius;
+            const int32_t* rows[2 * kWholeSumsMaxRadius + 1];
+            for (size_t s = 0; 2 * s < spans.size(); ++s) {
+                const int sy = std::clamp(y + spans[2 * s].second, 0, maxY);
+                rows[s] = ring.get() +
+                          (size_t(sy % ringRows) * size_t(lineSize) + size_t(x0 - rect.x)) * 4;
+            }
+            WholeSumsRow(rows, spans, radius, x1 - x0, totals);
+            row.Write(y, totals);
+        } else {
+            row.Render(y, line, totals);
+        }
     } else if (depth == 64) {
         TLensRow<CImageTile64> row{&source64, &output64, &spans, powers.data(), &job,
-                                   samples,   exponent,  rect.x, rect.w,        radius};
+                                   samples,   exponent,  x0,     x1 - x0,       radius};
         row.Render(y, line, totals);
     }
 }
@@ -252,6 +484,7 @@ void CLensBlur::Render(int64_t budgetMs) {
     }
     const int64_t start = GetTimeMs();
     for (;;) {
+        ConvertRowsFor(currentRow, currentRow, false);
         RenderRowAt(currentRow, 0);
         if (!ReportProgressPercent(job.progress,
                                    double(currentRow - rect.y) / double(rect.h) * 100.0)) {
@@ -273,20 +506,23 @@ void CLensBlur::RenderTiles(int64_t budgetMs) {
         return;
     }
     const int64_t start = GetTimeMs();
-    TRow rows[kLensBlurBatchRows];
-    void* items[kLensBlurBatchRows];
     for (;;) {
-        int count = 0;
-        for (int y = currentRow; y < currentRow + kLensBlurBatchRows && y < rect.y + rect.h; ++y) {
-            rows[count] = TRow{this, y, count};
-            items[count] = &rows[count];
-            ++count;
-        }
-        TParallelFunc run([](TParallelFuncParam* param) {
-            auto* row = static_cast<TRow*>(GetParallelParam(param, nullptr, nullptr, nullptr));
-            row->owner->RenderRowAt(row->y, row->slot);
-        });
-        run.Run(items, size_t(count));
+        const int count = std::min(kLensBlurBatchRows, rect.y + rect.h - currentRow);
+        ConvertRowsFor(currentRow, currentRow + count - 1, true);
+        // Rows (or their pieces) go to whichever thread is free, the caller's included: a batch
+        // waits for its last piece, not for a round of the pool.
+        RunIndexQueue(
+            [](void* context, int64_t i) {
+                auto* self = static_cast<CLensBlur*>(context);
+                const int pieces = self->PiecesPerRow();
+                const int slot = int(i) / pieces, piece = int(i) % pieces;
+                if (!self->wholeSums) return self->RenderRowAt(self->currentRow + slot, slot);
+                const int first = self->rect.x / kLensPieceWidth + piece;
+                self->RenderPieceAt(
+                    self->currentRow + slot, slot, std::max(self->rect.x, first * kLensPieceWidth),
+                    std::min(self->rect.x + self->rect.w, (first + 1) * kLensPieceWidth));
+            },
+            this, int64_t(count) * PiecesPerRow(), 0);
         if (!ReportProgressPercent(job.progress,
                                    double(currentRow - rect.y) / double(rect.h) * 100.0)) {
             cancelled = true;

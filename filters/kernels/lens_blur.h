@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/geometry/polyline.h"
@@ -66,14 +67,17 @@ public:
     bool CopyResultTo(CImageTile32& image) const;
     bool CopyResultTo(CImageTile64& image) const;
 
-    struct TRow;
-
 private:
     template <class Img>
     bool SetupOf(const CImageFilter& job, const Img& image, int radius, double exponent, Img& src,
                  Img& out, int bits);
-    bool RenderBatch();
     void RenderRowAt(int y, int slot);
+    // Columns x0 .. x1 - 1 of row y; parts of rows only with whole-number sums.
+    void RenderPieceAt(int y, int slot, int x0, int x1);
+    int PiecesPerRow() const;
+    // Whole-number sums: the source rows the rows y0 .. y1 read, converted where not yet held.
+    void ConvertRowsFor(int y0, int y1, bool parallel);
+    void ConvertRow(int sy);
 
     CImageFilter job;
     CImageTile32 source32;
@@ -92,6 +96,13 @@ private:
     std::vector<double> powers;        // c^b for every channel value
     std::vector<TLensWindow> windows;  // per-pixel totals of each row of a batch
     std::vector<uint64_t> lines;       // one source row of each row of a batch
+    // At b = 2 on 32 bits every sum is a whole number, so the windows can run on integers in any
+    // order: each source row is converted once to A, A c^2 per pixel and held in a ring of rows.
+    bool wholeSums = false;
+    int ringRows = 0;
+    std::unique_ptr<int32_t[]> ring;  // ringRows rows of rect.w + 2 radius pixels, 4 lanes each
+    std::vector<int> ringSource;      // the source row each ring row holds, -1 none
+    std::vector<int> pending;         // source rows a batch converts
 };
 
 // The active layer alone (one selected layer of 32 or 64 bits, its pixels edited) rendered to

@@ -1,13 +1,19 @@
 // Motion blur kernels: the destination tiles are chosen and allocated on the calling thread, then
-// each tile is blurred by its own job from the unchanged source, through a padded copy of the
-// source around the tile in the scratch of the job's thread slot.
+// each tile is blurred from the unchanged source by whichever slot takes it next, through a
+// padded copy of the source around the tile in the slot's scratch.
 #include "filters/kernels/motion_blur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "canvas/input/canvas.h"
 #include "engine/layer/layer.h"
@@ -45,7 +51,7 @@ struct TPixelOf {
 };
 
 // What every tile job of one run shares; nothing here is written by the jobs except each slot's
-// scratch, which belongs to one thread index at a time.
+// scratch, which belongs to one slot at a time.
 template <class Img>
 struct TMotionRun {
     using P = typename Img::Pixel;
@@ -58,6 +64,11 @@ struct TMotionRun {
     int side = 0;  // kTile + 2 pad
     int64_t totalWeight = 0;
     std::vector<std::unique_ptr<P[]>> scratch;  // one per thread slot
+    // 32 bits with sums that fit 31 bits: the inner pixels add premultiplied lanes (below).
+    bool lanes = false;
+    std::vector<std::unique_ptr<uint64_t[]>> laneScratch;  // one per thread slot
+    std::vector<int32_t> laneOffsets;  // the taps' offsets, an even count (a last tap of weight 0)
+    std::vector<int16_t> laneWeights;  // per pair of taps their two weights 4 times
 };
 
 template <class Img>
@@ -131,23 +142,155 @@ typename Img::Pixel MixByMask(typename Img::Pixel o, typename Img::Pixel v, uint
     return typename Img::Pixel(out);
 }
 
+// The source square from (x0, y0), side by side, 0 outside the image, read a tile segment at a
+// time.
 template <class Img>
-void BlurTile(TParallelFuncParam* param) {
-    int slot = 0;
-    auto* job = static_cast<TMotionTile<Img>*>(GetParallelParam(param, &slot, nullptr, nullptr));
+void CopySquare(const Img& src, int x0, int y0, int side, typename Img::Pixel* out) {
+    using P = typename Img::Pixel;
+    constexpr int N = Img::kTileSize;
+    for (int by = 0; by < side; ++by, out += side) {
+        const int y = y0 + by;
+        if (y < 0 || y >= src.height) {
+            std::fill(out, out + side, P(0));
+            continue;
+        }
+        const int row = (y / N) * src.columns;
+        int x = x0;
+        P* o = out;
+        for (; x < x0 + side && x < 0; ++x) *o++ = P(0);
+        while (x < x0 + side && x < src.width) {
+            const int end = std::min({x0 + side, src.width, (x | (N - 1)) + 1});
+            const int index = x / N + row;
+            if (const auto* tile = src.tiles[index]) {
+                const P* pixels = reinterpret_cast<const P*>(tile->pixels) + (y & (N - 1)) * N;
+                o = std::copy(pixels + (x & (N - 1)), pixels + (x & (N - 1)) + (end - x), o);
+            } else {
+                o = std::fill_n(o, end - x, src.fills[index]);
+            }
+            x = end;
+        }
+        std::fill(o, out + side, P(0));
+    }
+}
+
+// A 32-bit pixel as four 16-bit lanes A B, A G, A R and A (each at most 255 x 255), less 32768 so
+// that they pass for signed: two taps are then one multiply-add of their interleaved lanes by
+// their weights, and the sums are the kernel's colour sums and T less 32768 times the weights.
+inline uint64_t PremultipliedLanes(uint32_t p) {
+    const uint64_t a = p >> 24;
+    return ((a * (p & 255)) | (a * ((p >> 8) & 255)) << 16 | (a * ((p >> 16) & 255)) << 32 |
+            a << 48) ^
+           0x8000800080008000ull;
+}
+
+// Taps of inner pixels (all inside the image) from the lanes, two pixels and two taps at a time,
+// and their results as BlurPixel<.., false> gives them: sums below 2^31, so each integer quotient
+// is the truncated quotient of the doubles (exact for quotients below 2^16).
+#if defined(__SSE2__)
+struct TLaneSums {
+    __m128i first, second;  // four 32-bit sums of each pixel
+};
+
+inline TLaneSums AddLaneTaps(const TMotionRun<CImageTile32>& run, const uint64_t* centre) {
+    __m128i first = _mm_setzero_si128(), second = _mm_setzero_si128();
+    const int32_t* offsets = run.laneOffsets.data();
+    const int16_t* weights = run.laneWeights.data();
+    const size_t pairs = run.laneOffsets.size() / 2;
+    for (size_t q = 0; q < pairs; ++q) {
+        const __m128i u =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + offsets[2 * q]));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + offsets[2 * q + 1]));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * q));
+        first = _mm_add_epi32(first, _mm_madd_epi16(_mm_unpacklo_epi16(u, v), w));
+        second = _mm_add_epi32(second, _mm_madd_epi16(_mm_unpackhi_epi16(u, v), w));
+    }
+    // Every tap of an inner pixel counts: the lanes' offset comes back as 32768 W.
+    const __m128i bias = _mm_set1_epi32(int32_t(run.totalWeight * 32768));
+    return {_mm_add_epi32(first, bias), _mm_add_epi32(second, bias)};
+}
+
+inline uint32_t LaneResult(__m128i sums, double totalWeight, uint32_t last) {
+    alignas(16) int32_t s[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+    if (s[3] == 0) return last & 0x00FFFFFFu;
+    const double t = double(s[3]);
+    return uint32_t(t / totalWeight) << 24 | uint32_t(double(s[2]) / t) << 16 |
+           uint32_t(double(s[1]) / t) << 8 | uint32_t(double(s[0]) / t);
+}
+#endif
+
+template <class Img>
+typename Img::Pixel MaskedPixel(const CImageFilter& filter, typename Img::Pixel o,
+                                typename Img::Pixel v, int x, int y) {
+    if (!filter.mask) return v;
+    const uint32_t m = filter.mask->GetPixel(x + filter.offsetX, y + filter.offsetY);
+    return m != 255 ? MixByMask<Img>(o, v, m) : v;
+}
+
+// The inner pixels [i0, i1) of row j through the lanes; false where the run has none.
+template <class Img>
+bool BlurInnerByLanes(const TMotionRun<Img>& run, const TMotionTile<Img>& job, int slot, int j,
+                      int i0, int i1) {
+#if defined(__SSE2__)
+    if constexpr (Img::kBitsPerPixel == 32) {
+        if (!run.lanes) return false;
+        const int pad = run.pad, side = run.side;
+        const uint32_t* raw = run.scratch[size_t(slot)].get() + (j + pad) * side + pad;
+        const uint64_t* lanes = run.laneScratch[size_t(slot)].get() + (j + pad) * side + pad;
+        const int32_t lastOffset = run.offset.back();
+        const double total = double(run.totalWeight);
+        const CImageFilter& filter = *run.filter;
+        const int y = job.originY + j;
+        uint32_t* out = job.pixels + j * kTile;
+        int i = i0;
+        for (; i < i1; i += 2) {
+            const TLaneSums sums = AddLaneTaps(run, lanes + i);
+            out[i] =
+                MaskedPixel<Img>(filter, raw[i], LaneResult(sums.first, total, raw[i + lastOffset]),
+                                 job.originX + i, y);
+            // The pair's second pixel may lie past the inner ones (its sums are then unused).
+            if (i + 1 < i1)
+                out[i + 1] = MaskedPixel<Img>(
+                    filter, raw[i + 1], LaneResult(sums.second, total, raw[i + 1 + lastOffset]),
+                    job.originX + i + 1, y);
+        }
+        return true;
+    }
+#endif
+    (void)run, (void)job, (void)slot, (void)j, (void)i0, (void)i1;
+    return false;
+}
+
+template <class Img>
+void BlurTile(const TMotionTile<Img>* job, int slot) {
     const TMotionRun<Img>& run = *job->run;
     using P = typename Img::Pixel;
     P* padded = run.scratch[size_t(slot)].get();
     const Img& src = *run.source;
     const int pad = run.pad, side = run.side;
-    for (int by = 0; by < side; ++by)
-        for (int bx = 0; bx < side; ++bx)
-            padded[by * side + bx] = src.GetPixel(job->originX - pad + bx, job->originY - pad + by);
+    CopySquare(src, job->originX - pad, job->originY - pad, side, padded);
+    if (run.lanes) {
+        uint64_t* lanes = run.laneScratch[size_t(slot)].get();
+        for (int k = 0; k < side * side; ++k) lanes[k] = PremultipliedLanes(uint32_t(padded[k]));
+    }
     const CImageFilter& filter = *run.filter;
+    const int tileW = std::min(kTile, src.width - job->originX);
     for (int j = 0; j < kTile && job->originY + j < src.height; ++j) {
         const int y = job->originY + j;
         const bool rowInside = y + run.minDy >= 0 && y + run.maxDy < src.height;
-        for (int i = 0; i < kTile && job->originX + i < src.width; ++i) {
+        // The pixels whose taps all lie inside the image.
+        int i0 = 0, i1 = 0;
+        if (rowInside) {
+            i0 = std::clamp(-run.minDx - job->originX, 0, tileW);
+            i1 = std::clamp(src.width - run.maxDx - job->originX, i0, tileW);
+        }
+        if (!BlurInnerByLanes(run, *job, slot, j, i0, i1)) i0 = i1 = 0;
+        for (int i = 0; i < tileW; ++i) {
+            if (i == i0 && i0 < i1) {
+                i = i1 - 1;
+                continue;
+            }
             const int x = job->originX + i;
             const P* centre = padded + (j + pad) * side + (i + pad);
             const bool inside = rowInside && x + run.minDx >= 0 && x + run.maxDx < src.width;
@@ -159,6 +302,27 @@ void BlurTile(TParallelFuncParam* param) {
             }
             job->pixels[j * kTile + i] = v;
         }
+    }
+}
+
+// The tiles of a chunk, one queue index each, so the pool sends every worker at once; a call
+// takes a free scratch slot for its tile. No more calls run at once than there are slots, so one
+// is always free.
+template <class Img>
+struct TMotionQueue {
+    const TMotionTile<Img>* jobs = nullptr;
+    std::unique_ptr<std::atomic<bool>[]> busy;
+    size_t slots = 0;
+};
+
+template <class Img>
+void BlurTileAt(void* context, int64_t index) {
+    auto* queue = static_cast<TMotionQueue<Img>*>(context);
+    for (size_t slot = 0;; slot = (slot + 1) % queue->slots) {
+        if (queue->busy[slot].exchange(true, std::memory_order_acquire)) continue;
+        BlurTile(&queue->jobs[index], int(slot));
+        queue->busy[slot].store(false, std::memory_order_release);
+        return;
     }
 }
 
@@ -219,11 +383,45 @@ bool MotionBlurTilesOf(const CImageFilter& filter, const Img& source, Img& desti
         s.reset(new (std::nothrow) P[size_t(run.side) * size_t(run.side)]);
         if (!s) return false;
     }
-    std::vector<void*> items(jobs.size());
-    for (size_t i = 0; i < jobs.size(); ++i) items[i] = &jobs[i];
-    TParallelFunc parallel(BlurTile<Img>, filter.progress);
-    parallel.Run(items);
-    return parallel.state != kParallelCancelled;
+#if defined(__SSE2__)
+    // Each lane sum is at most 255 x 255 x the total weight; the weights go in 16-bit lanes.
+    run.lanes = Img::kBitsPerPixel == 32 && run.totalWeight * 255 * 255 < (int64_t(1) << 31) &&
+                *std::max_element(run.weight.begin(), run.weight.end()) < 32768;
+#endif
+    if (run.lanes) {
+        run.laneOffsets = run.offset;
+        std::vector<int32_t> weights = run.weight;
+        if (weights.size() % 2) {
+            run.laneOffsets.push_back(0);
+            weights.push_back(0);
+        }
+        for (size_t k = 0; k < weights.size(); k += 2)
+            for (int n = 0; n < 4; ++n) {
+                run.laneWeights.push_back(int16_t(weights[k]));
+                run.laneWeights.push_back(int16_t(weights[k + 1]));
+            }
+        run.laneScratch.resize(slots);
+        for (auto& s : run.laneScratch) {
+            // One pixel more: the last pair of a row may read its second pixel's taps.
+            s.reset(new (std::nothrow) uint64_t[size_t(run.side) * size_t(run.side) + 1]);
+            if (!s) return false;
+        }
+    }
+    // The progress hears (and may stop the run) between chunks of tiles, on the calling thread.
+    const size_t chunk = slots * 8;
+    const int chunks = int((jobs.size() + chunk - 1) / chunk);
+    TMotionQueue<Img> queue;
+    queue.busy.reset(new (std::nothrow) std::atomic<bool>[slots]);
+    if (!queue.busy) return false;
+    for (size_t k = 0; k < slots; ++k) queue.busy[k].store(false, std::memory_order_relaxed);
+    queue.slots = slots;
+    for (int c = 0; c < chunks; ++c) {
+        queue.jobs = jobs.data() + size_t(c) * chunk;
+        const size_t count = std::min(jobs.size() - size_t(c) * chunk, chunk);
+        RunIndexQueue(&BlurTileAt<Img>, &queue, int64_t(count), int(slots));
+        if (!ReportProgress(filter.progress, c, chunks)) return false;
+    }
+    return true;
 }
 
 template <class Img>

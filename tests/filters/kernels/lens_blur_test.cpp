@@ -285,6 +285,67 @@ TEST(LensBlur, RowsAndBatchesAgree) {
     CheckRenderersAgree<CImageTile64>();
 }
 
+// Batches on 1, 2 and 8 threads write the bytes rows on the calling thread write, and move each
+// output tile's counter as often: the whole-number sums of 32 bits at b = 2 (wide rows in pieces)
+// and the doubles of the others, through a selection.
+template <class Img>
+std::vector<uint64_t> Counters(const CLensBlur& blur) {
+    const Img& out = Output<Img>(blur);
+    std::vector<uint64_t> counters;
+    for (int row = 0; row < out.rows; ++row)
+        for (int col = 0; col < out.columns; ++col) counters.push_back(out.GetCounter(col, row));
+    return counters;
+}
+
+template <class Img>
+void CheckThreadCounts(int r, double b, int w) {
+    Img img;
+    FillRandom(img, w, 270, 41);
+    CImageTile8 mask;
+    SoftSelection(mask, w + 40, 300, 42);
+    CImageFilter job = WholeJob(w, 270, &mask, 13, 7);
+    job.rect = TRect(20, 9, w - 50, 200);
+    CLensBlur blur;
+    Img rows;
+    RunToEnd(blur, job, img, r, b, false, rows);
+    const std::vector<uint64_t> counters = Counters<Img>(blur);
+    for (const int threads : {1, 2, 8}) {
+        SetThreadCount(threads);
+        Img batches;
+        RunToEnd(blur, job, img, r, b, true, batches);
+        EXPECT_EQ(FirstDifference(rows, batches), "")
+            << Img::kBitsPerPixel << " r " << r << " b " << b << " threads " << threads;
+        EXPECT_EQ(Counters<Img>(blur), counters) << Img::kBitsPerPixel << " r " << r;
+    }
+    SetThreadCount(0);
+}
+
+TEST(LensBlur, ThreadCountsAgreeByTable) {
+    CheckThreadCounts<CImageTile32>(5, 2.0, 300);
+    CheckThreadCounts<CImageTile32>(5, 2.0, 1100);
+    CheckThreadCounts<CImageTile32>(0, 2.0, 300);
+    CheckThreadCounts<CImageTile32>(17, 2.0, 300);
+    CheckThreadCounts<CImageTile32>(5, 2.7, 300);
+    CheckThreadCounts<CImageTile64>(5, 2.0, 300);
+}
+
+// Whole-number sums serve radii up to 64, where the change between neighbours peaks beside an
+// edge from transparent to opaque white (129 disc rows of 255^3 entering, none leaving); 65
+// takes the doubles. Both follow the direct sum.
+TEST(LensBlur, WholeSumsUpToTheirLargestRadius) {
+    CImageTile32 img(200, 9);
+    img.FillRect(100, 0, 100, 9, 0xFFFFFFFFu);
+    for (const int r : {64, 65}) {
+        CLensBlur blur;
+        CImageTile32 out;
+        RunToEnd(blur, WholeJob(200, 9), img, r, 2.0, true, out);
+        for (const int y : {0, 4, 8})
+            for (int x = 0; x < 200; ++x)
+                ASSERT_EQ(uint64_t(out.GetPixel(x, y)), RefPixel(img, x, y, r, 2.0))
+                    << "r " << r << " at " << x << ", " << y;
+    }
+}
+
 // A clock where each rendered row costs 10 ms: the blur's own progress is the time.
 const CLensBlur* gTimed = nullptr;
 int gTimedTop = 0;

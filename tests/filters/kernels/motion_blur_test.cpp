@@ -190,7 +190,8 @@ void CheckAgainstReference(int w, int h, double d, double a, bool masked, uint32
 TEST(MotionBlur, EveryDepthFollowsTheRule) {
     const struct {
         double d, a;
-    } cases[] = {{3.0, 0.3}, {0.5, 0.0}, {7.25, -2.0}, {20.0, kPi / 2}, {70.0, 2.5}};
+    } cases[] = {{3.0, 0.3},      {0.5, 0.0},  {7.25, -2.0},
+                 {20.0, kPi / 2}, {70.0, 2.5}, {30.0, kPi / 4}};
     for (const auto& c : cases)
         for (const bool masked : {false, true}) {
             CheckAgainstReference<CImageTile8>(300, 200, c.d, c.a, masked, 11);
@@ -219,6 +220,39 @@ TEST(MotionBlur, ParallelEqualsSerial) {
     CheckSerialAgainstParallel<CImageTile8>();
     CheckSerialAgainstParallel<CImageTile32>();
     CheckSerialAgainstParallel<CImageTile64>();
+}
+
+// 1, 2 and 8 threads write the rule's bytes, for every depth, through a selection.
+TEST(MotionBlur, ThreadCountsFollowTheRuleByTable) {
+    for (const int threads : {1, 2, 8}) {
+        SetThreadCount(threads);
+        CheckAgainstReference<CImageTile8>(520, 390, 9.5, 0.7, true, 21 + uint32_t(threads));
+        CheckAgainstReference<CImageTile32>(520, 390, 9.5, 0.7, true, 31 + uint32_t(threads));
+        CheckAgainstReference<CImageTile32>(520, 390, 30.0, kPi / 4, false, 41);
+        CheckAgainstReference<CImageTile64>(520, 390, 9.5, 0.7, true, 51 + uint32_t(threads));
+    }
+    SetThreadCount(0);
+}
+
+// Where every tap is transparent the pixel takes the colour of the last tap with alpha 0, inside
+// the image as at its edges; around opaque pixels the colours are weighted by alpha.
+TEST(MotionBlur, TransparentRunsKeepTheLastTapsColour) {
+    for (const double a : {0.0, 1.1, kPi / 4, -2.5}) {
+        CImageTile32 src(300, 260);
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 300; ++x)
+                src.SetPixel(x, y, uint32_t(x * 0x010305 + y * 0x0A0100) & 0x00FFFFFFu);
+        src.FillRect(140, 120, 6, 6, 0xFF30C050u);
+        src.FillRect(40, 200, 3, 30, 0x80FF2010u);
+        CImageTile32 want, got;
+        CopyImage(want, src);
+        CopyImage(got, src);
+        Reference(WholeJob(300, 260), src, want, 12.0, a);
+        ASSERT_TRUE(MotionBlurTiles32(WholeJob(300, 260), src, got, 12.0, a));
+        EXPECT_EQ(FirstDifference(got, want), "") << a;
+        EXPECT_EQ(got.GetPixel(60, 60) >> 24, 0u) << a;
+        EXPECT_NE(got.GetPixel(60, 60), 0u) << a;
+    }
 }
 
 // Content in the top-left tile only: tiles further than the reach stay unallocated, those within
