@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QTimerEvent>
 #include <QtTest/QTest>
+#include <memory>
 
 #include "app/diag/diagnostic_windows.h"
 #include "base/system/clock.h"
@@ -16,6 +18,8 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "ui/central/widget_central.h"
+#include "ui/central/widget_processing.h"
 #include "ui/dialogs/filter/dialog_filter_frame.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/widgets/trackbar_model.h"
@@ -216,6 +220,39 @@ void FilterWindowTest::ExpectPreviewThenCancelAndOk(WidgetCanvas* canvas,
         if (!ok) ExpectUntouched(canvas, before);
     }
     ExpectOneStepUndone(canvas, before, label);
+}
+
+void FilterWindowTest::ExpectStopDuringApplyRollsBack(
+    WidgetCanvas* canvas, int filterId, QAction* MainWindowForm::*action,
+    const std::function<DialogFilterFrame*(QWidget*)>& make,
+    const std::function<void(QWidget*)>& change) {
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    auto applied = std::make_shared<bool>(false);
+    window->setFilterLauncher(filterId, [this, make, applied](WidgetCanvas& c) {
+        std::unique_ptr<DialogFilterFrame> d(make(c.window()));
+        neet::BeforeFilter(*c.canvas());
+        if (d->exec() != 1) return;
+        *applied = true;
+        gFilterStep = 150;
+        QCoreApplication::postEvent(
+            window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        d->apply();
+        gFilterStep = 0;
+    });
+    script->push([change](QWidget* m) {
+        if (change) change(m);
+        static_cast<QDialog*>(m)->accept();
+    });
+    window->updateFilterMenu();
+    window->updateLayerMenu();
+    Trigger(window->form()->*action);
+    EXPECT_TRUE(*applied);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_TRUE(script->texts.isEmpty());
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    EXPECT_FALSE(window->central()->processing()->isBusy());
 }
 
 QString FilterWindowTest::NewLog(const QString& before) const {

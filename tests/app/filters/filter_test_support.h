@@ -104,6 +104,15 @@ protected:
                                       const std::function<bool(QWidget*)>& change,
                                       const std::string& label,
                                       const std::function<void()>& forget);
+    // The entry's launcher replaced by the menu's sequence with Esc pressed as the accepted
+    // dialog's apply starts (its progress lets the key through); `make` builds the dialog and
+    // `change` alters it before OK. The apply ran, and the stop left the document and the
+    // history as they were, with no message and the busy state ended. The entry keeps that
+    // launcher afterwards.
+    void ExpectStopDuringApplyRollsBack(WidgetCanvas* canvas, int filterId,
+                                        QAction* MainWindowForm::*action,
+                                        const std::function<DialogFilterFrame*(QWidget*)>& make,
+                                        const std::function<void(QWidget*)>& change);
     // The benchmark window's text written since `before`.
     QString NewLog(const QString& before) const;
     // OK on the entry's dialog as it opens writes the timing line.
