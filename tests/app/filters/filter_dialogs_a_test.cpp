@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
 #include <functional>
@@ -18,7 +17,6 @@
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "app/window/filter_dialogs_a.h"
-#include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -26,9 +24,6 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "text/messages/tool_text.h"
-#include "ui/central/widget_central.h"
-#include "ui/central/widget_processing.h"
 #include "ui/dialogs/filter/dialog_filter_small.h"
 
 namespace documents_test {
@@ -345,42 +340,16 @@ TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
     };
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
-            script->push([](QWidget* m) {
-                // The history step's first allocation fails.
-                neet::ArmAllocationFailure(1);
-                static_cast<QDialog*>(m)->accept();
-            });
-            if (c.warns) script->button(QMessageBox::Ok);
-            window->updateFilterMenu();
-            Trigger(window->form()->*c.action);
-        });
-        ASSERT_TRUE(withoutStep);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-        if (c.warns) {
-            ASSERT_EQ(script->texts.size(), 1);
-            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
-        } else {
-            EXPECT_TRUE(script->texts.isEmpty());
-        }
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(window->central()->processing()->isBusy());
+        ExpectApplyWithoutItsStep(canvas, c.action, c.warns);
     }
 }
 
 TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
     // The mosaic's pass runs in rounds whose stop was once taken for success.
     using F = MainWindowForm;
-    const struct {
-        int id;
-        QAction* F::*action;
-        std::function<DialogFilterFrame*(QWidget*)> make;
-        std::function<void(QWidget*)> change;
-    } cases[] = {
+    const TFilterStopCase cases[] = {
         {neet::kFilterBright, &F::action_FilterBright,
          [](QWidget* p) { return new DialogFilterBright(p); },
          [](QWidget* m) { As<DialogFilterBright>(m)->brightSlider()->setValue(40); }},
@@ -395,7 +364,7 @@ TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
         SCOPED_TRACE(c.id);
         WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
         ASSERT_NE(canvas, nullptr);
-        ExpectStopDuringApplyRollsBack(canvas, c.id, c.action, c.make, c.change);
+        ExpectStopDuringApplyRollsBack(canvas, c);
         CloseAll();
     }
 }

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <cmath>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
-#include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -22,9 +20,6 @@
 #include "engine/selection/selection.h"
 #include "filters/core/lut_filters.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "text/messages/tool_text.h"
-#include "ui/central/widget_central.h"
-#include "ui/central/widget_processing.h"
 #include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/dialogs/filter/dialog_filter_speed_lines.h"
@@ -509,30 +504,9 @@ TEST_F(FilterDialogsBTest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
     };
     WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
     ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
-            script->push([](QWidget* m) {
-                // The history step's first allocation fails.
-                neet::ArmAllocationFailure(1);
-                static_cast<QDialog*>(m)->accept();
-            });
-            if (c.warns) script->button(QMessageBox::Ok);
-            window->updateFilterMenu();
-            Trigger(window->form()->*c.action);
-        });
-        ASSERT_TRUE(withoutStep);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-        if (c.warns) {
-            ASSERT_EQ(script->texts.size(), 1);
-            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
-        } else {
-            EXPECT_TRUE(script->texts.isEmpty());
-        }
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(window->central()->processing()->isBusy());
+        ExpectApplyWithoutItsStep(canvas, c.action, c.warns);
     }
 }
 
@@ -548,12 +522,7 @@ TEST_F(FilterDialogsBTest, AStopDuringAnApplyRollsItBackSilently) {
             });
         ASSERT_NE(canvas, nullptr);
         using F = MainWindowForm;
-        const struct {
-            int id;
-            QAction* F::*action;
-            std::function<DialogFilterFrame*(QWidget*)> make;
-            std::function<void(QWidget*)> change;
-        } cases[] = {
+        const TFilterStopCase cases[] = {
             {neet::kFilterLevel, &F::action_FilterLevel,
              [](QWidget*) { return new DialogFilterLevel(nullptr); },
              [](QWidget* m) { DragMiddleKnobToQuarter(*As<DialogFilterLevel>(m)); }},
@@ -562,7 +531,7 @@ TEST_F(FilterDialogsBTest, AStopDuringAnApplyRollsItBackSilently) {
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.id);
-            ExpectStopDuringApplyRollsBack(canvas, c.id, c.action, c.make, c.change);
+            ExpectStopDuringApplyRollsBack(canvas, c);
         }
         CloseAll();
     }

@@ -666,12 +666,7 @@ TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
         Document({{neet::kLayer32bpp, -1, "s"}, {neet::kLayer32bpp, -1, "sa"}}, 300);
     ASSERT_NE(canvas, nullptr);
     using F = MainWindowForm;
-    const struct {
-        int id;
-        QAction* F::*action;
-        std::function<DialogFilterFrame*(QWidget*)> make;
-        std::function<void(QWidget*)> change;
-    } cases[] = {
+    const TFilterStopCase cases[] = {
         {neet::kFilterHue, &F::action_FilterHue, [](QWidget* p) { return new DialogFilterHue(p); },
          [](QWidget* m) { As<DialogFilterHue>(m)->hueSlider()->setValue(90); }},
         {neet::kFilterColorBalance, &F::action_FilterColorBalance,
@@ -687,7 +682,7 @@ TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        ExpectStopDuringApplyRollsBack(canvas, c.id, c.action, c.make, c.change);
+        ExpectStopDuringApplyRollsBack(canvas, c);
     }
 }
 

@@ -588,12 +588,7 @@ TEST_F(FilterDialogsDTest, WithoutItsStepAnApplyWarnsAndChangesNothing) {
 
 TEST_F(FilterDialogsDTest, EscDuringALensOrMotionBlurApplyRollsItBackSilently) {
     using F = MainWindowForm;
-    const struct {
-        int id;
-        QAction* F::*action;
-        std::function<DialogFilterFrame*(QWidget*)> make;
-        std::function<void(QWidget*)> change;
-    } cases[] = {
+    const TFilterStopCase cases[] = {
         {neet::kFilterLensBlur, &F::action_FilterLensBlur,
          [](QWidget*) { return new DialogFilterLensBlur(nullptr); }, nullptr},
         {neet::kFilterMotionBlur, &F::action_FilterMotionBlur,
@@ -607,7 +602,7 @@ TEST_F(FilterDialogsDTest, EscDuringALensOrMotionBlurApplyRollsItBackSilently) {
             SCOPED_TRACE(std::to_string(c.id) + " kind " + std::to_string(kind));
             WidgetCanvas* canvas = Document(kind, 300, 200);
             ASSERT_NE(canvas, nullptr);
-            ExpectStopDuringApplyRollsBack(canvas, c.id, c.action, c.make, c.change);
+            ExpectStopDuringApplyRollsBack(canvas, c);
             EXPECT_FALSE(CacheActive(canvas));
             CloseAll();
         }

@@ -146,13 +146,13 @@ TEST_F(SwirlWaveTest, EscDuringAnApplyRollsItBackSilently) {
     WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
     ASSERT_NE(canvas, nullptr);
     ExpectStopDuringApplyRollsBack(
-        canvas, neet::kFilterSwirl, &MainWindowForm::action_FilterSwirl,
-        [](QWidget* p) { return new DialogFilterSwirl(p); },
-        [](QWidget* m) { As<DialogFilterSwirl>(m)->slider()->setValue(240); });
+        canvas, {neet::kFilterSwirl, &MainWindowForm::action_FilterSwirl,
+                 [](QWidget* p) { return new DialogFilterSwirl(p); },
+                 [](QWidget* m) { As<DialogFilterSwirl>(m)->slider()->setValue(240); }});
     ExpectStopDuringApplyRollsBack(
-        canvas, neet::kFilterWave, &MainWindowForm::action_FilterWave,
-        [](QWidget* p) { return new DialogFilterWave(p); },
-        [](QWidget* m) { As<DialogFilterWave>(m)->amplitudeSlider()->setValue(24); });
+        canvas, {neet::kFilterWave, &MainWindowForm::action_FilterWave,
+                 [](QWidget* p) { return new DialogFilterWave(p); },
+                 [](QWidget* m) { As<DialogFilterWave>(m)->amplitudeSlider()->setValue(24); }});
 }
 
 TEST_F(SwirlWaveTest, TextsRangesAndStartValues) {
