@@ -347,12 +347,15 @@ TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
 }
 
 TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
-    // The mosaic's pass runs in rounds whose stop was once taken for success.
+    // The unsharp mask and the mosaic run in rounds whose stop was once taken for success.
     using F = MainWindowForm;
     const TFilterStopCase cases[] = {
         {neet::kFilterBright, &F::action_FilterBright,
          [](QWidget* p) { return new DialogFilterBright(p); },
          [](QWidget* m) { As<DialogFilterBright>(m)->brightSlider()->setValue(40); }},
+        {neet::kFilterUnsharpMask, &F::action_FilterUnsharpMask,
+         [](QWidget* p) { return new DialogFilterUnsharpMask(p); },
+         [](QWidget* m) { As<DialogFilterUnsharpMask>(m)->amountSlider()->setValue(250); }},
         {neet::kFilterMosaic, &F::action_FilterMosaic,
          [](QWidget* p) { return new DialogFilterMosaic(p); },
          [](QWidget* m) { As<DialogFilterMosaic>(m)->spin()->setValue(9); }},
