@@ -27,6 +27,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/filter_e_screenshots.h"
 #include "app/start/filter_f_screenshots.h"
+#include "app/start/filter_g_screenshots.h"
 #include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "app/window/main_window_docks.h"
@@ -453,6 +454,7 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
     steps->push_back([w, folder] { w->grab().save(folder + "/canvas_select_border.png"); });
     addFilterScreenshotStepsE(*steps, w, folder);
     addFilterScreenshotStepsF(*steps, w, folder);
+    addFilterScreenshotStepsG(*steps, w, folder);
     steps->push_back([w, file] {
         QFile::remove(file);
         // The unsaved fill asks whether to save; the answer is no.

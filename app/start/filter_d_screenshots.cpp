@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QSlider>
 #include <QTimer>
 #include <memory>
@@ -49,16 +47,6 @@ void paintBars(MainWindow& window) {
     canvas->onUpdateDirty();
 }
 
-// The window with the dialog drawn over it where it stands.
-void saveOver(MainWindow& window, QWidget& dialog, const QString& path) {
-    QPixmap shot = window.grab();
-    QPainter painter(&shot);
-    painter.drawPixmap(dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
-                       dialog.grab());
-    painter.end();
-    shot.save(path);
-}
-
 // Runs the entry; `work` sets the dialog up, and after `settle` ms it is saved and cancelled.
 template <class Dialog>
 void openAndSave(MainWindow& window, QAction* action, const QString& path, int settle,
@@ -69,7 +57,7 @@ void openAndSave(MainWindow& window, QAction* action, const QString& path, int s
         work(*dialog);
         QTimer::singleShot(settle, &window, [&window, path] {
             if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-                saveOver(window, *d, path);
+                saveDialogOver(window, *d, path);
                 d->reject();
             }
         });

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/form/main_window_form.h"
+#include "app/start/screenshot_steps.h"
 #include "app/window/main_window.h"
 #include "ui/dialogs/filter/dialog_filter_wagara.h"
 
@@ -17,7 +18,7 @@ void shootFilterDialog(MainWindow* w, QAction* entry, const QString& folder, con
         if (!dialog) return;
         if (work) work(dialog);
         QTimer::singleShot(settleMs, w, [w, dialog, folder, name] {
-            w->grab().save(folder + "/filter_" + name + ".png");
+            saveDialogOver(*w, *dialog, folder + "/filter_" + name + ".png");
             dialog->grab().save(folder + "/dialog_filter_" + name + ".png");
             dialog->reject();
         });

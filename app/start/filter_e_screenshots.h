@@ -11,13 +11,14 @@ class QAction;
 class QDialog;
 
 // Appends the steps: each opens its dialog from the Filter menu, and a tick from inside the
-// dialog saves the window with the preview ("filter_wagara.png", "filter_gradmap.png") and the
-// dialog alone ("dialog_filter_wagara.png", "dialog_filter_gradmap.png"), then cancels.
+// dialog saves the window with the dialog over the preview ("filter_wagara.png",
+// "filter_gradmap.png") and the dialog alone ("dialog_filter_wagara.png",
+// "dialog_filter_gradmap.png"), then cancels.
 void addFilterScreenshotStepsE(std::vector<std::function<void()>>& steps, MainWindow* window,
                                const QString& folder);
 
 // Runs the entry; from inside its modal dialog, once it has opened, the work; settleMs later (the
-// preview painted) the window saved as "filter_<name>.png" and the dialog alone as
-// "dialog_filter_<name>.png", then Cancel. Nothing when the entry is disabled.
+// preview painted) the window with the dialog drawn over it saved as "filter_<name>.png" and the
+// dialog alone as "dialog_filter_<name>.png", then Cancel. Nothing when the entry is disabled.
 void shootFilterDialog(MainWindow* window, QAction* entry, const QString& folder,
                        const QString& name, std::function<void(QDialog*)> work, int settleMs = 400);

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QString>
 #include <QTimer>
 #include <cstddef>
 #include <functional>
@@ -55,4 +57,14 @@ inline QPixmap grabScreenOrWindow(QWidget& window) {
         if (!shot.isNull()) return shot;
     }
     return window.grab();
+}
+
+// The window saved with a dialog drawn over it where it stands.
+inline void saveDialogOver(QWidget& window, QWidget& dialog, const QString& path) {
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
+                       dialog.grab());
+    painter.end();
+    shot.save(path);
 }

@@ -419,9 +419,10 @@ void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
     PreviewFilterOnTargets(canvas, spec, ChannelOpKernel(a, r, g, b));
 }
 
-TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy) {
+TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy,
+                                        TProgressFunc progress) {
     if (!ValidShifts(dx, dy)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, Spec(kChromaticAberrationLabel), nullptr,
+    return ApplyFilterToTargets(canvas, Spec(kChromaticAberrationLabel), progress,
                                 ChromaticKernel(dx, dy));
 }
 

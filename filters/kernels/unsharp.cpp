@@ -178,7 +178,7 @@ bool SharpenAgainst(const CImageFilter& job, Img& image, const Img& copy, int am
     for (auto& j : jobs) items.push_back(&j);
     TParallelFunc run(JobEntry<Img>, job.progress);
     run.Run(items);
-    return true;
+    return run.state != kParallelCancelled;
 }
 
 template <class Img>

@@ -138,7 +138,8 @@ struct TJobRun {
     }
 };
 
-// Runs every job (on the pool when parallel, else here) and tells whether all succeeded.
+// Runs every job (on the pool when parallel, else here) and tells whether all succeeded; a
+// pass its progress stopped has not.
 // Without a progress callback the jobs go to a shared queue that every thread takes from until
 // it is empty, so no thread idles at a round's end behind one that a busy machine has not run;
 // its workers then linger a moment, so the next pass of a filter finds them running instead of
@@ -168,6 +169,8 @@ bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nul
         }
         TParallelFunc run(JobEntry<TJobRun<Job>>, progress);
         run.Run(items);
+        // A stop leaves the rounds after it undone: the pass has not succeeded.
+        if (run.state == kParallelCancelled) return false;
     } else {
         for (Job& job : jobs) job.Run();
     }

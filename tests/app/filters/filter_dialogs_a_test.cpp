@@ -7,10 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
 #include <functional>
@@ -20,7 +17,6 @@
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "app/window/filter_dialogs_a.h"
-#include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -28,9 +24,6 @@
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "tests/app/filters/filter_test_support.h"
-#include "text/messages/tool_text.h"
-#include "ui/central/widget_central.h"
-#include "ui/central/widget_processing.h"
 #include "ui/dialogs/filter/dialog_filter_small.h"
 
 namespace documents_test {
@@ -66,6 +59,11 @@ protected:
                 if (kind == neet::kLayer32bpp)
                     l.GetImage32().FillRect(
                         0, y, width, 1, dark ? 0xFF102030u : 0xFF000000u | uint32_t(y * 0x020201));
+                else if (kind == neet::kLayer64bpp)
+                    l.GetImage64().FillRect(
+                        0, y, width, 1,
+                        dark ? 0xFFFF100020003000ull
+                             : 0xFFFF000000000000ull | uint64_t(y) * 0x020002000100ull);
                 else if (kind == neet::kLayer8bpp)
                     l.GetImage8().FillRect(0, y, width, 1, uint8_t(dark ? 200 : y));
                 else if (kind == neet::kLayer1bpp && dark)
@@ -77,11 +75,12 @@ protected:
 
 std::vector<TDialogCase> Cases() {
     using F = MainWindowForm;
-    const int k32 = neet::kLayer32bpp, k8 = neet::kLayer8bpp, k1 = neet::kLayer1bpp;
+    const int k32 = neet::kLayer32bpp, k64 = neet::kLayer64bpp, k8 = neet::kLayer8bpp,
+              k1 = neet::kLayer1bpp;
     return {
         {"bright",
          &F::action_FilterBright,
-         {k32, k8},
+         {k32, k64, k8},
          [](QWidget* m) {
              As<DialogFilterBright>(m)->brightSlider()->setValue(40);
              return true;
@@ -89,7 +88,7 @@ std::vector<TDialogCase> Cases() {
          "Filter (Brightness/Contrast)"},
         {"gauss",
          &F::action_FilterGauss,
-         {k32, k8},
+         {k32, k64, k8},
          [](QWidget* m) {
              As<DialogFilterGauss>(m)->slider()->setValue(60);
              return true;
@@ -97,7 +96,7 @@ std::vector<TDialogCase> Cases() {
          "Filter (Gauss)"},
         {"unsharp",
          &F::action_FilterUnsharpMask,
-         {k32, k8},
+         {k32, k64, k8},
          [](QWidget* m) {
              As<DialogFilterUnsharpMask>(m)->amountSlider()->setValue(250);
              return true;
@@ -105,7 +104,7 @@ std::vector<TDialogCase> Cases() {
          "Filter (UnsharpMask)"},
         {"noise",
          &F::action_FilterNoise,
-         {k32, k8, k1},
+         {k32, k64, k8, k1},
          [](QWidget* m) {
              As<DialogFilterNoise>(m)->slider()->setValue(200);
              return true;
@@ -113,7 +112,7 @@ std::vector<TDialogCase> Cases() {
          "Filter (Noise)"},
         {"mosaic",
          &F::action_FilterMosaic,
-         {k32, k8},
+         {k32, k64, k8},
          [](QWidget* m) {
              As<DialogFilterMosaic>(m)->spin()->setValue(9);
              return false;
@@ -121,7 +120,7 @@ std::vector<TDialogCase> Cases() {
          "Filter (Mosaic)"},
         {"poster",
          &F::action_FilterPoster,
-         {k32, k8},
+         {k32, k64, k8},
          [](QWidget* m) {
              As<DialogFilterPoster>(m)->spin()->setValue(2);
              return false;
@@ -341,58 +340,36 @@ TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
     };
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
-            script->push([](QWidget* m) {
-                // The history step's first allocation fails.
-                neet::ArmAllocationFailure(1);
-                static_cast<QDialog*>(m)->accept();
-            });
-            if (c.warns) script->button(QMessageBox::Ok);
-            window->updateFilterMenu();
-            Trigger(window->form()->*c.action);
-        });
-        ASSERT_TRUE(withoutStep);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_EQ(script->remaining(), 0);
-        if (c.warns) {
-            ASSERT_EQ(script->texts.size(), 1);
-            EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
-        } else {
-            EXPECT_TRUE(script->texts.isEmpty());
-        }
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(window->central()->processing()->isBusy());
+        ExpectApplyWithoutItsStep(canvas, c.action, c.warns);
     }
 }
 
 TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
-    WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
-    ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
-    // The launcher's sequence with Esc pressed as the apply starts: its progress lets it through.
-    window->setFilterLauncher(neet::kFilterPoster, [this](WidgetCanvas& c) {
-        DialogFilterPoster d(c.window());
-        neet::BeforeFilter(*c.canvas());
-        if (d.exec() != 1) return;
-        gFilterStep = 150;
-        QCoreApplication::postEvent(
-            window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        d.apply();
-    });
-    script->push([](QWidget* m) {
-        As<DialogFilterPoster>(m)->spin()->setValue(3);
-        static_cast<QDialog*>(m)->accept();
-    });
-    window->updateFilterMenu();
-    Trigger(window->form()->action_FilterPoster);
-    EXPECT_EQ(script->unanswered, 0);
-    EXPECT_TRUE(script->texts.isEmpty());
-    EXPECT_TRUE(HistorySteps(canvas).empty());
-    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-    EXPECT_FALSE(window->central()->processing()->isBusy());
+    // The unsharp mask and the mosaic run in rounds whose stop was once taken for success.
+    using F = MainWindowForm;
+    const TFilterStopCase cases[] = {
+        {neet::kFilterBright, &F::action_FilterBright,
+         [](QWidget* p) { return new DialogFilterBright(p); },
+         [](QWidget* m) { As<DialogFilterBright>(m)->brightSlider()->setValue(40); }},
+        {neet::kFilterUnsharpMask, &F::action_FilterUnsharpMask,
+         [](QWidget* p) { return new DialogFilterUnsharpMask(p); },
+         [](QWidget* m) { As<DialogFilterUnsharpMask>(m)->amountSlider()->setValue(250); }},
+        {neet::kFilterMosaic, &F::action_FilterMosaic,
+         [](QWidget* p) { return new DialogFilterMosaic(p); },
+         [](QWidget* m) { As<DialogFilterMosaic>(m)->spin()->setValue(9); }},
+        {neet::kFilterPoster, &F::action_FilterPoster,
+         [](QWidget* p) { return new DialogFilterPoster(p); },
+         [](QWidget* m) { As<DialogFilterPoster>(m)->spin()->setValue(3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
+        ASSERT_NE(canvas, nullptr);
+        ExpectStopDuringApplyRollsBack(canvas, c);
+        CloseAll();
+    }
 }
 
 TEST_F(FilterDialogsATest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/form/main_window_form.h"
@@ -24,6 +26,7 @@
 #include "ui/dialogs/filter/dialog_filter_tone_curve.h"
 #include "ui/widgets/slider_alpha.h"
 #include "ui/widgets/trackbar_model.h"
+#include "ui/widgets/widget_direction.h"
 #include "ui/widgets/widget_histogram.h"
 #include "ui/widgets/widget_tone_curve.h"
 #include "ui/widgets/widget_trackbar.h"
@@ -35,6 +38,11 @@ class FilterDialogsBTest : public FilterWindowTest {
 protected:
     void SetUp() override {
         FilterWindowTest::SetUp();
+        ForgetSession();
+    }
+
+    // What the dialogs keep while the program runs, gone as after a restart.
+    static void ForgetSession() {
         DialogFilterLevel::forgetPosition();
         DialogFilterToneCurve::forgetPosition();
         DialogFilterAlign::forgetSettings();
@@ -42,6 +50,21 @@ protected:
         for (TSpeedLineKind k :
              {TSpeedLineKind::kConcentrated, TSpeedLineKind::kFlow, TSpeedLineKind::kUrchin})
             ResetSpeedLineMemory(k);
+    }
+
+    // Two selected layers whose content sits at different places: the lower one from x 10, the
+    // upper (active) one from x 50.
+    WidgetCanvas* AlignDocument() {
+        WidgetCanvas* canvas =
+            Document({{neet::kLayer32bpp, -1, "s"}, {neet::kLayer32bpp, -1, "sa"}});
+        if (!canvas) return nullptr;
+        for (int i = 0; i < 2; ++i) {
+            neet::CMangaLayer* l = canvas->engine()->GetLayer(i);
+            l->GetImage32().FillRect(0, 0, 120, 90, 0);
+            l->GetImage32().FillRect(i == 0 ? 10 : 50, 20, 30, 30, 0xFF3060A0u);
+        }
+        canvas->canvas()->RebuildView();
+        return canvas;
     }
 
     // One layer of the kind, a gradient in its pixels, nothing in the history.
@@ -74,6 +97,9 @@ TEST_F(FilterDialogsBTest, LevelsPreviewKnobsAtOnceAndApplyOneStepOnEachDepth) {
                 EXPECT_EQ(in.knobAt(1), 128);
                 EXPECT_EQ(in.knobAt(2), 255);
                 ASSERT_EQ(d.outputBar()->model().knobCount(), 2);
+                EXPECT_EQ(d.outputBar()->model().knobAt(0), 0);
+                EXPECT_EQ(d.outputBar()->model().knobAt(1), 255);
+                EXPECT_EQ(RowLabels(&d), QStringList({"Input", "Output"}));
                 EXPECT_EQ(d.params().gamma, 1.0);
                 EXPECT_EQ(d.histogram()->layerKind(), kind);
                 // Shown: the neutral preview is on at once.
@@ -99,59 +125,73 @@ TEST_F(FilterDialogsBTest, LevelsPreviewKnobsAtOnceAndApplyOneStepOnEachDepth) {
 }
 
 TEST_F(FilterDialogsBTest, ToneCurvePreviewsOnReleaseAndAppliesTheMasterToAllChannels) {
-    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
-    ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
-    for (bool ok : {false, true}) {
-        Run<DialogFilterToneCurve>(
-            window->form()->action_FilterToneCurve, [&](DialogFilterToneCurve& d) {
-                EXPECT_EQ(d.windowTitle(), "Tone Curve");
-                EXPECT_EQ(d.resetButton()->text(), "Reset");
-                ASSERT_EQ(d.channelCombo()->count(), 4);
-                EXPECT_EQ(d.channelCombo()->itemText(0), "RGB");
-                EXPECT_EQ(d.channelCombo()->itemText(3), "B");
-                EXPECT_TRUE(d.channelCombo()->isEnabled());
-                ToneCurveModel& m = d.curveWidget()->model();
-                for (int i = 0; i < ToneCurveModel::kCurveCount; ++i)
-                    EXPECT_TRUE(m.curve(i).IsIdentity());
-                const uint64_t identity = CacheCopySum(canvas);
-                WidgetToneCurve* w = d.curveWidget();
-                const int side = w->width();
-                QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(side / 2, side / 2));
-                QMouseEvent move(QEvent::MouseMove, QPointF(side / 2, side / 4), Qt::NoButton,
-                                 Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(w, &move);
-                // The canvas waits for the release.
-                EXPECT_EQ(CacheCopySum(canvas), identity);
-                QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(side / 2, side / 4));
-                EXPECT_EQ(m.curve(0).ControlPoints().size(), 3u);
-                EXPECT_EQ(m.curve(ToneCurveModel::kRed).ControlPoints(),
-                          m.curve(0).ControlPoints());
-                const uint64_t bent = CacheCopySum(canvas);
-                EXPECT_NE(bent, identity);
-                ExpectUntouched(canvas, before);
-                if (!ok) {
-                    // Reset: identity again, the combo on "RGB", the preview unfiltered.
-                    d.channelCombo()->setCurrentIndex(2);
-                    d.onComboSelect(2);
-                    d.resetButton()->click();
-                    EXPECT_EQ(d.channelCombo()->currentIndex(), 0);
-                    EXPECT_TRUE(m.curve(0).IsIdentity());
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp}) {
+        SCOPED_TRACE(kind);
+        WidgetCanvas* canvas = Document({{kind, -1, "sa"}});
+        ASSERT_NE(canvas, nullptr);
+        const neet::TDocumentDigest before = DocDigest(canvas);
+        for (bool ok : {false, true}) {
+            Run<DialogFilterToneCurve>(
+                window->form()->action_FilterToneCurve, [&](DialogFilterToneCurve& d) {
+                    EXPECT_EQ(d.windowTitle(), "Tone Curve");
+                    EXPECT_EQ(d.resetButton()->text(), "Reset");
+                    ASSERT_EQ(d.channelCombo()->count(), 4);
+                    EXPECT_EQ(d.channelCombo()->itemText(0), "RGB");
+                    EXPECT_EQ(d.channelCombo()->itemText(3), "B");
+                    EXPECT_TRUE(d.channelCombo()->isEnabled());
+                    ToneCurveModel& m = d.curveWidget()->model();
+                    for (int i = 0; i < ToneCurveModel::kCurveCount; ++i)
+                        EXPECT_TRUE(m.curve(i).IsIdentity());
+                    const uint64_t identity = CacheCopySum(canvas);
+                    WidgetToneCurve* w = d.curveWidget();
+                    const int side = w->width();
+                    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier,
+                                      QPoint(side / 2, side / 2));
+                    QMouseEvent move(QEvent::MouseMove, QPointF(side / 2, side / 4), Qt::NoButton,
+                                     Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(w, &move);
+                    // The canvas waits for the release.
                     EXPECT_EQ(CacheCopySum(canvas), identity);
-                    d.reject();
-                } else {
-                    d.accept();
-                }
-            });
-        if (!ok) ExpectUntouched(canvas, before);
+                    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier,
+                                        QPoint(side / 2, side / 4));
+                    EXPECT_EQ(m.curve(0).ControlPoints().size(), 3u);
+                    EXPECT_EQ(m.curve(ToneCurveModel::kRed).ControlPoints(),
+                              m.curve(0).ControlPoints());
+                    const uint64_t bent = CacheCopySum(canvas);
+                    EXPECT_NE(bent, identity);
+                    ExpectUntouched(canvas, before);
+                    if (!ok) {
+                        // Reset: identity again, the combo on "RGB", the preview unfiltered.
+                        d.channelCombo()->setCurrentIndex(2);
+                        d.onComboSelect(2);
+                        d.resetButton()->click();
+                        EXPECT_EQ(d.channelCombo()->currentIndex(), 0);
+                        EXPECT_TRUE(m.curve(0).IsIdentity());
+                        EXPECT_EQ(CacheCopySum(canvas), identity);
+                        d.reject();
+                    } else {
+                        d.accept();
+                    }
+                });
+            if (!ok) ExpectUntouched(canvas, before);
+        }
+        // Red, green and blue all brightened alike.
+        neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+        if (kind == neet::kLayer32bpp) {
+            const uint32_t p = layer->GetImage32().GetPixel(5, 40);
+            const uint32_t q = 0xFF000000u | uint32_t(40 * 0x020301);
+            EXPECT_GT((p >> 16) & 0xff, (q >> 16) & 0xff);
+            EXPECT_GT((p >> 8) & 0xff, (q >> 8) & 0xff);
+            EXPECT_GT(p & 0xff, q & 0xff);
+        } else {
+            const uint64_t p = layer->GetImage64().GetPixel(5, 40);
+            const uint64_t q = 0xFFFF000000000000u | uint64_t(40) * 0x020003000100u;
+            for (int shift : {32, 16, 0})
+                EXPECT_GT((p >> shift) & 0xffff, (q >> shift) & 0xffff) << shift;
+        }
+        ExpectOneStepUndone(canvas, before, "");
+        CloseAll();
     }
-    // Red, green and blue all brightened alike.
-    const uint32_t p = canvas->engine()->layers.GetCurrentItem()->GetImage32().GetPixel(5, 40);
-    const uint32_t q = 0xFF000000u | uint32_t(40 * 0x020301);
-    EXPECT_GT((p >> 16) & 0xff, (q >> 16) & 0xff);
-    EXPECT_GT((p >> 8) & 0xff, (q >> 8) & 0xff);
-    EXPECT_GT(p & 0xff, q & 0xff);
-    ExpectOneStepUndone(canvas, before, "");
 }
 
 TEST_F(FilterDialogsBTest, ToneCurveOffersOnlyTheMasterOnAnEightBitLayer) {
@@ -255,6 +295,41 @@ TEST_F(FilterDialogsBTest, SpeedLineValuesAreRememberedOnReleaseAndResetToTheDef
     });
 }
 
+TEST_F(FilterDialogsBTest, TheDialAndTheButtonsOfTheFlowLinesPreviewAtOnce) {
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const double quarter = std::acos(-1.0) / 2;
+    QAction* action = window->form()->action_FilterLineRyusen;
+    uint64_t first = 0;
+    Run<DialogFilterLineRyusen>(action, [&](DialogFilterLineRyusen& d) {
+        WidgetImageDir* dial = d.dial();
+        ASSERT_NE(dial, nullptr);
+        EXPECT_EQ(dial->angle(), 0.0);
+        first = CacheCopySum(canvas);
+        // Below the dial's centre: the lines turn a quarter, without waiting for a tick.
+        QTest::mouseClick(dial, Qt::LeftButton, {}, QPoint(dial->width() / 2, dial->height() - 2));
+        EXPECT_NEAR(dial->angle(), quarter, 0.02);
+        const uint64_t turned = CacheCopySum(canvas);
+        EXPECT_NE(turned, first);
+        gFilterNow += 1234;
+        emit d.seedButton()->pressed();
+        EXPECT_NE(CacheCopySum(canvas), turned);
+        ExpectUntouched(canvas, before);
+        d.reject();
+    });
+    Run<DialogFilterLineRyusen>(action, [&](DialogFilterLineRyusen& d) {
+        // Kept for the next opening; Reset draws the lines of a first opening again.
+        EXPECT_NEAR(d.dial()->angle(), quarter, 0.02);
+        EXPECT_NE(CacheCopySum(canvas), first);
+        emit d.resetButton()->pressed();
+        EXPECT_EQ(d.dial()->angle(), 0.0);
+        EXPECT_EQ(CacheCopySum(canvas), first);
+        d.reject();
+    });
+    ExpectUntouched(canvas, before);
+}
+
 TEST_F(FilterDialogsBTest, SpeedLineCentresFollowTheSelectionsBounds) {
     WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
     ASSERT_NE(canvas, nullptr);
@@ -283,16 +358,9 @@ TEST_F(FilterDialogsBTest, SpeedLineCentresFollowTheSelectionsBounds) {
 }
 
 TEST_F(FilterDialogsBTest, LayerAlignPreviewsMovesAndAppliesThemAsOneStep) {
-    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "s"}, {neet::kLayer32bpp, -1, "sa"}});
+    WidgetCanvas* canvas = AlignDocument();
     ASSERT_NE(canvas, nullptr);
     neet::CMangaEngine& e = *canvas->engine();
-    // Content at different places: the lower layer from x 10, the upper from x 50.
-    for (int i = 0; i < 2; ++i) {
-        neet::CMangaLayer* l = e.GetLayer(i);
-        l->GetImage32().FillRect(0, 0, 120, 90, 0);
-        l->GetImage32().FillRect(i == 0 ? 10 : 50, 20, 30, 30, 0xFF3060A0u);
-    }
-    canvas->canvas()->RebuildView();
     const neet::TDocumentDigest before = DocDigest(canvas);
     QAction* action = window->form()->action_LayerAlign;
     for (bool ok : {false, true}) {
@@ -355,6 +423,118 @@ TEST_F(FilterDialogsBTest, ReopenedDialogsComeBackWhereTheyWereClosed) {
                                    EXPECT_TRUE(d.curveWidget()->model().curve(0).IsIdentity());
                                    d.reject();
                                });
+}
+
+TEST_F(FilterDialogsBTest, AFreshStartCentresTheDialogsAgainWithTheirDefaults) {
+    using F = MainWindowForm;
+    const auto release = [](QWidget* m, int row, int value) {
+        auto* d = As<DialogFilterSpeedLines>(m);
+        d->slider(row)->setValue(value);
+        emit d->slider(row)->sliderReleased();
+    };
+    const auto slider = [](QWidget* m, int row) {
+        return As<DialogFilterSpeedLines>(m)->slider(row)->value();
+    };
+    const struct {
+        const char* name;
+        QAction* F::*action;
+        // A change of what the dialog remembers; whether its values are at their defaults.
+        std::function<void(QWidget*)> change;
+        std::function<bool(QWidget*)> atDefaults;
+        bool remembers;
+    } cases[] = {
+        {"levels", &F::action_FilterLevel, [](QWidget*) {},
+         [](QWidget* m) { return As<DialogFilterLevel>(m)->params().gamma == 1.0; }, false},
+        {"tone curve", &F::action_FilterToneCurve, [](QWidget*) {},
+         [](QWidget* m) {
+             return As<DialogFilterToneCurve>(m)->curveWidget()->model().curve(0).IsIdentity();
+         },
+         false},
+        {"concentrated lines", &F::action_FilterLineConcent, [&](QWidget* m) { release(m, 0, 33); },
+         [&](QWidget* m) { return slider(m, 0) == 70; }, true},
+        {"flow lines", &F::action_FilterLineRyusen, [&](QWidget* m) { release(m, 2, 40); },
+         [&](QWidget* m) { return slider(m, 2) == 10; }, true},
+        {"urchin lines", &F::action_FilterLineUrchin, [&](QWidget* m) { release(m, 6, 80); },
+         [&](QWidget* m) { return slider(m, 6) == 50; }, true},
+        {"layer align", &F::action_LayerAlign,
+         [](QWidget* m) { As<DialogFilterAlign>(m)->positionCombo()->setCurrentIndex(3); },
+         [](QWidget* m) { return As<DialogFilterAlign>(m)->positionIndex() == 0; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The align entry needs two selected layers; the speed lines a single target.
+        const bool align = c.action == &F::action_LayerAlign;
+        ASSERT_NE(align ? AlignDocument() : Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
+        QPoint centred;
+        Open(c.action, [&](QWidget* m) {
+            EXPECT_TRUE(c.atDefaults(m));
+            centred = m->pos();
+            c.change(m);
+            m->move(centred + QPoint(31, -17));
+            static_cast<QDialog*>(m)->reject();
+        });
+        Open(c.action, [&](QWidget* m) {
+            EXPECT_EQ(m->pos(), centred + QPoint(31, -17));
+            EXPECT_EQ(c.atDefaults(m), !c.remembers);
+            static_cast<QDialog*>(m)->reject();
+        });
+        ForgetSession();
+        Open(c.action, [&](QWidget* m) {
+            EXPECT_EQ(m->pos(), centred);
+            EXPECT_TRUE(c.atDefaults(m));
+            static_cast<QDialog*>(m)->reject();
+        });
+        CloseAll();
+    }
+}
+
+TEST_F(FilterDialogsBTest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItShould) {
+    using F = MainWindowForm;
+    const struct {
+        const char* name;
+        QAction* F::*action;
+        bool warns;
+    } cases[] = {
+        {"levels", &F::action_FilterLevel, true},
+        {"tone curve", &F::action_FilterToneCurve, true},
+        // The lines are drawn by the dialog itself, which says nothing when they fail.
+        {"concentrated lines", &F::action_FilterLineConcent, false},
+        {"flow lines", &F::action_FilterLineRyusen, false},
+        {"urchin lines", &F::action_FilterLineUrchin, false},
+    };
+    WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
+    ASSERT_NE(canvas, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectApplyWithoutItsStep(canvas, c.action, c.warns);
+    }
+}
+
+TEST_F(FilterDialogsBTest, AStopDuringAnApplyRollsItBackSilently) {
+    for (int kind : {neet::kLayer32bpp, neet::kLayer8bpp}) {
+        SCOPED_TRACE(kind);
+        WidgetCanvas* canvas =
+            PaintedDocument({{kind, -1, "sa"}}, 300, 200, [](neet::CMangaLayer& l, int) {
+                for (int y = 0; y < 200; ++y) {
+                    l.GetImage32().FillRect(0, y, 300, 1, 0xFF000000u | uint32_t(y * 0x010101));
+                    l.GetImage8().FillRect(0, y, 300, 1, uint8_t(y));
+                }
+            });
+        ASSERT_NE(canvas, nullptr);
+        using F = MainWindowForm;
+        const TFilterStopCase cases[] = {
+            {neet::kFilterLevel, &F::action_FilterLevel,
+             [](QWidget*) { return new DialogFilterLevel(nullptr); },
+             [](QWidget* m) { DragMiddleKnobToQuarter(*As<DialogFilterLevel>(m)); }},
+            {neet::kFilterToneCurve, &F::action_FilterToneCurve,
+             [](QWidget*) { return new DialogFilterToneCurve(nullptr); }, nullptr},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            ExpectStopDuringApplyRollsBack(canvas, c);
+        }
+        CloseAll();
+    }
 }
 
 }  // namespace documents_test

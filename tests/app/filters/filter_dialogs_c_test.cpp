@@ -6,8 +6,6 @@
 // the layers it changes; reopening keeps the position and the remembered values.
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -667,63 +665,25 @@ TEST_F(FilterDialogsCTest, EscDuringAnApplyRollsItBackSilently) {
     WidgetCanvas* canvas =
         Document({{neet::kLayer32bpp, -1, "s"}, {neet::kLayer32bpp, -1, "sa"}}, 300);
     ASSERT_NE(canvas, nullptr);
-    const neet::TDocumentDigest before = DocDigest(canvas);
-    // The launcher's sequence with Esc pressed as the apply starts: its progress lets it through.
-    int applies = 0;
-    const auto stopped = [this, &applies](auto make) {
-        return [this, make, &applies](WidgetCanvas& c) {
-            std::unique_ptr<DialogFilterFrame> d(make(c.window()));
-            neet::BeforeFilter(*c.canvas());
-            if (d->exec() != 1) return;
-            ++applies;
-            gFilterStep = 150;
-            QCoreApplication::postEvent(
-                window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            d->apply();
-            gFilterStep = 0;
-        };
-    };
-    window->setFilterLauncher(neet::kFilterHue, stopped([](QWidget* p) -> DialogFilterFrame* {
-                                  return new DialogFilterHue(p);
-                              }));
-    window->setFilterLauncher(
-        neet::kFilterColorBalance,
-        stopped([](QWidget* p) -> DialogFilterFrame* { return new DialogFilterColorBalance(p); }));
-    window->setFilterLauncher(neet::kFilterExtract, stopped([](QWidget* p) -> DialogFilterFrame* {
-                                  return new DialogFilterLevel(kLevelModeLineExtract, p);
-                              }));
-    window->setFilterLauncher(neet::kFilterChannelOp, stopped([](QWidget* p) -> DialogFilterFrame* {
-                                  return new DialogFilterChannelOp(p);
-                              }));
-    const struct {
-        QAction* MainWindowForm::*action;
-        std::function<void(QWidget*)> change;
-    } cases[] = {
-        {&MainWindowForm::action_FilterHue,
+    using F = MainWindowForm;
+    const TFilterStopCase cases[] = {
+        {neet::kFilterHue, &F::action_FilterHue, [](QWidget* p) { return new DialogFilterHue(p); },
          [](QWidget* m) { As<DialogFilterHue>(m)->hueSlider()->setValue(90); }},
-        {&MainWindowForm::action_FilterColorBalance,
+        {neet::kFilterColorBalance, &F::action_FilterColorBalance,
+         [](QWidget* p) { return new DialogFilterColorBalance(p); },
          [](QWidget* m) { As<DialogFilterColorBalance>(m)->slider(0)->setValue(90); }},
-        {&MainWindowForm::action_FilterExtract, [](QWidget*) {}},
-        {&MainWindowForm::action_FilterChannelOp,
+        {neet::kFilterExtract, &F::action_FilterExtract,
+         [](QWidget* p) { return new DialogFilterLevel(kLevelModeLineExtract, p); }, nullptr},
+        {neet::kFilterChannelOp, &F::action_FilterChannelOp,
+         [](QWidget* p) { return new DialogFilterChannelOp(p); },
          [](QWidget* m) {
              As<DialogFilterChannelOp>(m)->channelCombo(1)->setCurrentIndex(neet::kChannelBlue);
          }},
     };
     for (const auto& c : cases) {
-        const auto change = c.change;
-        script->push([change](QWidget* m) {
-            change(m);
-            static_cast<QDialog*>(m)->accept();
-        });
-        window->updateFilterMenu();
-        Trigger(window->form()->*c.action);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_TRUE(script->texts.isEmpty());
-        EXPECT_TRUE(HistorySteps(canvas).empty());
-        EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-        EXPECT_FALSE(window->central()->processing()->isBusy());
+        SCOPED_TRACE(c.id);
+        ExpectStopDuringApplyRollsBack(canvas, c);
     }
-    EXPECT_EQ(applies, 4);
 }
 
 TEST_F(FilterDialogsCTest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {

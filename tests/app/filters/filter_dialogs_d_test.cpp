@@ -8,13 +8,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
 #include <QThread>
 #include <QTimerEvent>
 #include <QtTest/QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -587,39 +587,25 @@ TEST_F(FilterDialogsDTest, WithoutItsStepAnApplyWarnsAndChangesNothing) {
 }
 
 TEST_F(FilterDialogsDTest, EscDuringALensOrMotionBlurApplyRollsItBackSilently) {
-    for (int id : {int(neet::kFilterLensBlur), int(neet::kFilterMotionBlur)}) {
-        SCOPED_TRACE(id);
-        WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
-        ASSERT_NE(canvas, nullptr);
-        const neet::TDocumentDigest before = DocDigest(canvas);
-        const auto launch = [this](auto& d, WidgetCanvas& c) {
-            neet::BeforeFilter(*c.canvas());
-            if (d.exec() != 1) return;
-            gFilterStep = 150;
-            QCoreApplication::postEvent(
-                window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            d.apply();
-            gFilterStep = 0;
-        };
-        if (id == neet::kFilterLensBlur)
-            window->setFilterLauncher(id, [launch](WidgetCanvas& c) {
-                DialogFilterLensBlur d(nullptr);
-                launch(d, c);
-            });
-        else
-            window->setFilterLauncher(id, [launch](WidgetCanvas& c) {
-                DialogFilterMotionBlur d(nullptr);
-                launch(d, c);
-            });
-        script->push([](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
-        window->updateFilterMenu();
-        Trigger(id == neet::kFilterLensBlur ? window->form()->action_FilterLensBlur
-                                            : window->form()->action_FilterMotionBlur);
-        EXPECT_EQ(script->unanswered, 0);
-        EXPECT_TRUE(script->texts.isEmpty());
-        ExpectUntouched(canvas, before);
-        EXPECT_FALSE(window->central()->processing()->isBusy());
-        CloseAll();
+    using F = MainWindowForm;
+    const TFilterStopCase cases[] = {
+        {neet::kFilterLensBlur, &F::action_FilterLensBlur,
+         [](QWidget*) { return new DialogFilterLensBlur(nullptr); }, nullptr},
+        {neet::kFilterMotionBlur, &F::action_FilterMotionBlur,
+         [](QWidget*) { return new DialogFilterMotionBlur(nullptr); }, nullptr},
+        {neet::kFilterChromaticAberration, &F::action_FilterChromaticAberration,
+         [](QWidget* p) { return new DialogFilterChromaticAbe(p); },
+         [](QWidget* m) { As<DialogFilterChromaticAbe>(m)->ySlider()->setValue(-7); }},
+    };
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.id) + " kind " + std::to_string(kind));
+            WidgetCanvas* canvas = Document(kind, 300, 200);
+            ASSERT_NE(canvas, nullptr);
+            ExpectStopDuringApplyRollsBack(canvas, c);
+            EXPECT_FALSE(CacheActive(canvas));
+            CloseAll();
+        }
     }
 }
 

@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimerEvent>
 #include <QtTest/QTest>
+#include <memory>
 
 #include "app/diag/diagnostic_windows.h"
+#include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -16,6 +20,9 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "text/messages/tool_text.h"
+#include "ui/central/widget_central.h"
+#include "ui/central/widget_processing.h"
 #include "ui/dialogs/filter/dialog_filter_frame.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/widgets/trackbar_model.h"
@@ -216,6 +223,64 @@ void FilterWindowTest::ExpectPreviewThenCancelAndOk(WidgetCanvas* canvas,
         if (!ok) ExpectUntouched(canvas, before);
     }
     ExpectOneStepUndone(canvas, before, label);
+}
+
+void FilterWindowTest::ExpectStopDuringApplyRollsBack(WidgetCanvas* canvas,
+                                                      const TFilterStopCase& c) {
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    auto applied = std::make_shared<bool>(false);
+    const auto make = c.make;
+    window->setFilterLauncher(c.id, [this, make, applied](WidgetCanvas& w) {
+        std::unique_ptr<DialogFilterFrame> d(make(w.window()));
+        neet::BeforeFilter(*w.canvas());
+        if (d->exec() != 1) return;
+        *applied = true;
+        gFilterStep = 150;
+        QCoreApplication::postEvent(
+            window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        d->apply();
+        gFilterStep = 0;
+    });
+    const auto change = c.change;
+    script->push([change](QWidget* m) {
+        if (change) change(m);
+        static_cast<QDialog*>(m)->accept();
+    });
+    window->updateFilterMenu();
+    Trigger(window->form()->*c.action);
+    EXPECT_TRUE(*applied);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_TRUE(script->texts.isEmpty());
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
+        << neet::DescribeDigestDifference(before, DocDigest(canvas));
+    EXPECT_FALSE(window->central()->processing()->isBusy());
+}
+
+void FilterWindowTest::ExpectApplyWithoutItsStep(WidgetCanvas* canvas,
+                                                 QAction* MainWindowForm::*action, bool warns) {
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const bool withoutStep = ApplyWithoutItsStep(canvas, before, [&] {
+        script->push([](QWidget* m) {
+            // The history step's first allocation fails.
+            neet::ArmAllocationFailure(1);
+            static_cast<QDialog*>(m)->accept();
+        });
+        if (warns) script->button(QMessageBox::Ok);
+        window->updateFilterMenu();
+        Trigger(window->form()->*action);
+    });
+    ASSERT_TRUE(withoutStep);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(script->remaining(), 0);
+    if (warns) {
+        ASSERT_EQ(script->texts.size(), 1);
+        EXPECT_EQ(script->texts.back(), uiTextTool(kToolTextProcessFailed));
+    } else {
+        EXPECT_TRUE(script->texts.isEmpty());
+    }
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_FALSE(window->central()->processing()->isBusy());
 }
 
 QString FilterWindowTest::NewLog(const QString& before) const {

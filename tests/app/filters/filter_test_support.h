@@ -63,6 +63,15 @@ Dialog* As(QWidget* modal) {
     return d;
 }
 
+// A dialog stopped during its apply: its filter id and menu entry, how its launcher builds it
+// (with the canvas window as parent) and the change made before OK (null: none).
+struct TFilterStopCase {
+    int id;
+    QAction* MainWindowForm::*action;
+    std::function<DialogFilterFrame*(QWidget*)> make;
+    std::function<void(QWidget*)> change;
+};
+
 class FilterWindowTest : public DocumentWindowTest {
 protected:
     // The clock at start, still, and the program's time read from it.
@@ -104,6 +113,15 @@ protected:
                                       const std::function<bool(QWidget*)>& change,
                                       const std::string& label,
                                       const std::function<void()>& forget);
+    // The entry's launcher replaced by the menu's sequence with Esc pressed as the accepted
+    // dialog's apply starts (its progress lets the key through); the case's dialog altered by its
+    // change before OK. The apply ran, and the stop left the document and the history as they
+    // were, with no message and the busy state ended. The entry keeps that launcher afterwards.
+    void ExpectStopDuringApplyRollsBack(WidgetCanvas* canvas, const TFilterStopCase& c);
+    // OK on the entry's dialog with the history step's first allocation failing: nothing
+    // changes, the failure message comes when `warns`, and the busy state is ended.
+    void ExpectApplyWithoutItsStep(WidgetCanvas* canvas, QAction* MainWindowForm::*action,
+                                   bool warns);
     // The benchmark window's text written since `before`.
     QString NewLog(const QString& before) const;
     // OK on the entry's dialog as it opens writes the timing line.

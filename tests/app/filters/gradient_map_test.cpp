@@ -5,7 +5,9 @@
 // but keeps the list's edits; a map whose step cannot be recorded warns and changes nothing.
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
+#include "app/window/filter_dialogs_e.h"
 #include "base/numeric/pixel_value.h"
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
@@ -24,6 +27,8 @@
 #include "image/plain/gradient.h"
 #include "tests/app/filters/filter_test_support.h"
 #include "text/messages/tool_text.h"
+#include "ui/central/widget_central.h"
+#include "ui/central/widget_processing.h"
 #include "ui/dialogs/default_gradients.h"
 #include "ui/dialogs/gradient/dialog_grad_edit.h"
 #include "ui/dialogs/gradient/widget_grad_prop.h"
@@ -246,6 +251,31 @@ TEST_F(GradientMapTest, AMapWithoutItsStepWarnsAndChangesNothing) {
     EXPECT_EQ(script->texts[0], uiTextTool(kToolTextProcessFailed));
     EXPECT_FALSE(CacheActive(canvas));
     ExpectUntouched(canvas, before);
+}
+
+TEST_F(GradientMapTest, EscAsTheMapStartsRollsItBackSilently) {
+    WidgetCanvas* canvas =
+        PaintedDocument({{neet::kLayer32bpp, -1, "sa"}}, 300, 200, [](neet::CMangaLayer& l, int) {
+            for (int y = 0; y < 200; ++y)
+                l.GetImage32().FillRect(0, y, 300, 1, 0xFF000000u | uint32_t(y) * 0x010101u);
+        });
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    // The entry's run with its editor accepted at once and Esc pressed as the map starts.
+    window->setFilterLauncher(neet::kFilterGradMap, [this](WidgetCanvas& c) {
+        neet::BeforeFilter(*c.canvas());
+        gFilterStep = 150;
+        QCoreApplication::postEvent(
+            window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        applyGradientMap(*window);
+        gFilterStep = 0;
+    });
+    window->updateFilterMenu();
+    Trigger(window->form()->action_FilterGradMap);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_TRUE(script->texts.isEmpty());
+    ExpectUntouched(canvas, before);
+    EXPECT_FALSE(window->central()->processing()->isBusy());
 }
 
 TEST_F(GradientMapTest, TheEntryStaysOffForLayersItCannotMap) {

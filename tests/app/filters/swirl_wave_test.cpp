@@ -142,6 +142,19 @@ TEST_F(SwirlWaveTest, PreviewAfterTheRestOkIsOneStepThatUndoesCancelLeavesAll) {
     }
 }
 
+TEST_F(SwirlWaveTest, EscDuringAnApplyRollsItBackSilently) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp, 300, 200);
+    ASSERT_NE(canvas, nullptr);
+    ExpectStopDuringApplyRollsBack(
+        canvas, {neet::kFilterSwirl, &MainWindowForm::action_FilterSwirl,
+                 [](QWidget* p) { return new DialogFilterSwirl(p); },
+                 [](QWidget* m) { As<DialogFilterSwirl>(m)->slider()->setValue(240); }});
+    ExpectStopDuringApplyRollsBack(
+        canvas, {neet::kFilterWave, &MainWindowForm::action_FilterWave,
+                 [](QWidget* p) { return new DialogFilterWave(p); },
+                 [](QWidget* m) { As<DialogFilterWave>(m)->amplitudeSlider()->setValue(24); }});
+}
+
 TEST_F(SwirlWaveTest, TextsRangesAndStartValues) {
     ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
     for (int round = 0; round < 2; ++round) {
@@ -193,6 +206,51 @@ TEST_F(SwirlWaveTest, TextsRangesAndStartValues) {
         EXPECT_EQ(d->lengthSlider()->value(), 60);
         d->reject();
     });
+}
+
+TEST_F(SwirlWaveTest, ReopeningKeepsThePositionAndAFreshStartCentresAgain) {
+    ASSERT_NE(Document(neet::kLayer32bpp), nullptr);
+    for (const TDistortCase& c : DistortCases()) {
+        SCOPED_TRACE(c.name);
+        QPoint centred;
+        Open(c.action, [&](QWidget* m) {
+            centred = m->pos();
+            m->move(centred + QPoint(-27, 14));
+            m->close();
+        });
+        Open(c.action, [&](QWidget* m) {
+            EXPECT_EQ(m->pos(), centred + QPoint(-27, 14));
+            m->close();
+        });
+        ForgetFilterDialogsF();
+        Open(c.action, [&](QWidget* m) {
+            EXPECT_EQ(m->pos(), centred);
+            m->close();
+        });
+    }
+}
+
+TEST_F(SwirlWaveTest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    const std::vector<TDistortCase> cases = DistortCases();
+    for (int round = 0; round < 100; ++round) {
+        const TDistortCase& c = cases[size_t(round % 2)];
+        Open(c.action, [&](QWidget* m) {
+            // Every other round after a preview.
+            if (round % 4 >= 2) {
+                c.slider(m)->setValue(c.slider(m)->maximum());
+                gFilterNow += 1000;
+                Tick(*As<DialogFilterFrame>(m));
+            }
+            static_cast<QDialog*>(m)->reject();
+        });
+        EXPECT_TRUE(window->findChildren<DialogFilterFrame*>().isEmpty()) << round;
+    }
+    EXPECT_TRUE(HistorySteps(canvas).empty());
+    EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
+    EXPECT_FALSE(canvas->canvas()->GetView()->GetLayerCache()->IsActive());
 }
 
 // Shown and enabled on layers of 8 bits and more, off on 1-bit layers; never the last filter.

@@ -67,6 +67,8 @@ protected:
             for (int y = 0; y < 80; ++y) {
                 l.GetImage32().FillRect(0, y, 100, 1, 0xFF000080u | uint32_t(y) << 8);
                 l.GetImage8().FillRect(0, y, 100, 1, uint8_t(y * 3));
+                l.GetImage64().FillRect(0, y, 100, 1, 0xFFFF000000008000ull | uint64_t(y) << 24);
+                l.GetImage1().FillRect(0, y, 50, 1, y % 2);
             }
         });
     }
@@ -215,7 +217,7 @@ TEST_F(WagaraDialogTest, SlidersPreviewAfterTheirRestOtherControlsAtOnce) {
 }
 
 TEST_F(WagaraDialogTest, OkIsOneTextureFillUndoneByteForByteOnEachDepth) {
-    for (int kind : {neet::kLayer32bpp, neet::kLayer8bpp}) {
+    for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp, neet::kLayer8bpp, neet::kLayer1bpp}) {
         WidgetCanvas* canvas = Document(kind);
         ASSERT_NE(canvas, nullptr) << kind;
         const neet::TDocumentDigest before = DocDigest(canvas);
@@ -226,6 +228,13 @@ TEST_F(WagaraDialogTest, OkIsOneTextureFillUndoneByteForByteOnEachDepth) {
             d.sizeSlider()->setValue(10);
             d.accept();
         });
+        EXPECT_EQ(script->unanswered, 0);
+        if (kind == neet::kLayer64bpp) {
+            // The texture fill has no 64-bit target: nothing is laid or recorded, silently.
+            ExpectUntouched(canvas, before);
+            CloseAll();
+            continue;
+        }
         ASSERT_EQ(HistorySteps(canvas).size(), 1u) << kind;
         EXPECT_EQ(NewestStepLabel(canvas), "Fill (Texture)");
         EXPECT_FALSE(neet::SameDocumentState(before, DocDigest(canvas)));
@@ -244,6 +253,22 @@ TEST_F(WagaraDialogTest, OkIsOneTextureFillUndoneByteForByteOnEachDepth) {
             << neet::DescribeDigestDifference(before, DocDigest(canvas));
         CloseAll();
     }
+}
+
+TEST_F(WagaraDialogTest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {
+    WidgetCanvas* canvas = Document(neet::kLayer32bpp);
+    ASSERT_NE(canvas, nullptr);
+    const neet::TDocumentDigest before = DocDigest(canvas);
+    for (int round = 0; round < 100; ++round) {
+        Run([round](DialogFilterWagara& d) {
+            // Every other round after a preview of another pattern.
+            if (round % 2 == 1) Activate(d.typeCombo(), round % d.typeCombo()->count());
+            d.reject();
+        });
+        EXPECT_TRUE(window->findChildren<DialogFilterFrame*>().isEmpty()) << round;
+    }
+    ExpectUntouched(canvas, before);
+    EXPECT_FALSE(CacheActive(canvas));
 }
 
 TEST_F(WagaraDialogTest, ATransparentBackgroundWritesOnlyThePatternColour) {

@@ -73,8 +73,8 @@ void DialogFilterChromaticAbe::applyFilter() {
     steps.repaint = false;
     runApply(
         "ChromaticAbe: ",
-        [x, y](neet::KeshelCanvas& canvas, neet::TProgressFunc) {
-            return neet::FilterChromaticAberration(canvas, x, y);
+        [x, y](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
+            return neet::FilterChromaticAberration(canvas, x, y, progress);
         },
         steps);
 }
