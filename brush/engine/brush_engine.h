@@ -437,7 +437,9 @@ public:
                         double& relativeDistance, int set);
     double GetDabStep(const CBrushInfo& brush, double radius, double segmentLength,
                       double baseInterval, bool scatter) const;
-    bool PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid);
+    // keepGathered: gathered dabs stay in the batch (painted by the next Composite, or first
+    // thing by the next call), so the composite's jobs can paint them band by band.
+    bool PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid, bool keepGathered = false);
     // Whether PaintDabs gathers these dabs into the batch: a kind whose painter only lays
     // coverage into work images through the round-dab driver and reads nothing another dab of
     // the call writes, enough pixels, and more than one thread.
