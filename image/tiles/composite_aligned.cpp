@@ -229,6 +229,8 @@ struct TRestoreBlendCell {
     const T* copyFrom = nullptr;
     DstPixel copyFill = 0;
     int copyX = 0, copyW = 0, copyY0 = 0, copyY1 = 0;
+    // The copy took the cell's tile away for its fill.
+    bool freed = false;
     // The blend; blend false for none.
     bool blend = false;
     const S* source = nullptr;
@@ -344,6 +346,7 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
                         dst.TouchTile(i);
                     }
                 } else {
+                    cell.freed = dst.tiles[i] != nullptr;
                     dst.SetTileValue(col, row, fill);
                 }
             } else if (RowBuffersOf(backup, dst)) {
@@ -400,8 +403,20 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
                              P::PaintValue(ctx, span, dst.fills[index], c.fill));
             return;
         }
-        if (!TileToWrite(dst, c.dstCol, c.dstRow)) return;
         Cell& cell = cellAt(c.dstCol, c.dstRow);
+        if (cell.freed && !dst.tiles[index]) {
+            // Made again at once: its job writes the fill the tile would be made with, so the
+            // calling thread only takes a block (counted as GetTile counts a new tile).
+            if (!dst.GetTileForOverwrite(c.dstCol, c.dstRow)) return;
+            cell.copyFrom = nullptr;
+            cell.copyFill = dst.fills[index];
+            cell.copyX = 0;
+            cell.copyW = kTile;
+            cell.copyY0 = 0;
+            cell.copyY1 = kTile;
+        } else if (!TileToWrite(dst, c.dstCol, c.dstRow)) {
+            return;
+        }
         cell.blend = true;
         cell.source = c.source;
         cell.fill = c.fill;
