@@ -281,9 +281,11 @@ public:
     // painted one by one.
     std::unique_ptr<CRoundDabBatch> dabBatch;
     // A call's dabs are gathered into the batch from this many pixels of dab squares on (0: any
-    // call), when the kind allows it and more than one thread may run.
+    // call), when the kind allows it and more than one thread may run. The composite of such a
+    // call has about twice the pixels, enough for two threads, and its jobs paint the gathered
+    // dabs too: one airbrush dab of radius 50 (drawn at 75) already pays for the round.
     int64_t gatherPixels = kGatherPixels;
-    static constexpr int64_t kGatherPixels = 65536;
+    static constexpr int64_t kGatherPixels = 16384;
     std::vector<int32_t> dabCounters[3];
     uint64_t startTime = 0;
     double strokeRandom = 0.0;
