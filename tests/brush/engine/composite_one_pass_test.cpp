@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "base/system/parallel.h"
 #include "brush/engine/composite_internal.h"
@@ -106,6 +108,27 @@ const TCase kCases[] = {
     {TRect(130, 5, 200, 150), 0, 0, true},
 };
 
+std::string CaseName(const TCase& c, int threads, uint64_t seed) {
+    std::ostringstream out;
+    out << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x" << c.rect.h
+        << " offset " << c.dx << "," << c.dy << " threads " << threads
+        << (c.failTiles ? " failing" : "") << " seed " << seed;
+    return out.str();
+}
+
+// The layer copied into both, each with the case's failing tiles, and the two steps run on the
+// first.
+template <class T, class S>
+void TwoSteps(typename TTileTraits<T>::Context ctx, const Tiles<T>& layer, const Tiles<T>& backup,
+              const Tiles<S>& work, const TCase& c, Tiles<T>& twoSteps, Tiles<T>& onePass) {
+    ASSERT_TRUE(twoSteps.CopyFrom(layer));
+    ASSERT_TRUE(onePass.CopyFrom(layer));
+    twoSteps.SimulateAllocationFailure(c.failTiles);
+    onePass.SimulateAllocationFailure(c.failTiles);
+    SyncRect(twoSteps, backup, c.rect);
+    BlendTilesAlignedMT(ctx, twoSteps, c.dx, c.dy, work, c.rect.Translated(-c.dx, -c.dy));
+}
+
 // Runs one case both ways from the same images and compares what each leaves.
 template <class T, class S>
 void Check(typename TTileTraits<T>::Context ctx, uint64_t seed) {
@@ -116,19 +139,10 @@ void Check(typename TTileTraits<T>::Context ctx, uint64_t seed) {
     MakeImage(work, seed + 2);
     for (const TCase& c : kCases) {
         for (int threads : {1, 2, 8, 0}) {
-            SCOPED_TRACE(testing::Message()
-                         << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x"
-                         << c.rect.h << " offset " << c.dx << "," << c.dy << " threads " << threads
-                         << (c.failTiles ? " failing" : "") << " seed " << seed);
+            SCOPED_TRACE(CaseName(c, threads, seed));
             Tiles<T> twoSteps, onePass;
-            ASSERT_TRUE(twoSteps.CopyFrom(layer));
-            ASSERT_TRUE(onePass.CopyFrom(layer));
-            twoSteps.SimulateAllocationFailure(c.failTiles);
-            onePass.SimulateAllocationFailure(c.failTiles);
-
-            SyncRect(twoSteps, backup, c.rect);
-            typename TTileTraits<T>::Context first = ctx;
-            BlendTilesAlignedMT(first, twoSteps, c.dx, c.dy, work, c.rect.Translated(-c.dx, -c.dy));
+            TwoSteps(ctx, layer, backup, work, c, twoSteps, onePass);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
 
             typename TTileTraits<T>::Context second = ctx;
             ASSERT_TRUE(
@@ -185,10 +199,7 @@ void CheckOwed(typename TTileTraits<T>::Context ctx, uint64_t seed) {
     MakeImage(backup, seed + 1);
     for (const TCase& c : kCases) {
         for (int threads : {1, 2, 8, 0}) {
-            SCOPED_TRACE(testing::Message()
-                         << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x"
-                         << c.rect.h << " offset " << c.dx << "," << c.dy << " threads " << threads
-                         << (c.failTiles ? " failing" : "") << " seed " << seed);
+            SCOPED_TRACE(CaseName(c, threads, seed));
             Tiles<S> work, workFirst;
             MakeImage(work, seed + 2);
             MakeImage(workFirst, seed + 2);
@@ -197,14 +208,8 @@ void CheckOwed(typename TTileTraits<T>::Context ctx, uint64_t seed) {
                     StepRows(*workFirst.tiles[i], i % workFirst.columns, i / workFirst.columns, 0,
                              128);
             Tiles<T> twoSteps, onePass;
-            ASSERT_TRUE(twoSteps.CopyFrom(layer));
-            ASSERT_TRUE(onePass.CopyFrom(layer));
-            twoSteps.SimulateAllocationFailure(c.failTiles);
-            onePass.SimulateAllocationFailure(c.failTiles);
-            SyncRect(twoSteps, backup, c.rect);
-            typename TTileTraits<T>::Context first = ctx;
-            BlendTilesAlignedMT(first, twoSteps, c.dx, c.dy, workFirst,
-                                c.rect.Translated(-c.dx, -c.dy));
+            TwoSteps(ctx, layer, backup, workFirst, c, twoSteps, onePass);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
 
             TOwedRows<S> owed;
             owed.work = &work;
