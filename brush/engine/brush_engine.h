@@ -281,9 +281,11 @@ public:
     // painted one by one.
     std::unique_ptr<CRoundDabBatch> dabBatch;
     // A call's dabs are gathered into the batch from this many pixels of dab squares on (0: any
-    // call), when the kind allows it and more than one thread may run.
+    // call), when the kind allows it and more than one thread may run. The composite of such a
+    // call has about twice the pixels, enough for two threads, and its jobs paint the gathered
+    // dabs too: one airbrush dab of radius 50 (drawn at 75) already pays for the round.
     int64_t gatherPixels = kGatherPixels;
-    static constexpr int64_t kGatherPixels = 65536;
+    static constexpr int64_t kGatherPixels = 16384;
     std::vector<int32_t> dabCounters[3];
     uint64_t startTime = 0;
     double strokeRandom = 0.0;
@@ -437,7 +439,9 @@ public:
                         double& relativeDistance, int set);
     double GetDabStep(const CBrushInfo& brush, double radius, double segmentLength,
                       double baseInterval, bool scatter) const;
-    bool PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid);
+    // keepGathered: gathered dabs stay in the batch (painted by the next Composite, or first
+    // thing by the next call), so the composite's jobs can paint them band by band.
+    bool PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid, bool keepGathered = false);
     // Whether PaintDabs gathers these dabs into the batch: a kind whose painter only lays
     // coverage into work images through the round-dab driver and reads nothing another dab of
     // the call writes, enough pixels, and more than one thread.

@@ -12,6 +12,7 @@
 #include "brush/engine/composite_internal.h"
 #include "brush/engine/stroke_restore.h"
 #include "brush/model/brush_info.h"
+#include "brush/raster/dab_batch.h"
 #include "image/spans/paint_init.h"
 
 namespace neet {
@@ -112,12 +113,21 @@ void Restore(Img* target, const Img* backup, const TRect& rect) {
 
 // Restore then blend the work image. While threads are on, the two run as one pass whose rows go
 // to the pool; the tiles, fills and counts come out as the two steps leave them one after another.
+// Dabs the batch still keeps are painted by the same jobs, each band of a work tile just before
+// it is blended; those of tiles no job reads are painted after, and all of them before the two
+// steps where the one pass declines.
 template <class Ctx, class Img, class Src>
 void RestoreAndBlend(Ctx ctx, Img* target, const Img* backup, const Src* work, const TRect& rect,
-                     const TRect& doc, int originX, int originY) {
-    if (target && backup && work && IsMultiThreaded() && GetThreadLimit() > 1 &&
-        RestoreBlendTilesMT(ctx, *target, *backup, -originX, -originY, *work, rect))
-        return;
+                     const TRect& doc, int originX, int originY, CRoundDabBatch* kept) {
+    if (target && backup && work && IsMultiThreaded() && GetThreadLimit() > 1) {
+        TSourceRowsHook hook;
+        const bool handed = kept && kept->HandOver(*work, hook);
+        const bool done = RestoreBlendTilesMT(ctx, *target, *backup, -originX, -originY, *work,
+                                              rect, 0, handed ? &hook : nullptr);
+        if (kept) kept->Finish();
+        if (done) return;
+    }
+    if (kept) kept->Finish();
     Restore(target, backup, rect);
     BlendWork(ctx, target, work, doc, originX, originY);
 }
@@ -143,7 +153,10 @@ bool CBrushEngine::Composite(const CBrushInfo& brush, const TStrokeSettings& set
         for (const CScriptInstance& instance : scripts) grid.Merge(instance.dirtyGrid);
 
     outRect = grid.GetBounds();
-    if (outRect.IsEmpty()) return false;
+    if (outRect.IsEmpty()) {
+        if (dabBatch) dabBatch->Finish();
+        return false;
+    }
     if (script) {
         outRect.Inflate(2, 2);
         if (!scripts.empty() && (outRect.w >= 256 || outRect.h >= 256))
@@ -157,6 +170,12 @@ bool CBrushEngine::Composite(const CBrushInfo& brush, const TStrokeSettings& set
     else
         rects.push_back(outRect);
 
+    // Dabs the batch keeps are handed to the one-pass composite of a single rectangle; every
+    // other composite reads a work image they must be in first.
+    const bool handsOver = rects.size() == 1 && RestoresInOnePass(kind) &&
+                           targetDepth != kTarget1 &&
+                           !(kind == kBrushErase && brush.IsEraseThrough());
+    if (dabBatch && !handsOver) dabBatch->Finish();
     GetProfiler().Start(18);
     for (const TRect& r : rects) {
         switch (targetDepth) {
@@ -180,6 +199,8 @@ bool CBrushEngine::Composite(const CBrushInfo& brush, const TStrokeSettings& set
         }
     }
     GetProfiler().Stop(18);
+    // Kept dabs no composite took (a target or rectangle missing).
+    if (dabBatch) dabBatch->Finish();
 
     strokeRect.Union(outRect);
     // A stroke grid of another layout would drop the marks.
@@ -222,7 +243,8 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
     switch (kind) {
         case kBrushPen:
             RestoreAndBlend(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
-                            t.backup64, t.setDensity[0], rect, doc, originX, originY);
+                            t.backup64, t.setDensity[0], rect, doc, originX, originY,
+                            dabBatch.get());
             break;
         case kBrushScript:
             // The script writes its coverage into the 8-bit density image on every depth.
@@ -236,7 +258,7 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
             break;
         case kBrushErase:
             RestoreAndBlend(MakeContext64(kOpEraseProportional, colour, full), target, t.backup64,
-                            t.setDensity[0], rect, doc, originX, originY);
+                            t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushDot: {
             const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
@@ -264,7 +286,8 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
         }
         case kBrushAir:
             RestoreAndBlend(MakeContext64(erase ? kOpEraseProportional : blend, colour, full),
-                            target, t.backup64, t.setDensity[0], rect, doc, originX, originY);
+                            target, t.backup64, t.setDensity[0], rect, doc, originX, originY,
+                            dabBatch.get());
             break;
         case kBrushFinger:
         case kBrushMix:
@@ -320,7 +343,7 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
     switch (kind) {
         case kBrushPen:
             RestoreAndBlend(MakeContext32(erase ? kOpErase : blend, colour, opacity), target,
-                            t.backup32, t.density8, rect, doc, originX, originY);
+                            t.backup32, t.density8, rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushScript:
             if (mode == kScriptCoverageMode)
@@ -333,7 +356,7 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
             break;
         case kBrushErase:
             RestoreAndBlend(MakeContext32(kOpEraseProportional, colour, full), target, t.backup32,
-                            t.setDensity[0], rect, doc, originX, originY);
+                            t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushDot: {
             const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
@@ -361,7 +384,8 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
         }
         case kBrushAir:
             RestoreAndBlend(MakeContext32(erase ? kOpEraseProportional : blend, colour, full),
-                            target, t.backup32, t.setDensity[0], rect, doc, originX, originY);
+                            target, t.backup32, t.setDensity[0], rect, doc, originX, originY,
+                            dabBatch.get());
             break;
         case kBrushFinger:
         case kBrushMix:
@@ -421,7 +445,7 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
     switch (kind) {
         case kBrushPen:
             RestoreAndBlend(MakeContext16(ink, fore, opacity), target, t.backup16, t.setDensity[0],
-                            rect, doc, originX, originY);
+                            rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushScript:
             if (mode == kScriptCoverageMode)
@@ -430,7 +454,7 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
             break;
         case kBrushErase:
             RestoreAndBlend(MakeContext16(kOpSubKeepAlpha, fore, full), target, t.backup16,
-                            t.setDensity[0], rect, doc, originX, originY);
+                            t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushEdge:
         case kBrushEdge2:
@@ -440,7 +464,7 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
             break;
         case kBrushAir:
             RestoreAndBlend(MakeContext16(kOpNormal, erase ? 0 : fore, full), target, t.backup16,
-                            t.setDensity[0], rect, doc, originX, originY);
+                            t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushFinger:
         case kBrushMix:
@@ -489,7 +513,7 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
     switch (kind) {
         case kBrushPen:
             RestoreAndBlend(MakeContext8(ink, fore, opacity), target, t.backup8, t.density8, rect,
-                            doc, originX, originY);
+                            doc, originX, originY, dabBatch.get());
             break;
         case kBrushScript:
             if (mode == kScriptCoverageMode)
@@ -499,7 +523,7 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
             break;
         case kBrushErase:
             RestoreAndBlend(MakeContext8(kOpEraseProportional2, fore, full), target, t.backup8,
-                            t.setDensity[0], rect, doc, originX, originY);
+                            t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushDot: {
             const PaintOp op = settings.antiAlias ? ink : erase ? kOpEraseHalf : kOpNormalHalf;
@@ -514,7 +538,8 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
             break;
         case kBrushAir:
             RestoreAndBlend(MakeContext8(kOpNormalKeepAlpha, erase ? 0 : fore, full), target,
-                            t.backup8, t.setDensity[0], rect, doc, originX, originY);
+                            t.backup8, t.setDensity[0], rect, doc, originX, originY,
+                            dabBatch.get());
             break;
         case kBrushFinger:
         case kBrushMix:

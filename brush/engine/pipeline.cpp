@@ -131,10 +131,13 @@ bool CBrushEngine::DrawRange(CStrokeInput& input, const TStrokeSettings& setting
         GetProfiler().Stop(kSlotPlace);
         if (!placed) continue;
         GetProfiler().Start(kSlotPaint);
-        if (PaintDabs(dabs, grid)) painted = true;
+        if (PaintDabs(dabs, grid, true)) painted = true;
         GetProfiler().Stop(kSlotPaint);
     }
-    if (!painted) return false;
+    if (!painted) {
+        if (dabBatch) dabBatch->Finish();
+        return false;
+    }
     return Composite(brush, settings, outRect, grid);
 }
 
@@ -527,8 +530,11 @@ bool CBrushEngine::GathersDabs(const std::vector<TDabContext>& dabs) const {
     return pixels >= static_cast<double>(gatherPixels);
 }
 
-bool CBrushEngine::PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid) {
+bool CBrushEngine::PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& grid,
+                             bool keepGathered) {
     const TPainter painter = GetPainterForKind(kind);
+    // Parts an earlier call kept go first, as their dabs came first.
+    if (dabBatch) dabBatch->Finish();
     const bool gather = GathersDabs(dabs);
     if (gather) dabBatch->Begin();
     bool changed = false;
@@ -536,7 +542,12 @@ bool CBrushEngine::PaintDabs(std::vector<TDabContext>& dabs, CDirtyTileGrid& gri
         if (dab.draw == 0) continue;
         if (PaintDab(painter, dab, grid)) changed = true;
     }
-    if (gather) dabBatch->Finish();
+    if (gather) {
+        if (keepGathered)
+            dabBatch->StopGathering();
+        else
+            dabBatch->Finish();
+    }
     return changed;
 }
 

@@ -2,6 +2,7 @@
 #include "brush/raster/dab_batch.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
@@ -40,6 +41,7 @@ void CRoundDabLane<Dab>::AddPart(Tile* tile, const TRoundDabTile& part) {
     p.tile = tile;
     p.part = part;
     parts_.push_back(p);
+    ordered_ = false;
 }
 
 namespace {
@@ -82,8 +84,8 @@ void CRoundDabLane<Dab>::RunJobAt(void* lane, int64_t index) {
 }
 
 template <class Dab>
-void CRoundDabLane<Dab>::Paint(int threads, int bands) {
-    if (parts_.empty()) return;
+void CRoundDabLane<Dab>::Order() {
+    if (ordered_) return;
     // The weights are in their final place only now that no more dabs come.
     for (TPart& p : parts_) {
         const int64_t at = weightsAt_[p.dab];
@@ -94,39 +96,90 @@ void CRoundDabLane<Dab>::Paint(int threads, int bands) {
     for (size_t i = 0; i < parts_.size(); ++i)
         order_.emplace_back(parts_[i].tile, static_cast<uint32_t>(i));
     std::sort(order_.begin(), order_.end());
+    groups_.clear();
+    for (size_t i = 0; i < order_.size();) {
+        size_t end = i;
+        while (end < order_.size() && order_[end].first == order_[i].first) ++end;
+        groups_.push_back({order_[i].first, i, end, false});
+        i = end;
+    }
+    ordered_ = true;
+}
+
+template <class Dab>
+const typename CRoundDabLane<Dab>::TGroup* CRoundDabLane<Dab>::FindGroup(const void* tile) const {
+    const auto it = std::lower_bound(
+        groups_.begin(), groups_.end(), tile,
+        [](const TGroup& g, const void* t) { return std::less<const void*>()(g.tile, t); });
+    return it != groups_.end() && it->tile == tile ? &*it : nullptr;
+}
+
+template <class Dab>
+void CRoundDabLane<Dab>::ClaimTile(void* lane, const void* tile) {
+    auto* self = static_cast<CRoundDabLane*>(lane);
+    if (const TGroup* g = self->FindGroup(tile)) const_cast<TGroup*>(g)->claimed = true;
+}
+
+template <class Dab>
+void CRoundDabLane<Dab>::PaintRows(void* lane, const void* tile, int y0, int y1) {
+    const auto* self = static_cast<const CRoundDabLane*>(lane);
+    if (const TGroup* g = self->FindGroup(tile)) TTileJob{self, g->begin, g->end, y0, y1}.Run();
+}
+
+template <class Dab>
+bool CRoundDabLane<Dab>::HandOver(TSourceRowsHook& hook) {
+    if (parts_.empty()) return false;
+    int64_t pixels = 0;
+    for (const TPart& p : parts_) {
+        if (p.part.full != 0) return false;
+        pixels += int64_t(p.part.w) * p.part.h;
+    }
+    Order();
+    hook.context = this;
+    hook.claim = &ClaimTile;
+    hook.rows = &PaintRows;
+    hook.pixels = pixels;
+    return true;
+}
+
+template <class Dab>
+void CRoundDabLane<Dab>::Paint(int threads, int bands) {
+    if (parts_.empty()) return;
+    Order();
     size_t tiles = 0;
-    for (size_t i = 0; i < order_.size(); ++i)
-        if (i == 0 || order_[i].first != order_[i - 1].first) ++tiles;
+    for (const TGroup& g : groups_)
+        if (!g.claimed) ++tiles;
     const int threadCount = IsMultiThreaded() ? GetThreadCount(threads) : 1;
     if (bands <= 0) bands = RoundDabBands(tiles, threadCount);
     bands = std::clamp(bands, 1, kTileRows);
     jobs_.clear();
-    for (size_t i = 0; i < order_.size();) {
-        size_t end = i;
+    for (const TGroup& g : groups_) {
+        if (g.claimed) continue;
         // A part covering its whole tile fills it in one pass: such a tile stays whole.
         bool split = bands > 1;
         int32_t top = kTileRows, bottom = 0;
-        for (; end < order_.size() && order_[end].first == order_[i].first; ++end) {
-            const TRoundDabTile& part = parts_[order_[end].second].part;
+        for (size_t k = g.begin; k < g.end; ++k) {
+            const TRoundDabTile& part = parts_[order_[k].second].part;
             if (part.full != 0) split = false;
             top = std::min(top, std::max(part.y0, 0));
             bottom = std::max(bottom, std::min(part.y0 + part.h, kTileRows));
         }
         if (!split || bottom - top < 2) {
-            jobs_.push_back({this, i, end, 0, kTileRows});
+            jobs_.push_back({this, g.begin, g.end, 0, kTileRows});
         } else {
             // The rows the parts reach, in equal bands.
             const int32_t rows = (bottom - top + bands - 1) / bands;
             for (int32_t y = top; y < bottom; y += rows)
-                jobs_.push_back({this, i, end, y, std::min(y + rows, bottom)});
+                jobs_.push_back({this, g.begin, g.end, y, std::min(y + rows, bottom)});
         }
-        i = end;
     }
     RunIndexQueueLingering(&RunJobAt, this, static_cast<int64_t>(jobs_.size()), threads);
     dabs_.clear();
     weightsAt_.clear();
     weights_.clear();
     parts_.clear();
+    groups_.clear();
+    ordered_ = false;
     lastAt_ = -1;
 }
 
@@ -143,6 +196,14 @@ void CRoundDabBatch::Flush() {
 void CRoundDabBatch::Finish() {
     Flush();
     gathering_ = false;
+}
+
+bool CRoundDabBatch::HandOver(const CImageTile16&, TSourceRowsHook& hook) {
+    return lane8_.Empty() && lane64_.Empty() && lane16_.HandOver(hook);
+}
+
+bool CRoundDabBatch::HandOver(const CImageTile8&, TSourceRowsHook& hook) {
+    return lane16_.Empty() && lane64_.Empty() && lane8_.HandOver(hook);
 }
 
 size_t CRoundDabBatch::PendingParts() const {

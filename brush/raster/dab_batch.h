@@ -5,6 +5,8 @@
 // the same order as when they are painted one after another, so the pixels are the same. A segment
 // of few tiles splits each into bands of rows, each band painting its rows of every part in order:
 // a pixel's value depends only on its position and the parts before it, so bands change nothing.
+// The parts can also be handed over to the stroke's one-pass composite, whose jobs paint each work
+// tile's bands just before they blend them, so a segment takes one round of the pool, not two.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 
 #include "brush/raster/dab_jobs.h"
 #include "brush/raster/round_dab.h"
+#include "image/tiles/composite_aligned.h"
 
 namespace neet {
 
@@ -34,6 +37,11 @@ public:
     void Paint(int threads, int bands = 0);
     bool Empty() const { return parts_.empty(); }
     size_t PartCount() const { return parts_.size(); }
+    // Readies the parts to be painted by a composite's jobs through hook (composite_aligned.h):
+    // each claimed tile's parts are then painted band by band as the jobs ask, and Paint paints
+    // only the tiles never claimed. False, with nothing changed, when a part covers its whole
+    // tile (such a part paints the tile in one go, not in bands) or none is kept.
+    bool HandOver(TSourceRowsHook& hook);
 
 private:
     struct TPart {
@@ -51,7 +59,20 @@ private:
         void Run() const;
     };
 
+    // The parts of one destination tile, order_[begin .. end).
+    struct TGroup {
+        const Tile* tile = nullptr;
+        size_t begin = 0;
+        size_t end = 0;
+        bool claimed = false;
+    };
+
     static void RunJobAt(void* lane, int64_t index);
+    // Falloff pointers set, the parts sorted by tile and grouped.
+    void Order();
+    const TGroup* FindGroup(const void* tile) const;
+    static void ClaimTile(void* lane, const void* tile);
+    static void PaintRows(void* lane, const void* tile, int y0, int y1);
 
     std::vector<Dab> dabs_;
     std::vector<int64_t> weightsAt_;  // per dab: offset into weights_, -1 for none
@@ -59,6 +80,8 @@ private:
     std::vector<TPart> parts_;
     std::vector<std::pair<Tile*, uint32_t>> order_;  // parts by tile, in coming order per tile
     std::vector<TTileJob> jobs_;
+    std::vector<TGroup> groups_;
+    bool ordered_ = false;  // order_ and groups_ stand for parts_
     // The key of the weights copied last, so a stroke of one size copies them once.
     double lastRadius_ = -1.0;
     int32_t lastKind_ = 0;
@@ -79,6 +102,13 @@ public:
     void Finish();
     // Paints every kept part with the configured threads; gathering goes on.
     void Flush();
+    // Ends the gathering and keeps the parts, for a composite to paint through HandOver or for
+    // Finish.
+    void StopGathering() { gathering_ = false; }
+    // Hands the kept parts over to a composite from work (CRoundDabLane::HandOver); false when
+    // parts of another depth are kept too or the lane declines. Finish paints what no job claimed.
+    bool HandOver(const CImageTile16& work, TSourceRowsHook& hook);
+    bool HandOver(const CImageTile8& work, TSourceRowsHook& hook);
     // Parts kept and not yet painted.
     size_t PendingParts() const;
     // Bands every tile splits into from now on, 1 to 128; 0 (the default) chooses by RoundDabBands.

@@ -229,6 +229,8 @@ struct TRestoreBlendCell {
     const T* copyFrom = nullptr;
     DstPixel copyFill = 0;
     int copyX = 0, copyW = 0, copyY0 = 0, copyY1 = 0;
+    // The copy took the cell's tile away for its fill.
+    bool freed = false;
     // The blend; blend false for none.
     bool blend = false;
     const S* source = nullptr;
@@ -244,11 +246,15 @@ struct TRestoreBlendJob {
     const Context* context = nullptr;
     const TRestoreBlendCell<T, S>* cell = nullptr;
     int y0 = 0, y1 = 0;
+    // The source rows owed to the hook, [hookY0, hookY1); none without a hook.
+    const TSourceRowsHook* hook = nullptr;
+    int hookY0 = 0, hookY1 = 0;
 
     void Run() const {
         using P = TPair<T, S>;
         using DstPixel = typename P::DstPixel;
         const TRestoreBlendCell<T, S>& c = *cell;
+        if (hook) hook->rows(hook->context, c.source, hookY0, hookY1);
         auto* pixels = reinterpret_cast<DstPixel*>(c.tile->pixels);
         const int from = std::max(y0, c.copyY0), to = std::min(y1, c.copyY1);
         for (int y = from; y < to; ++y) {
@@ -296,7 +302,7 @@ bool RowBuffersOf(const CImageTile<T, 128>& source, const CImageTile<T, 128>& de
 template <class T, class S>
 bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst,
                   const CImageTile<T, 128>& backup, int dx, int dy, const CImageTile<S, 128>& src,
-                  const TRect& rect, int threads) {
+                  const TRect& rect, int threads, const TSourceRowsHook* hook) {
     using P = TPair<T, S>;
     using Cell = TRestoreBlendCell<T, S>;
     using DstPixel = typename P::DstPixel;
@@ -340,6 +346,7 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
                         dst.TouchTile(i);
                     }
                 } else {
+                    cell.freed = dst.tiles[i] != nullptr;
                     dst.SetTileValue(col, row, fill);
                 }
             } else if (RowBuffersOf(backup, dst)) {
@@ -396,8 +403,20 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
                              P::PaintValue(ctx, span, dst.fills[index], c.fill));
             return;
         }
-        if (!TileToWrite(dst, c.dstCol, c.dstRow)) return;
         Cell& cell = cellAt(c.dstCol, c.dstRow);
+        if (cell.freed && !dst.tiles[index]) {
+            // Made again at once: its job writes the fill the tile would be made with, so the
+            // calling thread only takes a block (counted as GetTile counts a new tile).
+            if (!dst.GetTileForOverwrite(c.dstCol, c.dstRow)) return;
+            cell.copyFrom = nullptr;
+            cell.copyFill = dst.fills[index];
+            cell.copyX = 0;
+            cell.copyW = kTile;
+            cell.copyY0 = 0;
+            cell.copyY1 = kTile;
+        } else if (!TileToWrite(dst, c.dstCol, c.dstRow)) {
+            return;
+        }
         cell.blend = true;
         cell.source = c.source;
         cell.fill = c.fill;
@@ -418,6 +437,7 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
         ++busy;
     }
     if (busy == 0) return true;
+    if (hook) pixels += hook->pixels;
     const int threadCount =
         threads > 0 ? std::min(threads, GetThreadLimit()) : RestoreBlendThreads(pixels);
     const int bands =
@@ -436,8 +456,18 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
             bottom = std::max(bottom, cell.part.y + cell.part.h);
         }
         const int step = (bottom - top + bands - 1) / bands;
-        for (int y = top; y < bottom; y += step)
-            jobs.push_back({&ctx, &cell, y, std::min(y + step, bottom)});
+        const bool owed = hook && cell.blend && cell.source;
+        if (owed) hook->claim(hook->context, cell.source);
+        for (int y = top; y < bottom; y += step) {
+            const int end = std::min(y + step, bottom);
+            TRestoreBlendJob<T, S> job{&ctx, &cell, y, end};
+            if (owed) {
+                job.hook = hook;
+                job.hookY0 = y == top ? 0 : y;
+                job.hookY1 = end == bottom ? kTile : end;
+            }
+            jobs.push_back(job);
+        }
     }
     RunIndexQueueLingering(&RunRestoreBlendJob<T, S>, jobs.data(), int64_t(jobs.size()),
                            threadCount);
@@ -525,11 +555,12 @@ int RestoreBlendThreads(int64_t pixels) {
     return int(std::clamp<int64_t>(wanted, 1, GetThreadLimit()));
 }
 
-#define NEET_RESTORE_BLEND_PAIR(T, S)                                                         \
-    bool RestoreBlendTilesMT(TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst,           \
-                             const CImageTile<T, 128>& backup, int dx, int dy,                \
-                             const CImageTile<S, 128>& src, const TRect& rect, int threads) { \
-        return RestoreBlend(ctx, dst, backup, dx, dy, src, rect, threads);                    \
+#define NEET_RESTORE_BLEND_PAIR(T, S)                                                       \
+    bool RestoreBlendTilesMT(TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst,         \
+                             const CImageTile<T, 128>& backup, int dx, int dy,              \
+                             const CImageTile<S, 128>& src, const TRect& rect, int threads, \
+                             const TSourceRowsHook* hook) {                                 \
+        return RestoreBlend(ctx, dst, backup, dx, dy, src, rect, threads, hook);            \
     }
 
 NEET_RESTORE_BLEND_PAIR(CImage8, CImage8)

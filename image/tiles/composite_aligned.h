@@ -107,30 +107,51 @@ bool BlendTilesAlignedMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, i
 // as many as the pixels pay for, one when they are few). False, with nothing changed, when these
 // steps are not what it stands for: a backup that is dst or of another size, offsets off the tile
 // grid, an empty rect or one not inside dst; the caller then runs the steps itself.
+//
+// With a hook, work still owed to the source's rows (a stroke segment's dabs not yet painted into
+// the work image) runs in the same jobs: claim is called on the calling thread, before any job
+// runs, for every source tile a job will blend from; each such job then calls rows with the tile
+// and its band of rows before it reads them, the first band of a tile from row 0 and the last
+// to row 128, so the bands of one tile cover its rows once. Source tiles never claimed are not
+// read by any job. pixels counts the hook's work in the thread count.
+struct TSourceRowsHook {
+    void* context = nullptr;
+    void (*claim)(void* context, const void* sourceTile) = nullptr;
+    void (*rows)(void* context, const void* sourceTile, int y0, int y1) = nullptr;
+    int64_t pixels = 0;
+};
 bool RestoreBlendTilesMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst,
                          const CImageTile<CImage8, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst,
                          const CImageTile<CImage8, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst,
                          const CImageTile<CImage16, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst,
                          const CImageTile<CImage16, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst,
                          const CImageTile<CImage32, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst,
                          const CImageTile<CImage32, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst,
                          const CImageTile<CImage64, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage8, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 bool RestoreBlendTilesMT(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst,
                          const CImageTile<CImage64, 128>& backup, int dx, int dy,
-                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0);
+                         const CImageTile<CImage16, 128>& src, const TRect& rect, int threads = 0,
+                         const TSourceRowsHook* hook = nullptr);
 // Threads RestoreBlendTilesMT asks for by itself for this many pixels of copy and blend: one per
 // kRestoreBlendPixelsPerThread, at least one, at most the thread limit.
 constexpr int64_t kRestoreBlendPixelsPerThread = 8192;

@@ -4,8 +4,13 @@
 // at every thread count, on every depth pair the stroke composite uses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
 
 #include "base/system/parallel.h"
 #include "brush/engine/composite_internal.h"
@@ -103,6 +108,27 @@ const TCase kCases[] = {
     {TRect(130, 5, 200, 150), 0, 0, true},
 };
 
+std::string CaseName(const TCase& c, int threads, uint64_t seed) {
+    std::ostringstream out;
+    out << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x" << c.rect.h
+        << " offset " << c.dx << "," << c.dy << " threads " << threads
+        << (c.failTiles ? " failing" : "") << " seed " << seed;
+    return out.str();
+}
+
+// The layer copied into both, each with the case's failing tiles, and the two steps run on the
+// first.
+template <class T, class S>
+void TwoSteps(typename TTileTraits<T>::Context ctx, const Tiles<T>& layer, const Tiles<T>& backup,
+              const Tiles<S>& work, const TCase& c, Tiles<T>& twoSteps, Tiles<T>& onePass) {
+    ASSERT_TRUE(twoSteps.CopyFrom(layer));
+    ASSERT_TRUE(onePass.CopyFrom(layer));
+    twoSteps.SimulateAllocationFailure(c.failTiles);
+    onePass.SimulateAllocationFailure(c.failTiles);
+    SyncRect(twoSteps, backup, c.rect);
+    BlendTilesAlignedMT(ctx, twoSteps, c.dx, c.dy, work, c.rect.Translated(-c.dx, -c.dy));
+}
+
 // Runs one case both ways from the same images and compares what each leaves.
 template <class T, class S>
 void Check(typename TTileTraits<T>::Context ctx, uint64_t seed) {
@@ -113,24 +139,96 @@ void Check(typename TTileTraits<T>::Context ctx, uint64_t seed) {
     MakeImage(work, seed + 2);
     for (const TCase& c : kCases) {
         for (int threads : {1, 2, 8, 0}) {
-            SCOPED_TRACE(testing::Message()
-                         << "rect " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x"
-                         << c.rect.h << " offset " << c.dx << "," << c.dy << " threads " << threads
-                         << (c.failTiles ? " failing" : "") << " seed " << seed);
+            SCOPED_TRACE(CaseName(c, threads, seed));
             Tiles<T> twoSteps, onePass;
-            ASSERT_TRUE(twoSteps.CopyFrom(layer));
-            ASSERT_TRUE(onePass.CopyFrom(layer));
-            twoSteps.SimulateAllocationFailure(c.failTiles);
-            onePass.SimulateAllocationFailure(c.failTiles);
-
-            SyncRect(twoSteps, backup, c.rect);
-            typename TTileTraits<T>::Context first = ctx;
-            BlendTilesAlignedMT(first, twoSteps, c.dx, c.dy, work, c.rect.Translated(-c.dx, -c.dy));
+            TwoSteps(ctx, layer, backup, work, c, twoSteps, onePass);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
 
             typename TTileTraits<T>::Context second = ctx;
             ASSERT_TRUE(
                 RestoreBlendTilesMT(second, onePass, backup, c.dx, c.dy, work, c.rect, threads));
             EXPECT_TRUE(Same(onePass, twoSteps));
+        }
+    }
+}
+
+// Work owed to the source's rows: each pixel stepped once, by its position, so a row stepped twice
+// or not at all shows in the pixels as well as in the visit counts.
+template <class S>
+void StepRows(S& tile, int col, int row, int y0, int y1) {
+    using Pixel = typename Tiles<S>::Pixel;
+    auto* pixels = reinterpret_cast<Pixel*>(tile.pixels);
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < 128; ++x)
+            pixels[y * 128 + x] = Pixel(pixels[y * 128 + x] * 3u + uint32_t(x + 7 * y + col) + row);
+}
+
+template <class S>
+struct TOwedRows {
+    Tiles<S>* work = nullptr;
+    std::map<const void*, std::unique_ptr<std::atomic<int>[]>> visits;  // per claimed tile, per row
+    int calls = 0;  // rows calls outside a claimed tile, or claims after a job ran
+
+    static void Claim(void* context, const void* tile) {
+        auto* self = static_cast<TOwedRows*>(context);
+        auto& rows = self->visits[tile];
+        if (rows) ++self->calls;  // claimed twice
+        rows.reset(new std::atomic<int>[128]());
+    }
+    static void Rows(void* context, const void* tile, int y0, int y1) {
+        auto* self = static_cast<TOwedRows*>(context);
+        const auto found = self->visits.find(tile);
+        if (found == self->visits.end()) return;
+        for (int y = y0; y < y1; ++y) found->second[y].fetch_add(1);
+        self->Step(tile, y0, y1);
+    }
+    void Step(const void* tile, int y0, int y1) {
+        for (int i = 0; i < work->columns * work->rows; ++i)
+            if (work->tiles[i] == tile)
+                StepRows(*work->tiles[i], i % work->columns, i / work->columns, y0, y1);
+    }
+};
+
+// The one pass with work owed to the source against that work done first and the two steps after:
+// every claimed tile's rows are visited exactly once, the tiles never claimed are stepped after,
+// and images and source come out alike.
+template <class T, class S>
+void CheckOwed(typename TTileTraits<T>::Context ctx, uint64_t seed) {
+    Tiles<T> layer, backup;
+    MakeImage(layer, seed);
+    MakeImage(backup, seed + 1);
+    for (const TCase& c : kCases) {
+        for (int threads : {1, 2, 8, 0}) {
+            SCOPED_TRACE(CaseName(c, threads, seed));
+            Tiles<S> work, workFirst;
+            MakeImage(work, seed + 2);
+            MakeImage(workFirst, seed + 2);
+            for (int i = 0; i < workFirst.columns * workFirst.rows; ++i)
+                if (workFirst.tiles[i])
+                    StepRows(*workFirst.tiles[i], i % workFirst.columns, i / workFirst.columns, 0,
+                             128);
+            Tiles<T> twoSteps, onePass;
+            TwoSteps(ctx, layer, backup, workFirst, c, twoSteps, onePass);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+
+            TOwedRows<S> owed;
+            owed.work = &work;
+            TSourceRowsHook hook;
+            hook.context = &owed;
+            hook.claim = &TOwedRows<S>::Claim;
+            hook.rows = &TOwedRows<S>::Rows;
+            hook.pixels = 1 << 20;
+            typename TTileTraits<T>::Context second = ctx;
+            ASSERT_TRUE(RestoreBlendTilesMT(second, onePass, backup, c.dx, c.dy, work, c.rect,
+                                            threads, &hook));
+            EXPECT_EQ(owed.calls, 0);
+            for (const auto& claimed : owed.visits)
+                for (int y = 0; y < 128; ++y) ASSERT_EQ(claimed.second[y].load(), 1) << "row " << y;
+            for (int i = 0; i < work.columns * work.rows; ++i)
+                if (work.tiles[i] && owed.visits.count(work.tiles[i]) == 0)
+                    StepRows(*work.tiles[i], i % work.columns, i / work.columns, 0, 128);
+            EXPECT_TRUE(Same(onePass, twoSteps));
+            EXPECT_TRUE(Same(work, workFirst));
         }
     }
 }
@@ -162,6 +260,13 @@ TEST_F(CompositeOnePass, LeavesWhatRestoreThenBlendLeavesOnEveryDepthPair) {
         Check<CImage32, CImage16>(MakeContext32(kOpEraseProportional, 0xFF2050C0u, 255), seed);
         Check<CImage64, CImage8>(MakeContext64(kOpNormal, 0xFFFF20005000C000ull, 40000), seed);
         Check<CImage64, CImage16>(MakeContext64(kOpErase, 0xFFFF20005000C000ull, 65535), seed);
+    }
+}
+
+TEST_F(CompositeOnePass, PaintsWhatTheSourceOwesInTheJobsThatBlendIt) {
+    for (uint64_t seed : {12u, 19u}) {
+        CheckOwed<CImage32, CImage16>(MakeContext32(kOpEraseProportional, 0xFF2050C0u, 255), seed);
+        CheckOwed<CImage8, CImage8>(MakeContext8(kOpNormalKeepAlpha, 200, 180), seed);
     }
 }
 

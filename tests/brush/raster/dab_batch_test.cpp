@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -251,6 +252,74 @@ TEST(DabBatchBands, FourJobsAThreadAtMostEightBands) {
     };
     for (const auto& r : rows)
         EXPECT_EQ(RoundDabBands(r.tiles, r.threads), r.bands) << r.tiles << " " << r.threads;
+}
+
+// Parts handed over to a composite: the tiles it claims are painted in the bands it asks for, the
+// others by Finish, and the image comes out as one dab after another. Nothing kept, or parts of
+// another depth kept besides, and there is nothing to hand over.
+TEST_F(DabBatch, HandedOverPartsPaintInTheCompositesBandsAndTheRestAtFinish) {
+    TRoundDab16 d;
+    d.colour = 50000;
+    for (const TCase& c : Cases()) {
+        SetMultiThreaded(false);
+        const TRun serial = PaintFresh(d, c.steps, nullptr);
+        SetMultiThreaded(true);
+        SetThreadCount(4);
+        for (const int bandRows : {128, 37, 1}) {
+            TScene<CImageTile16> scene;
+            CRoundDabBatch batch;
+            TSourceRowsHook hook;
+            EXPECT_FALSE(batch.HandOver(scene.image, hook));
+            batch.Begin();
+            for (const TStep& st : c.steps) {
+                TRoundDab16 dab = d;
+                dab.falloff = st.soft;
+                dab.maxMode = st.maxMode;
+                dab.opacity = st.opacity;
+                TDabMaskTexture extra;
+                extra.mask = st.masked ? &scene.mask : nullptr;
+                extra.texture = st.textured ? &scene.texture : nullptr;
+                extra.textureX = 3;
+                Draw(dab, scene.image, TCircle{st.x, st.y, st.r}, extra, &batch);
+            }
+            batch.StopGathering();
+            EXPECT_FALSE(batch.IsGathering());
+            if (batch.PendingParts() > 0) {
+                ASSERT_TRUE(batch.HandOver(scene.image, hook)) << c.name;
+                EXPECT_GT(hook.pixels, 0);
+                // Every other tile claimed, its rows asked for in bands of bandRows.
+                for (int i = 0; i < scene.image.tileCount; i += 2) {
+                    const CImage16* tile = scene.image.tiles[i];
+                    if (!tile) continue;
+                    hook.claim(hook.context, tile);
+                    for (int y = 0; y < 128; y += bandRows)
+                        hook.rows(hook.context, tile, y, std::min(y + bandRows, 128));
+                }
+            }
+            batch.Finish();
+            EXPECT_EQ(batch.PendingParts(), 0u);
+            EXPECT_TRUE(Pixels(scene.image) == serial.pixels) << c.name << ", " << bandRows;
+            EXPECT_TRUE(Cells(scene.image) == serial.cells) << c.name << ", " << bandRows;
+        }
+    }
+    TScene<CImageTile16> scene;
+    CImageTile8 other;
+    ASSERT_TRUE(other.Resize(kWidth, kHeight));
+    CRoundDabBatch batch;
+    batch.Begin();
+    TRoundDab8 d8;
+    d8.colour = 200;
+    d8.falloff = true;
+    Draw(d8, other, TCircle{300, 300, 60}, TDabMaskTexture(), &batch);
+    d.falloff = true;
+    Draw(d, scene.image, TCircle{300, 300, 60}, TDabMaskTexture(), &batch);
+    batch.StopGathering();
+    TSourceRowsHook hook;
+    EXPECT_FALSE(batch.HandOver(scene.image, hook));
+    EXPECT_FALSE(batch.HandOver(other, hook));
+    batch.Finish();
+    EXPECT_GT(scene.image.GetPixel(300, 300), 0);
+    EXPECT_GT(other.GetPixel(300, 300), 0);
 }
 
 // A batch that is not gathering paints at once, as if there were none.
