@@ -14,6 +14,7 @@
 #include "brush/model/brush_info.h"
 #include "engine/document/work_buffer.h"
 #include "image/tiles/tile_image.h"
+#include "tests/brush/raster/dab_test_util.h"
 
 namespace neet {
 namespace composite_rig {
@@ -127,16 +128,6 @@ struct TRig {
     }
 };
 
-// Every pixel of an image as 64-bit values, for diffs.
-template <class Img>
-std::vector<uint64_t> Pixels(const Img& image) {
-    std::vector<uint64_t> out;
-    out.reserve(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
-    return out;
-}
-
 inline std::vector<uint64_t> TargetPixels(const TRig& rig, int depth) {
     switch (depth) {
         case kTarget64:
@@ -159,11 +150,6 @@ inline TRect ChangedBounds(const std::vector<uint64_t>& a, const std::vector<uin
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i]) box.AddPoint(static_cast<int>(i % width), static_cast<int>(i / width));
     return box;
-}
-
-inline bool Covers(const TRect& outer, const TRect& inner) {
-    return inner.IsEmpty() || (inner.x >= outer.x && inner.y >= outer.y &&
-                               inner.Right() <= outer.Right() && inner.Bottom() <= outer.Bottom());
 }
 
 }  // namespace composite_rig

@@ -55,8 +55,8 @@ TRect ChangedBounds(const Tiled& a, const Tiled& b) {
 }
 
 inline bool Covers(const TRect& outer, const TRect& inner) {
-    return inner.w <= 0 || (inner.x >= outer.x && inner.y >= outer.y &&
-                            inner.Right() <= outer.Right() && inner.Bottom() <= outer.Bottom());
+    return inner.IsEmpty() || (inner.x >= outer.x && inner.y >= outer.y &&
+                               inner.Right() <= outer.Right() && inner.Bottom() <= outer.Bottom());
 }
 
 }  // namespace neet

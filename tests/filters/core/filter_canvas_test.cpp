@@ -37,12 +37,6 @@ std::string ImagesOf(CMangaLayer& layer, bool maskKernel) {
     return "-";
 }
 
-std::string NewestLabel(KeshelCanvas& canvas) {
-    CMangaUndo* undo = canvas.GetUndo();
-    const int slot = (undo->GetPosition() + kUndoSteps - 1) % kUndoSteps;
-    return undo->GetUndoItem(slot)->label;
-}
-
 bool gStop = false;
 int gReports = 0;
 bool StopAfterFirstReport(TProgressInfo*) {

@@ -115,4 +115,9 @@ void FilterCanvasTest::Select(int x, int y, int w, int h, uint8_t coverage) {
     ASSERT_TRUE(selection->mask.FillRect(x, y, w, h, coverage));
 }
 
+std::string NewestLabel(KeshelCanvas& canvas) {
+    CMangaUndo* undo = canvas.GetUndo();
+    return undo->GetUndoItem((undo->GetPosition() + kUndoSteps - 1) % kUndoSteps)->label;
+}
+
 }  // namespace neet

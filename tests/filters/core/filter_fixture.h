@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "canvas/core/manager.h"
@@ -41,6 +42,9 @@ protected:
     std::unique_ptr<CMangaManager> manager;
     std::unique_ptr<KeshelCanvas> canvas;
 };
+
+// The label of the canvas's newest history step.
+std::string NewestLabel(KeshelCanvas& canvas);
 
 // Fills a raster layer's image of its kind (and its mask, when it has one) with content: noise
 // over the top-left tiles, a fill value over one tile, nothing elsewhere.

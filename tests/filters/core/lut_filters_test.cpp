@@ -21,11 +21,6 @@ namespace lut_filters_test {
 
 using Rows = std::vector<tree_fixture::TTreeRow>;
 
-std::string NewestLabel(KeshelCanvas& canvas) {
-    CMangaUndo* undo = canvas.GetUndo();
-    return undo->GetUndoItem((undo->GetPosition() + kUndoSteps - 1) % kUndoSteps)->label;
-}
-
 TToneCurves Curves(double rgbScale, double redScale) {
     TToneCurves c;
     c.rgb.resize(65536);

@@ -36,12 +36,6 @@ using kernel_test::CopyImage;
 using kernel_test::FirstDifference;
 using kernel_test::FirstVisibleDifference;
 
-std::string NewestLabel(KeshelCanvas& canvas) {
-    CMangaUndo* undo = canvas.GetUndo();
-    const int slot = (undo->GetPosition() + kUndoSteps - 1) % kUndoSteps;
-    return undo->GetUndoItem(slot)->label;
-}
-
 // One entry: its apply, its label and its kernels as the apply should have run them.
 struct TEntry {
     const char* label;

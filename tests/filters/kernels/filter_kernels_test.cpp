@@ -36,12 +36,6 @@ using kernel_test::CopyImage;
 using kernel_test::FirstDifference;
 using kernel_test::FirstVisibleDifference;
 
-std::string NewestLabel(KeshelCanvas& canvas) {
-    CMangaUndo* undo = canvas.GetUndo();
-    const int slot = (undo->GetPosition() + kUndoSteps - 1) % kUndoSteps;
-    return undo->GetUndoItem(slot)->label;
-}
-
 // The blur over 32-bit, 8-bit and 64-bit pixels and an edited mask: one step, each image as its
 // kernel makes it with the apply's job, the edited mask's pixels untouched; undo and redo exact.
 TEST_F(FilterCanvasTest, GaussBlurAppliesTheKernelToEveryTarget) {

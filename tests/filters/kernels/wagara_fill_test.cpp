@@ -26,12 +26,6 @@ namespace {
 using kernel_test::CopyImage;
 using kernel_test::FirstDifference;
 
-std::string NewestLabel(KeshelCanvas& canvas) {
-    CMangaUndo* undo = canvas.GetUndo();
-    const int slot = (undo->GetPosition() + kUndoSteps - 1) % kUndoSteps;
-    return undo->GetUndoItem(slot)->label;
-}
-
 // A seigaiha cell of opaque ink on a transparent background, as a tiled texture.
 void MakePattern(CImageTile32& pattern, int size = 32) {
     CImage32 cell;
