@@ -124,6 +124,9 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             return preview ? TFilterResult::kRefused : FilterNegaPosi(canvas, nullptr);
         default: {
             const bool fail = in.Range(0, 3) == 0;
+            // An apply records its step even inside a preview (a dialog's OK does so), which the
+            // preview round's check does not allow for: previews only preview.
+            if (preview) return TFilterResult::kRefused;
             return ApplyFilterToActiveLayer(canvas, "Filter (Fuzz)", nullptr, [&](TFilterRun& r) {
                 if (r.images.image32) r.images.image32->FillRect(0, 0, 40, 40, 0xFF00FF00u);
                 if (r.images.image8) r.images.image8->FillRect(0, 0, 40, 40, 77);
