@@ -14,10 +14,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/system/index_queue.h"
+#include "base/system/parallel.h"
 #include "image/pixel/blend.h"
 #include "image/pixel/color_space.h"
 #include "image/spans/paint_init.h"
-#include "image/tiles/layer_tile_helpers.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -29,6 +30,24 @@ constexpr int kTile = 128;
 using Tiled8 = CImageTile<CImage8, 128>;
 using Tiled32 = CImageTile<CImage32, 128>;
 using Tiled64 = CImageTile<CImage64, 128>;
+
+// Runs job once for each record on the shared index queue. A whole layer makes a thousand small
+// tile jobs: handed out in rounds of one a thread, each round waking its workers and waiting for
+// its slowest job, they spent more time in hand-offs than in work.
+template <class Record>
+void RunEdgeJobs(std::vector<Record>& records, TParallelJobFunc job) {
+    struct TRun {
+        Record* records;
+        TParallelJobFunc job;
+    } run{records.data(), job};
+    const TIndexJobFunc call = [](void* context, int64_t index) {
+        const TRun& r = *static_cast<const TRun*>(context);
+        TParallelFuncParam param;
+        param.item = &r.records[index];
+        r.job(&param);
+    };
+    RunIndexQueueLingering(call, &run, int64_t(records.size()), 0);
+}
 
 // Spread weights by reach: entry k for a distance of k pixels.
 constexpr uint8_t kSpreadWeights[kEdgeSpreadMax + 1][kEdgeSpreadMax + 1] = {
@@ -235,7 +254,7 @@ bool ExtractT(const Img& image, Tiled8& mask, const TRect* rect, int threshold,
             jobs.push_back(job);
         }
     }
-    RunTileJobs(jobs, &RunExtractJob<Img>);
+    RunEdgeJobs(jobs, &RunExtractJob<Img>);
     bool ok = true;
     for (const auto& job : jobs) ok = ok && job.ok;
     return ok;
@@ -479,7 +498,7 @@ bool PaintT(Img& output, const Tiled8& mask, const TEdgeEffectParam& param, cons
             jobs.push_back(job);
         }
     }
-    RunTileJobs(jobs, &RunPaintJob<Pixel>);
+    RunEdgeJobs(jobs, &RunPaintJob<Pixel>);
     return true;
 }
 
@@ -555,7 +574,7 @@ bool SpreadEdgeMask(Tiled8& mask, const TEdgeEffectParam& param, const TRect* re
             jobs.push_back(job);
         }
     }
-    RunTileJobs(jobs, &RunSpreadJob);
+    RunEdgeJobs(jobs, &RunSpreadJob);
     bool ok = true;
     for (const TSpreadJob& job : jobs) ok = ok && job.ok;
     std::vector<TMergeJob> merges;
@@ -568,7 +587,7 @@ bool SpreadEdgeMask(Tiled8& mask, const TEdgeEffectParam& param, const TRect* re
         merge.row = job.row;
         merges.push_back(merge);
     }
-    RunTileJobs(merges, &RunMergeJob);
+    RunEdgeJobs(merges, &RunMergeJob);
     for (const TMergeJob& merge : merges) ok = ok && merge.ok;
     return ok;
 }
