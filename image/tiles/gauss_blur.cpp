@@ -1414,20 +1414,25 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     if (!work.Resize(image.width, image.height)) return false;
     const bool masked = ctx.mask != nullptr;
     if (masked && !output.Resize(image.width, image.height)) return false;
+    // A stop asked for at a pass's report ends the blur there: the image is written only by the
+    // commit at the end, so it is left as it was.
     TProgressFunc progress = ctx.progress;
     if (direct) {
         std::vector<uint8_t> marks(size_t(BandsOf(clip)) * size_t(clip.Width()), 0);
-        if (!GaussRowsImpl(ctx, work, image, weights, true, marks.data())) return false;
-        ReportPass(progress, false, 1, 2);
-        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data()))
+        if (!GaussRowsImpl(ctx, work, image, weights, true, marks.data()) ||
+            !ReportPass(progress, false, 1, 2))
             return false;
-        ReportPass(progress, false, 2, 2);
+        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data()) ||
+            !ReportPass(progress, false, 2, 2))
+            return false;
         if (masked && !MixMasked(ctx, result, image, output)) return false;
     } else if constexpr (TDepth<Img>::kPlanes == 4) {
-        if (!BoxImpl<Img>(ctx, work, &result, nullptr, box, 3, true, true)) return false;
-        ReportPass(progress, threaded, 1, 2);
-        if (!BoxImpl<Img>(ctx, result, &work, nullptr, box, 3, false, true)) return false;
-        ReportPass(progress, threaded, 2, 2);
+        if (!BoxImpl<Img>(ctx, work, &result, nullptr, box, 3, true, true) ||
+            !ReportPass(progress, threaded, 1, 2))
+            return false;
+        if (!BoxImpl<Img>(ctx, result, &work, nullptr, box, 3, false, true) ||
+            !ReportPass(progress, threaded, 2, 2))
+            return false;
         if (masked && !MixMasked(ctx, result, image, result)) return false;
     } else {
         Img& d = masked ? output : result;
@@ -1440,8 +1445,7 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
                 rows ? BoxImpl<Img>(ctx, work, nullptr, p == 0 ? &result : &d, box, 1, true, true,
                                     marks.data())
                      : BoxImpl<Img>(ctx, d, nullptr, &work, box, 1, false, true, marks.data());
-            if (!ok) return false;
-            ReportPass(progress, false, p + 1, 6);
+            if (!ok || !ReportPass(progress, false, p + 1, 6)) return false;
         }
         if (masked && !MixMasked(ctx, result, image, output)) return false;
     }

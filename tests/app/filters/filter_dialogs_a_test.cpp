@@ -347,9 +347,13 @@ TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
 }
 
 TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
-    // The unsharp mask and the mosaic run in rounds whose stop was once taken for success.
+    // The unsharp mask and the mosaic run in rounds whose stop was once taken for success; the
+    // Gaussian blur once ignored a stop.
     using F = MainWindowForm;
     const TFilterStopCase cases[] = {
+        {neet::kFilterGauss, &F::action_FilterGauss,
+         [](QWidget* p) { return new DialogFilterGauss(p); },
+         [](QWidget* m) { As<DialogFilterGauss>(m)->slider()->setValue(60); }},
         {neet::kFilterBright, &F::action_FilterBright,
          [](QWidget* p) { return new DialogFilterBright(p); },
          [](QWidget* m) { As<DialogFilterBright>(m)->brightSlider()->setValue(40); }},

@@ -669,9 +669,11 @@ int64_t SteppingClock() {
     return g_now += 1000;
 }
 std::vector<TProgressInfo> g_reports;
+// The report at which Record asks to stop (0: never).
+size_t g_stopAt = 0;
 bool Record(TProgressInfo* info) {
     g_reports.push_back(*info);
-    return false;  // a blur cannot be stopped
+    return g_reports.size() != g_stopAt;
 }
 
 TEST(GaussBlurTest, ProgressCountsWhenThreadedAndPercentagesWhenNot) {
@@ -696,12 +698,23 @@ TEST(GaussBlurTest, ProgressCountsWhenThreadedAndPercentagesWhenNot) {
         } else {
             EXPECT_DOUBLE_EQ(g_reports[1].percent, 100.0);
         }
-        // Stopping was asked for and ignored: the image is blurred all the same.
         CImageTile32 quiet;
         quiet.CopyFrom(source);
         ctx.progress = nullptr;
         ASSERT_TRUE(CGaussBlur::Blur32(ctx, quiet, 20.0));
         EXPECT_TRUE(SameImage(img, quiet));
+        // A stop asked for at either pass's report fails the blur and leaves the image as it was.
+        for (const size_t stopAt : {size_t(1), size_t(2)}) {
+            CImageTile32 stopped;
+            stopped.CopyFrom(source);
+            ctx.progress = Record;
+            g_reports.clear();
+            g_stopAt = stopAt;
+            EXPECT_FALSE(CGaussBlur::Blur32(ctx, stopped, 20.0)) << stopAt;
+            EXPECT_EQ(g_reports.size(), stopAt);
+            EXPECT_TRUE(SameImage(stopped, source)) << stopAt;
+            g_stopAt = 0;
+        }
     }
     SetMultiThreaded(true);
     SetTimeSource(nullptr);
