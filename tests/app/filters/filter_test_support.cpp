@@ -30,11 +30,14 @@
 
 namespace documents_test {
 
-int64_t gFilterNow = 0;
-int64_t gFilterStep = 0;
+std::atomic<int64_t> gFilterNow{0};
+std::atomic<int64_t> gFilterStep{0};
 
 int64_t FilterTestClock() {
-    return gFilterNow += gFilterStep;
+    // A still clock is only read: a reading on another thread that wrote back what it had read
+    // could undo a step the test had just made.
+    const int64_t step = gFilterStep.load();
+    return step == 0 ? gFilterNow.load() : gFilterNow.fetch_add(step) + step;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,8 +32,9 @@ namespace documents_test {
 using FilterRows = std::vector<neet::tree_fixture::TTreeRow>;
 
 // The injected clock: still, unless a step is set; then every reading moves it on by the step.
-extern int64_t gFilterNow;
-extern int64_t gFilterStep;
+// Other threads read it too (the canvas thread, pool jobs), hence atomic.
+extern std::atomic<int64_t> gFilterNow;
+extern std::atomic<int64_t> gFilterStep;
 int64_t FilterTestClock();
 
 // Every pixel of the active layer's cache copy (the first entry), at whatever depth the copy
