@@ -1020,10 +1020,10 @@ private:
     QSemaphore open;
 };
 
-// Takes up finished decodes until none is waiting (the bound only fails a run that never ends).
+// Takes up finished decodes until none is waiting, giving the decoders the processor between
+// looks.
 void TakeUpDecodes(WidgetThumbList& grid) {
-    int steps = 0;
-    while (grid.render(1) && ++steps < 200000) QThread::msleep(1);
+    while (grid.render(1)) QThread::yieldCurrentThread();
     EXPECT_EQ(grid.decodesWaiting(), 0);
 }
 

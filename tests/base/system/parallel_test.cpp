@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -377,11 +379,34 @@ TEST_F(ParallelTest, ParallelForInsideAJobFinishesWhenThePoolIsFull) {
         for (const TItem& item : nested.inner) EXPECT_EQ(item.runs, 1);
 }
 
-std::atomic<bool> g_blockerStarted{false};
-std::atomic<bool> g_releaseBlocker{false};
+// A flag another thread waits for, woken when it is set rather than polled.
+class TGate {
+public:
+    void Reset() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = false;
+    }
+    void Set() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+TGate g_blockerStarted;
+TGate g_releaseBlocker;
 void BlockingJob(neet::TParallelFuncParam*) {
-    g_blockerStarted = true;
-    while (!g_releaseBlocker) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_blockerStarted.Set();
+    g_releaseBlocker.Wait();
 }
 
 TEST_F(ParallelTest, SingleJobRunsOnThePoolAndCanBeWaitedFor) {
@@ -408,11 +433,11 @@ TEST_F(ParallelTest, WaitingForAQueuedJobRunsItHereWhenThePoolIsBusy) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int poolThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    g_blockerStarted = false;
-    g_releaseBlocker = false;
+    g_blockerStarted.Reset();
+    g_releaseBlocker.Reset();
     neet::TParallelFuncParam blockerParam;
     neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
-    while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_blockerStarted.Wait();
 
     MakeItems(1);
     neet::TParallelFuncParam param;
@@ -422,7 +447,7 @@ TEST_F(ParallelTest, WaitingForAQueuedJobRunsItHereWhenThePoolIsBusy) {
     EXPECT_EQ(items_[0].runs, 1);
     EXPECT_EQ(items_[0].thread, std::this_thread::get_id());
 
-    g_releaseBlocker = true;
+    g_releaseBlocker.Set();
     blocker.WaitForFinished();
     pool->setMaxThreadCount(poolThreads);
 }
@@ -492,11 +517,11 @@ TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int poolThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    g_blockerStarted = false;
-    g_releaseBlocker = false;
+    g_blockerStarted.Reset();
+    g_releaseBlocker.Reset();
     neet::TParallelFuncParam blockerParam;
     neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
-    while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_blockerStarted.Wait();
 
     const int64_t sentBefore = neet::IndexQueueWorkersSent();
     {
@@ -510,7 +535,7 @@ TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
     // One worker was sent, not three; when it starts it finds nothing and sends no other.
     EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 1);
 
-    g_releaseBlocker = true;
+    g_releaseBlocker.Set();
     blocker.WaitForFinished();
     pool->waitForDone();
     EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 1);
@@ -523,11 +548,11 @@ TEST_F(ParallelTest, ALongBurstSendsEveryWorkerAtOnce) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int poolThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
-    g_blockerStarted = false;
-    g_releaseBlocker = false;
+    g_blockerStarted.Reset();
+    g_releaseBlocker.Reset();
     neet::TParallelFuncParam blockerParam;
     neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
-    while (!g_blockerStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_blockerStarted.Wait();
     const int threads = 4;
     for (const int64_t count : {int64_t(4 * threads - 1), int64_t(4 * threads)}) {
         const int64_t sentBefore = neet::IndexQueueWorkersSent();
@@ -536,7 +561,7 @@ TEST_F(ParallelTest, ALongBurstSendsEveryWorkerAtOnce) {
         for (int64_t i = 0; i < count; ++i) EXPECT_EQ(record.runs[size_t(i)].load(), 1) << i;
         EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, count < 4 * threads ? 1 : 3) << count;
     }
-    g_releaseBlocker = true;
+    g_releaseBlocker.Set();
     blocker.WaitForFinished();
     pool->waitForDone();
     pool->setMaxThreadCount(poolThreads);

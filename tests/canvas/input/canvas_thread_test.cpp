@@ -493,8 +493,7 @@ TEST_F(CanvasThread, StoppingInABacklogShowsWhatWasHeldAndHoldsNoMore) {
     canvas->Repaint(nullptr);
     std::thread stopper([&] { thread->Stop(); });
     // Let the fourth move finish only once the stop is asked for, so that the loop ends there.
-    for (int i = 0; i < 600000 && !thread->IsStopping(); ++i)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (!thread->IsStopping()) std::this_thread::yield();
     ASSERT_TRUE(thread->IsStopping());
     stopGate.set_value();
     stopper.join();
