@@ -75,8 +75,11 @@ protected:
         const CImage32& a = *v.GetScreenImage();
         const CImage32& b = *fresh->GetScreenImage();
         int n = 0;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) n += a.RowPtr(y)[x] != b.RowPtr(y)[x];
+        for (int y = 0; y < a.height; ++y) {
+            const uint32_t* ra = a.RowPtr(y);
+            const uint32_t* rb = b.RowPtr(y);
+            for (int x = 0; x < a.width; ++x) n += ra[x] != rb[x];
+        }
         return n;
     }
 

@@ -214,9 +214,11 @@ TEST_F(TileCacheTest, RefusedInputChangesNothing) {
 // rendered whole.
 int CountDifferent(const CImage32& tile, const CImage32& whole, const TRect& local) {
     int n = 0;
-    for (int y = local.y; y < local.Bottom(); ++y)
-        for (int x = local.x; x < local.Right(); ++x)
-            n += tile.RowPtr(y)[x] != whole.RowPtr(y)[x] ? 1 : 0;
+    for (int y = local.y; y < local.Bottom(); ++y) {
+        const uint32_t* a = tile.RowPtr(y);
+        const uint32_t* b = whole.RowPtr(y);
+        for (int x = local.x; x < local.Right(); ++x) n += a[x] != b[x] ? 1 : 0;
+    }
     return n;
 }
 

@@ -66,8 +66,11 @@ protected:
     static int CountDifferent(const CImage32& a, const CImage32& b) {
         if (a.width != b.width || a.height != b.height) return -1;
         int n = 0;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) n += a.RowPtr(y)[x] != b.RowPtr(y)[x];
+        for (int y = 0; y < a.height; ++y) {
+            const uint32_t* ra = a.RowPtr(y);
+            const uint32_t* rb = b.RowPtr(y);
+            for (int x = 0; x < a.width; ++x) n += ra[x] != rb[x];
+        }
         return n;
     }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,12 +61,32 @@ uint64_t RandomPixel(std::mt19937& rng, uint64_t) {
 
 // Cell kinds of the fixtures, chosen per tile: random pixels, or uniform at a random, a zero or an
 // all-ones fill without pixels. Tile pixels are windows of one random pool, so fixtures are cheap.
+// The pool of a seed is drawn once and kept with the generator's state after it, so that a fixture
+// made again from the same seed (every form of every comparison makes its own) is the same bytes.
+template <class Pixel>
+struct TPixelPool {
+    std::vector<Pixel> pixels;
+    std::mt19937 rng;
+};
+
+template <class Pixel>
+const TPixelPool<Pixel>& PixelPool(uint32_t seed) {
+    static std::map<uint32_t, TPixelPool<Pixel>> pools;
+    auto found = pools.find(seed);
+    if (found != pools.end()) return found->second;
+    TPixelPool<Pixel>& pool = pools[seed];
+    pool.rng.seed(seed);
+    pool.pixels.resize(128 * 128 + 4096);
+    for (Pixel& p : pool.pixels) p = RandomPixel(pool.rng, Pixel());
+    return pool;
+}
+
 template <class Tile>
 void MakeImage(Tile& t, int w, int h, uint32_t seed) {
     using Pixel = typename Tile::Pixel;
-    std::mt19937 rng(seed);
-    std::vector<Pixel> pool(128 * 128 + 4096);
-    for (Pixel& p : pool) p = RandomPixel(rng, Pixel());
+    const TPixelPool<Pixel>& drawn = PixelPool<Pixel>(seed);
+    const std::vector<Pixel>& pool = drawn.pixels;
+    std::mt19937 rng = drawn.rng;
     t.Resize(w, h);
     for (int r = 0; r < t.rows; ++r) {
         for (int c = 0; c < t.columns; ++c) {

@@ -73,15 +73,25 @@ std::vector<CGradient> OddGradients() {
     return list;
 }
 
+// Each gradient's whole table at the fore and back colours of these tests, made once: the
+// tables depend on neither the request nor the line.
+std::vector<neet::TGradientTable32> WholeTables(const std::vector<CGradient>& list, uint32_t fore,
+                                                uint32_t back) {
+    std::vector<neet::TGradientTable32> tables(list.size());
+    for (size_t i = 0; i < list.size(); ++i) list[i].MakeTable32(tables[i], fore, back);
+    return tables;
+}
+
 TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
     std::vector<CGradient> list;
     defaultGradients(list);
     ASSERT_EQ(list.size(), 109u);
     for (const CGradient& g : OddGradients()) list.push_back(g);
-    neet::TGradientTable32 whole, part;
+    neet::TGradientTable32 part;
     neet::TGradientEntryScratch scratch;
     std::vector<int> reads;
     const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    const std::vector<neet::TGradientTable32> tables = WholeTables(list, fore, back);
     for (int width : {300, 37}) {
         for (int spread = 0; spread < 3; ++spread) {
             for (uint8_t smooth : {uint8_t(0), uint8_t(1)}) {
@@ -92,8 +102,9 @@ TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
                 ASSERT_FALSE(reads.empty());
                 ASSERT_TRUE(std::is_sorted(reads.begin(), reads.end()));
                 ASSERT_LT(reads.size(), 65536u / 4) << width;
-                for (const CGradient& g : list) {
-                    g.MakeTable32(whole, fore, back);
+                for (size_t gi = 0; gi < list.size(); ++gi) {
+                    const CGradient& g = list[gi];
+                    const neet::TGradientTable32& whole = tables[gi];
                     // Entries the row never reads hold anything.
                     part.table.assign(65536, 0xDEADBEEFu);
                     g.MakeTableEntries32(part, fore, back, reads, scratch);
@@ -123,11 +134,12 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
     std::vector<CGradient> list;
     defaultGradients(list);
     for (const CGradient& g : OddGradients()) list.push_back(g);
-    neet::TGradientTable32 table, part;
+    neet::TGradientTable32 part;
     // One working space for every line: plans are kept and found again between them.
     neet::TGradientLineWork work;
     std::vector<uint32_t> planned;
     const uint32_t fore = 0xFF123456u, back = 0xFFEDCBA9u;
+    const std::vector<neet::TGradientTable32> tables = WholeTables(list, fore, back);
     const struct {
         int width, x0, x1, offsetX, offsetY, y;
     } lines[] = {
@@ -140,8 +152,9 @@ TEST(GradRowTable, TheLineDrawingMatchesTheTableDrawingPixelForPixel) {
                 neet::TGradientParam request;
                 request.Set(l.x0, 15, l.x1, 15, 0, spread);
                 request.antiAlias = smooth;
-                for (const CGradient& g : list) {
-                    g.MakeTable32(table, fore, back);
+                for (size_t gi = 0; gi < list.size(); ++gi) {
+                    const CGradient& g = list[gi];
+                    const neet::TGradientTable32& table = tables[gi];
                     neet::CImage32 a, b;
                     ASSERT_TRUE(a.Resize(l.width, 4));
                     ASSERT_TRUE(b.Resize(l.width, 4));
