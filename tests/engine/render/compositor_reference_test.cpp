@@ -576,7 +576,9 @@ struct TDrawCall {
 // Exact everywhere, the floating-point modes (hue, saturation, color, luminosity) included: both
 // sides run the same per-pixel kernels, so a difference is always one of the compositor's
 // decisions.
-std::string CompareDraw(CMangaEngine& doc, const CMangaDrawOption& option, const TDrawCall& call) {
+// With ref, the reference band already composed for this document, option and call.
+std::string CompareDraw(CMangaEngine& doc, const CMangaDrawOption& option, const TDrawCall& call,
+                        const TRefBand* given = nullptr) {
     CImage32 t32;
     CImage64 t64;
     if (!t32.Resize(call.width, call.height) || !t64.Resize(call.width, call.height))
@@ -584,7 +586,10 @@ std::string CompareDraw(CMangaEngine& doc, const CMangaDrawOption& option, const
     CMangaDrawer drawer(&doc);
     drawer.Draw(call.with32 ? &t32 : nullptr, call.with64 ? &t64 : nullptr, option, call.band,
                 call.xOffset, call.slot);
-    const TRefBand ref = RefCompose(doc, option, call.band, call.xOffset, call.width, call.height);
+    TRefBand composed;
+    if (!given)
+        composed = RefCompose(doc, option, call.band, call.xOffset, call.width, call.height);
+    const TRefBand& ref = given ? *given : composed;
     std::string out;
     int differing = 0;
     char line[160];
@@ -653,11 +658,15 @@ int PickOne(const std::vector<int>& from, std::mt19937& rng) {
 }
 
 // Whether the reference band shows anything besides the background.
-bool BandShows(const CMangaEngine& doc, const CMangaDrawOption& option, int band, int xOffset,
-               int width, int height) {
-    for (uint32_t p : RefCompose(doc, option, band, xOffset, width, height).pixels32)
+bool RefShows(const TRefBand& ref, const CMangaDrawOption& option) {
+    for (uint32_t p : ref.pixels32)
         if (p != option.background) return true;
     return false;
+}
+
+bool BandShows(const CMangaEngine& doc, const CMangaDrawOption& option, int band, int xOffset,
+               int width, int height) {
+    return RefShows(RefCompose(doc, option, band, xOffset, width, height), option);
 }
 
 // The same for the first band of a full render.
@@ -889,13 +898,6 @@ TDrawCall PickCall(const CMangaEngine& doc, std::mt19937& rng) {
 
 constexpr int kSeedsPerFamily = 20;
 
-// Calls whose band shows something besides the background; a family where most bands were
-// plain background would compare little.
-bool ShowsSomething(const CMangaEngine& doc, const CMangaDrawOption& option,
-                    const TDrawCall& call) {
-    return BandShows(doc, option, call.band, call.xOffset, call.width, call.height);
-}
-
 TEST(CompositorAgainstReference, RandomDocuments) {
     for (const TFamily& family : Families()) {
         int calls = 0, showing = 0;
@@ -911,8 +913,12 @@ TEST(CompositorAgainstReference, RandomDocuments) {
             for (int k = 0; k < 2; ++k) {
                 const TDrawCall call = PickCall(*doc, rng);
                 ++calls;
-                showing += ShowsSomething(*doc, option, call);
-                std::string diff = CompareDraw(*doc, option, call);
+                // Calls whose band shows something besides the background are counted: a
+                // family where most bands were plain background would compare little.
+                const TRefBand ref =
+                    RefCompose(*doc, option, call.band, call.xOffset, call.width, call.height);
+                showing += RefShows(ref, option);
+                std::string diff = CompareDraw(*doc, option, call, &ref);
                 if (diff.empty()) continue;
                 MinimiseDocument(*doc, option, call);
                 diff = CompareDraw(*doc, option, call);

@@ -39,9 +39,10 @@ void Outline(CImageTile32& image, const TRect& r, uint32_t colour) {
 }
 
 std::vector<uint32_t> Pixels(const CImageTile32& image) {
-    std::vector<uint32_t> out;
+    std::vector<uint32_t> out(size_t(image.width) * size_t(image.height));
+    uint32_t* p = out.data();
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
+        for (int x = 0; x < image.width; ++x) *p++ = image.GetPixel(x, y);
     return out;
 }
 
@@ -57,10 +58,11 @@ std::string NewestLabel(TControllerDoc& d) {
 }
 
 std::vector<uint16_t> MaskPixels(TControllerDoc& d) {
-    std::vector<uint16_t> out;
     const CImageTile16& mask = d.Layer()->GetMask()->image;
+    std::vector<uint16_t> out(size_t(mask.width) * size_t(mask.height));
+    uint16_t* p = out.data();
     for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x) out.push_back(mask.GetPixel(x, y));
+        for (int x = 0; x < mask.width; ++x) *p++ = mask.GetPixel(x, y);
     return out;
 }
 
