@@ -3,9 +3,11 @@
 // changing the tree.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
+#include "engine/document/layer_tree_internal.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
@@ -350,8 +352,28 @@ void CMangaEngine::UpdateFolderBounds(int index) {
     folder->SetCachedTileBounds(bounds);
 }
 
+// One pass over the layers, each adding its bounds to every folder above it, in the order
+// UpdateFolderBounds takes them: a document of many folders is not walked once per folder.
 void CMangaEngine::UpdateAllFolderBounds() {
-    for (int i = 0; i < layers.GetCount(); ++i) UpdateFolderBounds(i);
+    const int n = layers.GetCount();
+    std::unordered_map<int32_t, TRect> bounds;
+    for (int i = 0; i < n; ++i) {
+        const CMangaLayer* layer = GetLayer(i);
+        if (layer->IsFolder() || !layer->GetVisible()) continue;
+        const TRect own = layer->GetCachedTileBounds();
+        // The folders IsDescendantOf finds the layer in.
+        if (layer->GetParentId() != -1) bounds[layer->GetParentId()].Union(own);
+        tree_internal::ClimbCached(*this, i, [&](int, const CMangaLayer& parent) {
+            if (parent.GetParentId() != -1) bounds[parent.GetParentId()].Union(own);
+            return true;
+        });
+    }
+    for (int i = 0; i < n; ++i) {
+        CMangaLayer* folder = GetLayer(i);
+        if (!folder->IsFolder()) continue;
+        const auto found = bounds.find(folder->GetId());
+        folder->SetCachedTileBounds(found == bounds.end() ? TRect() : found->second);
+    }
 }
 
 void CMangaEngine::ResizeLayerMips(CMangaLayer* layer) {

@@ -552,5 +552,68 @@ TEST(ActiveLayerRefresh, FolderBoundsLeaveHiddenLayersOut) {
     doc->UpdateFolderBounds(100);
 }
 
+// Every folder's bounds after the whole-document pass are those the folder's own update finds,
+// on nested, hidden, empty, deep and damaged trees (a folder in a loop, a parent that is no
+// folder, a parent that is missing), with bounds that overlap, touch nothing or are empty.
+TEST(ActiveLayerRefresh, AllFolderBoundsEqualEachFolderUpdatedAlone) {
+    const std::vector<std::vector<TTreeRow>> trees = {
+        NestedRows(),
+        NestedRows("h"),
+        // Two folders, one empty, one holding a hidden and a visible layer, side by side.
+        {{kLayerFolder, -1, ""},
+         {kLayer8bpp, 2, "h"},
+         {kLayerFolder, -1, ""},
+         {kLayer32bpp, 2, ""},
+         {kLayer1bpp, -1, ""}},
+        // A chain of five folders, a layer at each level.
+        {{kLayer32bpp, 1, ""},
+         {kLayerFolder, 3, ""},
+         {kLayer32bpp, 3, ""},
+         {kLayerFolder, 5, ""},
+         {kLayer8bpp, 5, ""},
+         {kLayerFolder, 7, ""},
+         {kLayer32bpp, 7, ""},
+         {kLayerFolder, 9, ""},
+         {kLayer32bpp, 9, ""},
+         {kLayerFolder, -1, ""}},
+        // Damaged: two folders holding each other, a layer whose parent is a raster layer, a
+        // layer whose parent row is past the list.
+        {{kLayer32bpp, 1, ""},
+         {kLayerFolder, 2, ""},
+         {kLayerFolder, 1, ""},
+         {kLayer32bpp, 0, ""},
+         {kLayer32bpp, 40, ""},
+         {kLayer32bpp, 2, ""}},
+    };
+    const TRect boxes[] = {TRect(0, 0, 4, 4),   TRect(),           TRect(10, 10, 2, 2),
+                           TRect(-8, 3, 1, 30), TRect(0, 0, 4, 4), TRect(30, 30, 2, 2)};
+    for (size_t t = 0; t < trees.size(); ++t) {
+        SCOPED_TRACE(t);
+        auto doc = MakeTree(trees[t]);
+        ASSERT_TRUE(doc);
+        const int n = doc->layers.GetCount();
+        for (int i = 0; i < n; ++i)
+            doc->GetLayer(i)->SetCachedTileBounds(
+                boxes[size_t(i) % (sizeof boxes / sizeof *boxes)]);
+        // Stale values in the folders, which both ways must replace.
+        for (int i = 0; i < n; ++i)
+            if (doc->GetLayer(i)->IsFolder())
+                doc->GetLayer(i)->SetCachedTileBounds(TRect(99, 99, 1, 1));
+        doc->UpdateAllFolderBounds();
+        std::vector<TRect> whole;
+        for (int i = 0; i < n; ++i) whole.push_back(doc->GetLayer(i)->GetCachedTileBounds());
+        for (int i = 0; i < n; ++i) {
+            if (!doc->GetLayer(i)->IsFolder()) continue;
+            doc->GetLayer(i)->SetCachedTileBounds(TRect(99, 99, 1, 1));
+            doc->UpdateFolderBounds(i);
+            const TRect alone = doc->GetLayer(i)->GetCachedTileBounds();
+            EXPECT_EQ(alone.x, whole[size_t(i)].x) << i;
+            EXPECT_EQ(alone.y, whole[size_t(i)].y) << i;
+            EXPECT_EQ(alone.w, whole[size_t(i)].w) << i;
+            EXPECT_EQ(alone.h, whole[size_t(i)].h) << i;
+        }
+    }
+}
+
 }  // namespace active_layer_test
 }  // namespace neet

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -53,12 +54,19 @@ inline uint64_t Mix(uint64_t v) {
 template <class T>
 uint64_t PixelSum(const CImageTile<T, 128>& image, int ox, int oy) {
     uint64_t sum = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint64_t v = image.GetPixel(x, y);
-            if (v == 0) continue;
-            const uint64_t at = (uint64_t(uint32_t(x + ox)) << 32) | uint32_t(y + oy);
-            sum += Mix(Mix(at) ^ v);
+    // Cells without pixels whose fill is zero add nothing.
+    for (int row = 0; row < image.rows; ++row)
+        for (int col = 0; col < image.columns; ++col) {
+            if (!image.IsTileAllocated(col, row) && image.GetTileFill(col, row) == 0) continue;
+            const int x1 = std::min(col * 128 + 128, image.width);
+            const int y1 = std::min(row * 128 + 128, image.height);
+            for (int y = row * 128; y < y1; ++y)
+                for (int x = col * 128; x < x1; ++x) {
+                    const uint64_t v = image.GetPixel(x, y);
+                    if (v == 0) continue;
+                    const uint64_t at = (uint64_t(uint32_t(x + ox)) << 32) | uint32_t(y + oy);
+                    sum += Mix(Mix(at) ^ v);
+                }
         }
     return sum;
 }
