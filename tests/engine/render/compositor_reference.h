@@ -4,6 +4,7 @@
 // document's compositor can be compared with it on random documents.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
