@@ -81,9 +81,9 @@ public:
     void ResetTool(bool resetKeys) { calls.push_back(Call("ResetTool", resetKeys)); }
     void ResetKeyState() { calls.push_back("ResetKeyState()"); }
     void RefreshView() { calls.push_back("RefreshView()"); }
-    void UpdateStatusText() { calls.push_back("UpdateStatusText()"); }
-    void UpdatePickStatus() { calls.push_back("UpdatePickStatus()"); }
-    void DrawBaseCross() { calls.push_back("DrawBaseCross()"); }
+    void UpdateStatusText(const TToolPointer&) { calls.push_back("UpdateStatusText()"); }
+    void UpdatePickStatus(const TToolPointer&) { calls.push_back("UpdatePickStatus()"); }
+    void DrawBaseCross(const TToolPointer&) { calls.push_back("DrawBaseCross()"); }
     bool BeginCtrlLatch() {
         calls.push_back("BeginCtrlLatch()");
         return false;
@@ -96,7 +96,7 @@ public:
         calls.push_back(Call("BrushShape", points.size(), closed, curve));
         return 0;
     }
-    int FinishShape() {
+    int FinishShape(const std::vector<TPoint2>&, bool) {
         calls.push_back("FinishShape()");
         return kRefreshShapeFinish;
     }
@@ -156,7 +156,7 @@ public:
         calls.push_back(Call("DividePanel", x0, y0, x1, y1, ctrl));
         return 0;
     }
-    bool SetRulerEllipseFromDrag(bool check) {
+    bool SetRulerEllipseFromDrag(const TPoint2&, const TPoint2&, bool check) {
         calls.push_back(Call("SetRulerEllipseFromDrag", check));
         return false;
     }
@@ -172,10 +172,10 @@ public:
     }
     void ClearPendingMoves() { calls.push_back("ClearPendingMoves()"); }
     // An owner without shapes: the operation tool does nothing.
-    int HoverObjects() { return 0; }
-    int PressObjects(int) { return 0; }
-    int DragObjects(double, double) { return 0; }
-    int ReleaseObjects(int) { return 0; }
+    int HoverObjects(const TToolPointer&) { return 0; }
+    int PressObjects(int, const TToolPointer&) { return 0; }
+    int DragObjects(const TToolPointer&) { return 0; }
+    int ReleaseObjects(int, const TToolPointer&) { return 0; }
     int DoubleClickObjects() { return 0; }
 
     int CarryOut(const TToolRequest& request) { return CarryToolRequest(*this, request); }
