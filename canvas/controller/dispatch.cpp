@@ -128,6 +128,13 @@ void CVectorEditTool::FollowTempMode(int32_t from, int32_t to) {
     if (to == kTempRotate) rotateFlag = true;
 }
 
+void CVectorEditTool::ScrollPress(double dx, double dy) {
+    pressViewX += dx;
+    pressViewY += dy;
+    dragLastX += dx;
+    dragLastY += dy;
+}
+
 void CVectorEditTool::PreviewFromLastStrokeEnd() {
     previewInput.lastBrushX = lastStrokeEnd.x;
     previewInput.lastBrushY = lastStrokeEnd.y;

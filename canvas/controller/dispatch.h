@@ -82,6 +82,11 @@ public:
     void FollowTempMode(int32_t from, int32_t to);
     // The straight-line preview starts where the last brush input ended.
     void PreviewFromLastStrokeEnd();
+    // The canvas has more than one contact down, or no longer.
+    void SetMultiContact(bool on) { multiContact = on; }
+    // The view scrolled by (dx, dy) view pixels under a held press: the press keeps its
+    // document point, so in view pixels it moves with the picture, as does the last drag.
+    void ScrollPress(double dx, double dy);
     // A pending layer move is made permanent.
     TToolAnswer CommitPendingEdit() const;
     // Pending layer offsets are dropped; 0x2A0 when something was pending.
