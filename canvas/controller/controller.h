@@ -232,7 +232,8 @@ public:
     void ClearPendingMoves();
     // The operation tool on vector shapes (vector_edit.cpp), at the pointer given.
     int HoverObjects(const TToolPointer& pointer);
-    int PressObjects(int button, const TToolPointer& pointer);
+    // edits: the press may change the current layer (the dispatcher's answer to CanDrawOnLayer).
+    int PressObjects(int button, bool edits, const TToolPointer& pointer);
     int DoubleClickObjects();
     int DragObjects(const TToolPointer& pointer);
     int ReleaseObjects(int button, const TToolPointer& pointer);

@@ -445,7 +445,9 @@ void CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
         PressMoveTool(pressButton);
         return;
     }
-    if (ts->IsOperation()) AskAtPointer(TToolRequest(Req::kPressObjects, {double(pressButton)}));
+    if (ts->IsOperation())
+        AskAtPointer(TToolRequest(Req::kPressObjects,
+                                  {double(pressButton), double(CanDrawOnLayer(context))}));
     // Text, panel-divide and gradient presses belong to the text, object, comic and
     // gradient tools, which come with their own issue.
 }

@@ -74,8 +74,9 @@ enum class EToolRequest : int32_t {
     kClearPendingMoves,
     // The operation tool on vector shapes; the hover runs at every pointer move, whatever the
     // tool.
-    kHoverObjects,    // [pointer]
-    kPressObjects,    // (button) [pointer]
+    kHoverObjects,  // [pointer]
+    // (button, edits: the press may change the current layer) [pointer]
+    kPressObjects,
     kDragObjects,     // [pointer]
     kReleaseObjects,  // (button) [pointer]
     kDoubleClickObjects,
@@ -209,7 +210,7 @@ int CarryToolRequest(Owner& o, const TToolRequest& r) {
         case EToolRequest::kHoverObjects:
             return o.HoverObjects(r.pointer);
         case EToolRequest::kPressObjects:
-            return o.PressObjects(r.Int(0), r.pointer);
+            return o.PressObjects(r.Int(0), r.Flag(1), r.pointer);
         case EToolRequest::kDragObjects:
             return o.DragObjects(r.pointer);
         case EToolRequest::kReleaseObjects:

@@ -337,10 +337,11 @@ bool BeginAnchorMove(CMangaCanvasController& c, TEditContext& x, TOperationHover
 
 }  // namespace
 
-int PressVectorObjects(CMangaCanvasController& c, bool shift, bool subtract, bool space) {
+int PressVectorObjects(CMangaCanvasController& c, bool edits, bool shift, bool subtract,
+                       bool space) {
     TOperationHover& s = c.operationHover;
     TEditContext x;
-    if (!ReadContext(c, x) || !c.CanDrawOnLayer()) return 0;
+    if (!ReadContext(c, x) || !edits) return 0;
     const CMangaToolState* tools = c.GetToolState();
     if (!tools || !tools->IsOperation()) return 0;
     if (s.layer != x.layerIndex) return 0;
@@ -594,7 +595,7 @@ int CMangaCanvasController::HoverObjects(const TToolPointer& pointer) {
     return 0;
 }
 
-int CMangaCanvasController::PressObjects(int button, const TToolPointer& pointer) {
+int CMangaCanvasController::PressObjects(int button, bool edits, const TToolPointer& pointer) {
     const double x = pointer.doc.x, y = pointer.doc.y;
     operationHover.recorded = false;
     operationHover.dragLast = pointer.doc;
@@ -603,10 +604,10 @@ int CMangaCanvasController::PressObjects(int button, const TToolPointer& pointer
     if (toolState->IsOperation() && PressMaterial(*this, materialGesture, x, y, materialFlags))
         return materialFlags;
     if (IsPenOperationLayer(*this))
-        return PressPenStrokes(*this, x, y,
+        return PressPenStrokes(*this, x, y, edits,
                                HeldOrChord(*this, kVkShift) || keys.IsSubtractChord() ||
                                    HeldOrChord(*this, kVkSpace) || HeldOrChord(*this, kVkControl));
-    return PressVectorObjects(*this, HeldOrChord(*this, kVkShift), keys.IsSubtractChord(),
+    return PressVectorObjects(*this, edits, HeldOrChord(*this, kVkShift), keys.IsSubtractChord(),
                               HeldOrChord(*this, kVkSpace));
 }
 

@@ -69,7 +69,9 @@ bool MoveAnchorStep(CMangaCanvasController& controller, const TToolPointer& poin
 int32_t AnchorCount(const CShapeObject& shape);
 
 // The operation tool's steps on vector layers; each answers refresh flags.
-int PressVectorObjects(CMangaCanvasController& controller, bool shift, bool subtract, bool space);
+// edits: the press may change the current layer.
+int PressVectorObjects(CMangaCanvasController& controller, bool edits, bool shift, bool subtract,
+                       bool space);
 int DragVectorObjects(CMangaCanvasController& controller, const TToolPointer& pointer, bool shift);
 int ReleaseVectorObjects(CMangaCanvasController& controller, const TToolPointer& pointer);
 

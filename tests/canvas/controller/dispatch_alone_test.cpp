@@ -173,7 +173,7 @@ public:
     void ClearPendingMoves() { calls.push_back("ClearPendingMoves()"); }
     // An owner without shapes: the operation tool does nothing.
     int HoverObjects(const TToolPointer&) { return 0; }
-    int PressObjects(int, const TToolPointer&) { return 0; }
+    int PressObjects(int, bool, const TToolPointer&) { return 0; }
     int DragObjects(const TToolPointer&) { return 0; }
     int ReleaseObjects(int, const TToolPointer&) { return 0; }
     int DoubleClickObjects() { return 0; }
