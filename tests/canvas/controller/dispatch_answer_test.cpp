@@ -316,6 +316,27 @@ TEST(DispatchAnswer, PointerRequestsCarryThePointsTheirCommandsRead) {
     }
 }
 
+TEST(DispatchAnswer, AnOperationPressCarriesWhetherItMayEditTheLayer) {
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "editable");
+        TControllerDoc t;
+        VectorShapes(t, {TRect(40, 40, 60, 40)});
+        t.doc->GetLayer(t.doc->GetLayers()->GetCurrent())->SetLocked(locked);
+        TOwnerless ownerless(t);
+        ownerless.Gesture({{40, 40}, {30, 25}});
+        const TToolRequest* press = ownerless.Last(EToolRequest::kPressObjects);
+        ASSERT_NE(press, nullptr);
+        EXPECT_EQ(press->Flag(1), !locked);
+        // The handle follows the drag only where the press may edit.
+        const TRect box = t.doc->GetLayer(t.doc->GetLayers()->GetCurrent())
+                              ->GetVectorList()
+                              .GetList()
+                              .GetItem(0)
+                              ->box;
+        EXPECT_EQ(box.x == 40 && box.y == 40, locked);
+    }
+}
+
 TEST(DispatchAnswer, AWaitingReleaseResumesAfterAnEventTheOwnerRunsInBetween) {
     // A zoom step of a running transform drags it: the owner runs a drag event of its own while
     // carrying out a request of the release, which still ends its gesture afterwards.
