@@ -193,7 +193,7 @@ TEST(DispatchAnswer, AnOwnerlessDispatchersRequestsActAsTheOwnersOwnEvents) {
 
 // Zoom 2 on the middle of the shapes, so that view and document pixels differ: the view shows
 // document pixels 16 to 144 across and 22 to 118 down.
-void ZoomIn(TControllerDoc& t) {
+void ZoomToTwo(TControllerDoc& t) {
     t.view->GetParam()->SetZoom(2.0);
     t.view->CenterOn(80, 70);
 }
@@ -282,7 +282,7 @@ TEST(DispatchAnswer, PointerRequestsCarryThePointsTheirCommandsRead) {
         SCOPED_TRACE(c.name);
         std::vector<TPoint2> view;
         TControllerDoc own;
-        ZoomIn(own);
+        ZoomToTwo(own);
         c.setup(own);
         for (const TPoint2& p : c.points) {
             TPoint2 v;
@@ -295,7 +295,7 @@ TEST(DispatchAnswer, PointerRequestsCarryThePointsTheirCommandsRead) {
         const std::vector<double> expected = Shapes(own);
 
         TControllerDoc other;
-        ZoomIn(other);
+        ZoomToTwo(other);
         c.setup(other);
         const std::vector<double> before = Shapes(other);
         TOwnerless ownerless(other);
