@@ -558,6 +558,29 @@ TEST(DispatchAlone, ASecondPressEndsTheFirstGestureAndReadsTheOwnerAgain) {
     EXPECT_TRUE(t.tool->penDown);
 }
 
+TEST(DispatchAlone, AScrolledPressKeepsItsDocumentPoint) {
+    // The bucket measures its drag from the press in view pixels: 10 pixels is a drag, but not
+    // once the view scrolled the press 10 pixels along with the pointer.
+    const struct {
+        double scroll;
+        const char* command;
+    } cases[] = {{0, "FillBucketDrag(2,33.5,44.5,43.5,44.5,0)"}, {10, "FillBucket(33,44)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scroll);
+        TAlone t;
+        t.Tools().SetBucket();
+        t.Press(1, {33.5, 44.5});
+        t.tool->ScrollPress(c.scroll, 0);
+        t.now += 8;
+        const TPointerEvent drag = t.Event(TPointerEvent::kMove, {43.5, 44.5});
+        t.Run(t.tool->OnMove(drag, t.context));
+        t.Run(t.tool->OnDrag(1, drag, t.context));
+        t.now += 8;
+        t.Release(1, {43.5, 44.5});
+        EXPECT_EQ(t.commands.Commands(), std::vector<std::string>{c.command});
+    }
+}
+
 TEST(DispatchAlone, NonFiniteEventsChangeNothing) {
     TAlone t;
     t.Tools().SetBrush();
