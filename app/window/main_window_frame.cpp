@@ -69,7 +69,7 @@ bool MainWindow::isMenuForbidden() {
         return true;
     }
     if (!threaded && controller && controller->GetDispatcher() &&
-        controller->GetDispatcher()->penDown) {
+        controller->GetDispatcher()->IsPenDown()) {
         debugLog("isMenuForbidden MouseDown");
         return true;
     }

@@ -201,17 +201,16 @@ int CMangaCanvasController::OnDoubleClick() {
 
 void CMangaCanvasController::CancelTabletStroke(bool& undoAfter) {
     undoAfter = false;
-    if (!dispatcher->penDown) return;
-    dispatcher->penDown = false;
+    if (!dispatcher->IsPenDown()) return;
+    dispatcher->CancelPress();
     brushTool->CancelStroke(undoAfter);
-    dispatcher->UpdateForLayer();
     shapePoints.clear();
 }
 
 void CMangaCanvasController::OnTimer(bool& longPressHandled, bool& redrawNeeded) {
     // The owner's state is read only while a press is held, the one time a long press can act.
     longPressHandled =
-        dispatcher->penDown &&
+        dispatcher->IsPenDown() &&
         Run(dispatcher->CheckLongPress(static_cast<uint64_t>(GetTimeMs()), OwnerContext())) != 0;
     redrawNeeded = false;
     if (settings->previewRedraw && !IsStroking() && canvasView->CountTilesLeft() > 0 &&
@@ -286,10 +285,6 @@ void CMangaCanvasController::UpdateTempMode() {
         m = kTempRotate;
     if (keys.IsExactly({kVkSpace, kVkControl})) m = kTempZoomIn;
     if (keys.IsExactly({kVkSpace, kVkControl, kVkAlt})) m = kTempZoomOut;
-    if (m == kTempZoomIn || m == kTempZoomOut) {
-        dispatcher->prevX = dispatcher->viewX;
-        dispatcher->prevY = dispatcher->viewY;
-    }
     if (toolState->IsPatternBrush()) {
         if (keys.IsExactly({kVkAlt})) m = kTempPatternSource;
     } else {
@@ -302,15 +297,12 @@ void CMangaCanvasController::UpdateTempMode() {
     if (keys.IsExactly({kVkControl})) m = kTempCtrl;
 
     if (m == tempMode) return;
-    if ((tempMode == kTempHand || tempMode == kTempRotate) && dispatcher->penDown) {
+    if ((tempMode == kTempHand || tempMode == kTempRotate) && dispatcher->IsPenDown()) {
         BeginBusy();
         FullUpdate();
         EndBusy();
     }
-    if (tempMode == kTempHand) dispatcher->handFlag = false;
-    if (tempMode == kTempRotate) dispatcher->rotateFlag = false;
-    if (m == kTempHand) dispatcher->handFlag = true;
-    if (m == kTempRotate) dispatcher->rotateFlag = true;
+    dispatcher->FollowTempMode(tempMode, m);
     tempMode = m;
 }
 
@@ -331,7 +323,7 @@ int CMangaCanvasController::OnKeyPress(uint64_t vk) {
     if (toolState->IsBrush() && brush->options.GetUseBase(brush->kind) &&
         !IsFreeTransformActive()) {
         if (keys.IsExactly({kVkControl})) {
-            DrawBaseCross();
+            DrawBaseCross(dispatcher->Pointer());
             baseCrossShown = true;
         } else if (baseCrossShown) {
             FullUpdate();
@@ -354,15 +346,14 @@ int CMangaCanvasController::OnKeyPress(uint64_t vk) {
     if (toolSettings->shapeMode == kBrushShapeFreehand && toolState->IsBrushFamily() &&
         tempMode == kTempStraightLine && !IsFreeTransformActive() && GetEngine() &&
         GetEngine()->IsActiveEditable(false, false)) {
-        dispatcher->previewInput.lastBrushX = dispatcher->lastStrokeEnd.x;
-        dispatcher->previewInput.lastBrushY = dispatcher->lastStrokeEnd.y;
+        dispatcher->PreviewFromLastStrokeEnd();
         shapePreview->LinePreviewFromLastPoint();
     }
-    if (toolState->ShowsLinePreview(toolSettings->shapeMode) && dispatcher->penDown)
+    if (toolState->ShowsLinePreview(toolSettings->shapeMode) && dispatcher->IsPenDown())
         shapePreview->LinePreview();
 
     if (snapState->kind == kSnapRadial && snapState->editing) FullUpdate();
-    if ((dispatcher->penDown && toolState->IsMove()) || IsFreeTransformActive() ||
+    if ((dispatcher->IsPenDown() && toolState->IsMove()) || IsFreeTransformActive() ||
         operationHover.refreshAtRelease)
         FullUpdate();
     return flags;
@@ -399,7 +390,7 @@ int CMangaCanvasController::OnKeyRelease(uint64_t vk) {
         snapState->RevertCurve();
         FullUpdate();
     }
-    if ((dispatcher->penDown && toolState->IsMove()) || IsFreeTransformActive() ||
+    if ((dispatcher->IsPenDown() && toolState->IsMove()) || IsFreeTransformActive() ||
         operationHover.refreshAtRelease)
         FullUpdate();
 
@@ -410,7 +401,7 @@ int CMangaCanvasController::OnKeyRelease(uint64_t vk) {
         UpdateTempMode();
     }
     canvasView->InvalidateScreen();
-    if (toolState->ShowsLinePreview(toolSettings->shapeMode) && dispatcher->penDown)
+    if (toolState->ShowsLinePreview(toolSettings->shapeMode) && dispatcher->IsPenDown())
         shapePreview->LinePreview();
     return flags;
 }

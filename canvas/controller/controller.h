@@ -128,6 +128,7 @@ public:
     // --- Picks (document pixels) ---------------------------------------------------------------
     bool CanPickColorAt(int x, int y, bool invert) const;
     bool CanPickColorAtPointer(bool invert) const;
+    bool CanPickColorAtPoint(const TPoint2& at, bool invert) const;
     int PickColorAt(int x, int y, bool invert);
     // The averaged composite colour (0xAARRGGBB) at (x, y); false when nothing was sampled.
     bool SampleColorAt(uint32_t& colour, int x, int y) const;
@@ -169,8 +170,11 @@ public:
     double DragDeltaY() const;
 
     // --- Status texts --------------------------------------------------------------------------
+    // The position text at the pointer, the dispatcher's now without an argument.
     void UpdateStatusText();
-    void UpdatePickStatus();
+    void UpdateStatusText(const TToolPointer& pointer);
+    // The position and the colour under the pointer.
+    void UpdatePickStatus(const TToolPointer& pointer);
     void UpdateShapeStatus();
     void UpdateDistanceStatus();
     void ClearStatusText();
@@ -182,11 +186,16 @@ public:
     TToolHintState GetToolHintState() const;
 
     // --- Commands the tools ask for --------------------------------------------------------------
-    bool SetRulerEllipseFromDrag(bool check);
-    void DrawBaseCross();
+    // The ruler ellipse in the box from the press to the pointer (document pixels); with check, a
+    // box too small is refused.
+    bool SetRulerEllipseFromDrag(const TPoint2& press, const TPoint2& pointer, bool check);
+    // The base-point cross through the pointer's view position.
+    void DrawBaseCross(const TToolPointer& pointer);
     bool BeginCtrlLatch();
     bool EndCtrlLatch();
-    int FinishShape();
+    // The points collected by a polygon, line or lasso tool become its shape, fill or selection;
+    // the collection is emptied. A moving selection makes no selection of them.
+    int FinishShape(const std::vector<TPoint2>& points, bool selectionMove);
     // Strokes the points with the brush as one "Brush (Shape)" step: a line, an open or closed
     // outline, or a curve.
     int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve);
@@ -221,12 +230,13 @@ public:
     void DragLayers(double dx, double dy, bool set);
     int CommitMove(bool snap);
     void ClearPendingMoves();
-    // The operation tool on vector shapes (vector_edit.cpp).
-    int HoverObjects();
-    int PressObjects(int button);
+    // The operation tool on vector shapes (vector_edit.cpp), at the pointer given.
+    int HoverObjects(const TToolPointer& pointer);
+    // edits: the press may change the current layer (the dispatcher's answer to CanDrawOnLayer).
+    int PressObjects(int button, bool edits, const TToolPointer& pointer);
     int DoubleClickObjects();
-    int DragObjects(double x, double y);
-    int ReleaseObjects(int button);
+    int DragObjects(const TToolPointer& pointer);
+    int ReleaseObjects(int button, const TToolPointer& pointer);
     // Selects the current vector layer's shapes that meet the rectangle (0 replace, 1 add,
     // 2 remove); a rectangle without area picks the topmost shape under its corner instead.
     int SelectObjectsInRect(double x, double y, double w, double h, int mode);

@@ -54,7 +54,8 @@ int ViewPixel(double v) {
 // --- View steps ------------------------------------------------------------------------------
 
 int CMangaCanvasController::WheelZoom(double delta) {
-    return WheelZoomAt(std::floor(dispatcher->viewX), std::floor(dispatcher->viewY), delta);
+    const TPoint2 at = dispatcher->Pointer().view;
+    return WheelZoomAt(std::floor(at.x), std::floor(at.y), delta);
 }
 
 int CMangaCanvasController::WheelZoomAt(double x, double y, double delta) {
@@ -82,7 +83,8 @@ int CMangaCanvasController::ZoomInAt(double x, double y) {
 }
 
 int CMangaCanvasController::ZoomIn() {
-    return ZoomInAt(std::floor(dispatcher->viewX), std::floor(dispatcher->viewY));
+    const TPoint2 at = dispatcher->Pointer().view;
+    return ZoomInAt(std::floor(at.x), std::floor(at.y));
 }
 
 int CMangaCanvasController::ZoomOutAt(double x, double y) {
@@ -94,7 +96,8 @@ int CMangaCanvasController::ZoomOutAt(double x, double y) {
 }
 
 int CMangaCanvasController::ZoomOut() {
-    return ZoomOutAt(std::floor(dispatcher->viewX), std::floor(dispatcher->viewY));
+    const TPoint2 at = dispatcher->Pointer().view;
+    return ZoomOutAt(std::floor(at.x), std::floor(at.y));
 }
 
 void CMangaCanvasController::ZoomByDrag(double x0, double y0, double x1, double y1, double amount) {
@@ -161,9 +164,13 @@ bool CMangaCanvasController::CanPickColorAt(int x, int y, bool /*invert*/) const
 }
 
 bool CMangaCanvasController::CanPickColorAtPointer(bool invert) const {
-    if (!std::isfinite(dispatcher->docX) || !std::isfinite(dispatcher->docY)) return false;
-    return CanPickColorAt(static_cast<int>(std::floor(dispatcher->docX)),
-                          static_cast<int>(std::floor(dispatcher->docY)), invert);
+    return CanPickColorAtPoint(dispatcher->Pointer().doc, invert);
+}
+
+bool CMangaCanvasController::CanPickColorAtPoint(const TPoint2& at, bool invert) const {
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
+    return CanPickColorAt(static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)),
+                          invert);
 }
 
 bool CMangaCanvasController::SampleColorAt(uint32_t& colour, int x, int y) const {
@@ -280,7 +287,8 @@ TRect TextLayerRect(const CMangaLayer& layer) {
 }  // namespace
 
 bool CMangaCanvasController::PickTextTarget(int32_t& layer) const {
-    return TextLayerAt(dispatcher->docX, dispatcher->docY, layer);
+    const TPoint2 at = dispatcher->Pointer().doc;
+    return TextLayerAt(at.x, at.y, layer);
 }
 
 bool CMangaCanvasController::TextLayerAt(double x, double y, int32_t& layer) const {
@@ -361,7 +369,7 @@ bool CMangaCanvasController::CanDrawOnLayer() const {
 }
 
 bool CMangaCanvasController::CanUseTextTool(bool newText, int32_t hitLayer) const {
-    if (IsFreeTransformActive() || dispatcher->button == 4) return false;
+    if (IsFreeTransformActive() || dispatcher->PressedButton() == 4) return false;
     if (settings->selectToolActive) return true;
     const CMangaEngine* e = GetEngine();
     if (!e) return false;
@@ -394,11 +402,13 @@ bool CMangaCanvasController::IsInDocument(double x, double y) const {
 }
 
 bool CMangaCanvasController::IsPointerInDocument() const {
-    return IsInDocument(dispatcher->docX, dispatcher->docY);
+    const TPoint2 at = dispatcher->Pointer().doc;
+    return IsInDocument(at.x, at.y);
 }
 
 bool CMangaCanvasController::IsPointerInSelection() const {
-    return IsSelectedAt(dispatcher->docX, dispatcher->docY);
+    const TPoint2 at = dispatcher->Pointer().doc;
+    return IsSelectedAt(at.x, at.y);
 }
 
 bool CMangaCanvasController::IsSelectedAt(double px, double py) const {
@@ -413,7 +423,8 @@ bool CMangaCanvasController::IsSelectedAt(double px, double py) const {
 }
 
 uint8_t CMangaCanvasController::SelectionValueAtPointer() const {
-    return SelectionValueAt(dispatcher->docX, dispatcher->docY);
+    const TPoint2 at = dispatcher->Pointer().doc;
+    return SelectionValueAt(at.x, at.y);
 }
 
 uint8_t CMangaCanvasController::SelectionValueAt(double px, double py) const {
@@ -452,11 +463,15 @@ int CMangaCanvasController::SelectCombineMode() const {
 }
 
 double CMangaCanvasController::DragDeltaX() const {
-    return dispatcher->selectionMove ? dispatcher->docX - dispatcher->pressDocX : 0.0;
+    if (!dispatcher->MovesSelection()) return 0.0;
+    const TToolPointer p = dispatcher->Pointer();
+    return p.doc.x - p.pressDoc.x;
 }
 
 double CMangaCanvasController::DragDeltaY() const {
-    return dispatcher->selectionMove ? dispatcher->docY - dispatcher->pressDocY : 0.0;
+    if (!dispatcher->MovesSelection()) return 0.0;
+    const TToolPointer p = dispatcher->Pointer();
+    return p.doc.y - p.pressDoc.y;
 }
 
 // --- Status texts ----------------------------------------------------------------------------
@@ -568,12 +583,16 @@ TToolHintState CMangaCanvasController::CurrentToolHintState() const {
 }
 
 void CMangaCanvasController::UpdateStatusText() {
+    UpdateStatusText(dispatcher->Pointer());
+}
+
+void CMangaCanvasController::UpdateStatusText(const TToolPointer& pointer) {
     if (IsStroking()) return;
     // Brush cursors show where the pen is; the fill and selection tools where a box corner goes.
     const bool raw = toolState && (toolState->UsesBrushCursor() || toolState->IsDotBrush());
     const bool nearest = toolState && (toolState->tool == 1 || toolState->tool == 5);
-    std::wstring text = raw ? neet::PositionText(dispatcher->docX, dispatcher->docY, false)
-                            : neet::PositionText(dispatcher->snapX, dispatcher->snapY, nearest);
+    std::wstring text = raw ? neet::PositionText(pointer.doc.x, pointer.doc.y, false)
+                            : neet::PositionText(pointer.snap.x, pointer.snap.y, nearest);
     TToolHintState hint = CurrentToolHintState();
     std::wstring noColour;
     std::lock_guard<std::mutex> lock(statusMutex);
@@ -582,13 +601,13 @@ void CMangaCanvasController::UpdateStatusText() {
     colorText.swap(noColour);
 }
 
-void CMangaCanvasController::UpdatePickStatus() {
-    UpdateStatusText();
+void CMangaCanvasController::UpdatePickStatus(const TToolPointer& pointer) {
+    UpdateStatusText(pointer);
     uint32_t colour = 0;
     std::wstring text;
-    const int x = static_cast<int>(std::floor(dispatcher->docX));
-    const int y = static_cast<int>(std::floor(dispatcher->docY));
-    if (CanPickColorAtPointer(false) && SampleColorAt(colour, x, y)) {
+    const int x = static_cast<int>(std::floor(pointer.doc.x));
+    const int y = static_cast<int>(std::floor(pointer.doc.y));
+    if (CanPickColorAtPoint(pointer.doc, false) && SampleColorAt(colour, x, y)) {
         const int radius = std::max(0, std::min(toolSettings->spoitAveraging, 64));
         const CMangaEngine* e = GetEngine();
         const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
@@ -605,10 +624,9 @@ void CMangaCanvasController::UpdateShapeStatus() {
 
 void CMangaCanvasController::UpdateDistanceStatus() {
     // During a stroke the position stays as it was, as with the plain position text.
-    std::wstring text =
-        IsStroking() ? GetStatusText() : PositionText(dispatcher->docX, dispatcher->docY);
-    const double d = std::hypot(dispatcher->docX - dispatcher->pressDocX,
-                                dispatcher->docY - dispatcher->pressDocY);
+    const TToolPointer p = dispatcher->Pointer();
+    std::wstring text = IsStroking() ? GetStatusText() : PositionText(p.doc.x, p.doc.y);
+    const double d = std::hypot(p.doc.x - p.pressDoc.x, p.doc.y - p.pressDoc.y);
     text += L" " + std::to_wstring(static_cast<int>(std::round(d))) + L"px";
     std::lock_guard<std::mutex> lock(statusMutex);
     statusText.swap(text);
@@ -623,23 +641,24 @@ void CMangaCanvasController::ClearStatusText() {
 
 // --- Call-backs of the tools -----------------------------------------------------------------
 
-bool CMangaCanvasController::SetRulerEllipseFromDrag(bool check) {
+bool CMangaCanvasController::SetRulerEllipseFromDrag(const TPoint2& press, const TPoint2& pointer,
+                                                     bool check) {
     snapState->points.clear();
-    const double cx = (dispatcher->pressDocX + dispatcher->docX) * 0.5;
-    const double cy = (dispatcher->pressDocY + dispatcher->docY) * 0.5;
-    const double rx = dispatcher->docX - cx;
-    const double ry = dispatcher->docY - cy;
+    const double cx = (press.x + pointer.x) * 0.5;
+    const double cy = (press.y + pointer.y) * 0.5;
+    const double rx = pointer.x - cx;
+    const double ry = pointer.y - cy;
     if (check && std::fabs(rx) * std::fabs(ry) <= kMinRulerEllipse) return false;
     return snapState->MakeEllipseCurve(cx, cy, rx, ry);
 }
 
-void CMangaCanvasController::DrawBaseCross() {
+void CMangaCanvasController::DrawBaseCross(const TToolPointer& pointer) {
     CImageViewWin32* copy = canvasView->GetScreenCopy();
     CImageViewWin32* screen = canvasView->GetScreenImage();
     if (!copy || !screen) return;
     canvasView->SaveScreenCopy();
     const int w = copy->Width(), h = copy->Height();
-    const int px = static_cast<int>(dispatcher->viewX), py = static_cast<int>(dispatcher->viewY);
+    const int px = static_cast<int>(pointer.view.x), py = static_cast<int>(pointer.view.y);
     auto blend = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= w || y >= h) return;
         uint32_t* p = copy->PixelPtr(x, y);
@@ -670,7 +689,6 @@ bool CMangaCanvasController::BeginCtrlLatch() {
     // Opaque edge brushes keep their coverage while Ctrl is held across strokes.
     const CBrushInfo* brush = toolSettings->GetCurrentBrush();
     if (brush->IsEdgeKind()) ctrlLatch = ctrl;
-    dispatcher->brushPointer.ctrlLatched = ctrlLatch;
     return ctrlLatch;
 }
 
@@ -678,29 +696,28 @@ bool CMangaCanvasController::EndCtrlLatch() {
     CMangaEngine* e = GetEngine();
     if (!e) return ctrlLatch;
     if (!(ctrlLatch && IsKeyHeld(kVkControl))) e->brushWork.ResetAux8();
-    dispatcher->brushPointer.ctrlLatched = ctrlLatch;
     return ctrlLatch;
 }
 
-int CMangaCanvasController::FinishShape() {
-    if (!toolState->IsLasso() && shapePoints.empty()) return 0;
+int CMangaCanvasController::FinishShape(const std::vector<TPoint2>& points, bool selectionMove) {
+    if (!toolState->IsLasso() && points.empty()) return 0;
     BeginBusy();
     if (toolState->IsFillFamily()) {
-        FillShape(toolState->fillMode, shapePoints);
+        FillShape(toolState->fillMode, points);
     } else if (toolState->IsSelectShape3() || toolState->IsLasso()) {
         const int combine = SelectCombineMode();
-        if (!dispatcher->selectionMove) {
-            std::vector<TPoint2> points = shapePoints;
+        if (!selectionMove) {
+            std::vector<TPoint2> outline = points;
             if (toolState->IsSelectShape3())
-                SelectPolygon(points, combine, toolSettings->selectRounding != 0);
-            else if (points.size() >= 3)
-                SelectLasso(points, combine);
+                SelectPolygon(outline, combine, toolSettings->selectRounding != 0);
+            else if (outline.size() >= 3)
+                SelectLasso(outline, combine);
             else
                 SelectClear();
         }
     } else if (toolState->IsBrushFamily()) {
         const int32_t shape = toolSettings->shapeMode;
-        BrushShape(shapePoints, shape == 3 || shape == 8, shape == 7 || shape == 8);
+        BrushShape(points, shape == 3 || shape == 8, shape == 7 || shape == 8);
     }
     shapePoints.clear();
     FullUpdate();

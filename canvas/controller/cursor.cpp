@@ -46,11 +46,12 @@ bool Contains(const TRect& r, double x, double y) {
 
 // The pointer's document pixel; false when it is not a finite position.
 bool PointerPixel(const CVectorEditTool& d, int& x, int& y) {
-    if (!std::isfinite(d.docX) || !std::isfinite(d.docY) || std::fabs(d.docX) > 1e9 ||
-        std::fabs(d.docY) > 1e9)
+    const TPoint2 at = d.Pointer().doc;
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || std::fabs(at.x) > 1e9 ||
+        std::fabs(at.y) > 1e9)
         return false;
-    x = int(std::floor(d.docX));
-    y = int(std::floor(d.docY));
+    x = int(std::floor(at.x));
+    y = int(std::floor(at.y));
     return true;
 }
 
@@ -106,7 +107,7 @@ int32_t BrushRules(TCursorContext& x, int32_t id, bool& brushContext) {
             id = kCursorForbidden;
     }
     if (!brushContext || x.snap.editing) return id;
-    if (x.d.penDown && x.d.button == 2 && id != kCursorForbidden) id = kCursorEraser;
+    if (x.d.IsPenDown() && x.d.PressedButton() == 2 && id != kCursorForbidden) id = kCursorEraser;
     if (x.snap.kind != kSnapOff && id != kCursorForbidden) id = kCursorBrushRuler;
     if (x.layer.IsPen() && x.layer.HasPendingPenWork()) id = kCursorForbidden;
     if (!selectPen) {
@@ -126,8 +127,8 @@ int32_t BrushRules(TCursorContext& x, int32_t id, bool& brushContext) {
 int32_t ViewAndMoveRules(TCursorContext& x, int32_t id) {
     const CMangaToolState& t = x.tools;
     const int32_t temp = x.c.GetTempMode();
-    if (t.IsHand() || x.d.handFlag || temp == kTempHand) id = kCursorHand;
-    if (t.IsRotateTool() || x.d.rotateFlag || temp == kTempRotate) id = kCursorHandRotate;
+    if (t.IsHand() || x.d.HandMode() || temp == kTempHand) id = kCursorHand;
+    if (t.IsRotateTool() || x.d.RotateMode() || temp == kTempRotate) id = kCursorHandRotate;
     if (t.IsZoomInTool()) id = kCursorZoomIn;
     if (t.IsZoomOutTool()) id = kCursorZoomOut;
     if (t.IsViewTool5()) id = kCursorViewLine;
@@ -267,7 +268,8 @@ int32_t CurveRulerRules(TCursorContext& x, int32_t id, bool brushContext) {
     if (!s.IsCurve() || s.editing || !x.tools.IsBrushFamilyOrSelectPen()) return id;
     const CMangaBrushTool* tool = x.c.GetBrushTool();
     if (brushContext && tool && tool->FindCurveRulerPoint() < 0) id = kCursorBrushBlocked;
-    const double vx = x.d.viewX, vy = x.d.viewY;
+    const TPoint2 view = x.d.Pointer().view;
+    const double vx = view.x, vy = view.y;
     if (Contains(s.panel, vx, vy)) {
         const TRect& third = s.flipHButton;
         if (third.w > 0 && vx >= double(third.x) + third.w) id = kCursorMove;
@@ -328,13 +330,13 @@ int32_t ChooseCursor(CMangaCanvasController& controller) {
 
     if (keys.IsChordSpace()) id = kCursorHand;
     if (keys.IsRotateChord()) id = kCursorHandRotate;
-    if (dispatcher->button == 4) id = kCursorHand;
+    if (dispatcher->PressedButton() == 4) id = kCursorHand;
     if (keys.IsChordSpaceCtrl()) id = kCursorZoomIn;
     if (keys.IsChordSpaceCtrlAlt()) id = kCursorZoomOut;
 
     // Overlay handles of the view come with the overlay painter's canvas buttons; none yet.
 
-    if (dispatcher->penDown && dispatcher->button == 2 && settings->rightSpoit &&
+    if (dispatcher->IsPenDown() && dispatcher->PressedButton() == 2 && settings->rightSpoit &&
         controller.shapePoints.empty())
         id = controller.CanPickColorAtPointer(controller.IsKeyHeld(kShift)) ? kCursorEyedropper
                                                                             : kCursorForbidden;

@@ -106,6 +106,40 @@ TToolAnswer CVectorEditTool::Continue(const TToolContext& c, int result) {
     return TakeAnswer();
 }
 
+void CVectorEditTool::AskAtPointer(TToolRequest request) {
+    request.pointer = Pointer();
+    Ask(std::move(request));
+}
+
+TToolPointer CVectorEditTool::Pointer() const {
+    TToolPointer p;
+    p.view = TPoint2(viewX, viewY);
+    p.doc = TPoint2(docX, docY);
+    p.snap = TPoint2(snapX, snapY);
+    p.pressDoc = TPoint2(pressDocX, pressDocY);
+    p.pressSnap = TPoint2(pressSnapX, pressSnapY);
+    return p;
+}
+
+void CVectorEditTool::FollowTempMode(int32_t from, int32_t to) {
+    if (from == kTempHand) handFlag = false;
+    if (from == kTempRotate) rotateFlag = false;
+    if (to == kTempHand) handFlag = true;
+    if (to == kTempRotate) rotateFlag = true;
+}
+
+void CVectorEditTool::ScrollPress(double dx, double dy) {
+    pressViewX += dx;
+    pressViewY += dy;
+    dragLastX += dx;
+    dragLastY += dy;
+}
+
+void CVectorEditTool::PreviewFromLastStrokeEnd() {
+    previewInput.lastBrushX = lastStrokeEnd.x;
+    previewInput.lastBrushY = lastStrokeEnd.y;
+}
+
 uint64_t CVectorEditTool::NowMs() const {
     return static_cast<uint64_t>(GetTimeMs());
 }
@@ -267,7 +301,7 @@ void CVectorEditTool::PressAt(int pressButton, const TPointerEvent& e) {
         pressInside = false;
         return;
     }
-    if (!context.freeTransform) Ask(TToolRequest(Req::kUpdateStatusText));
+    if (!context.freeTransform) AskAtPointer(TToolRequest(Req::kUpdateStatusText));
     // The snap ruler takes its presses below; hit tests of handles and overlay buttons, and
     // symmetry placement by press, come with the object tools.
 
@@ -411,7 +445,9 @@ void CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
         PressMoveTool(pressButton);
         return;
     }
-    if (ts->IsOperation()) Ask(TToolRequest(Req::kPressObjects, {double(pressButton)}));
+    if (ts->IsOperation())
+        AskAtPointer(TToolRequest(Req::kPressObjects,
+                                  {double(pressButton), double(CanDrawOnLayer(context))}));
     // Text, panel-divide and gradient presses belong to the text, object, comic and
     // gradient tools, which come with their own issue.
 }
@@ -452,11 +488,11 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
         current->options.baseX = docX;
         current->options.baseY = docY;
         if (context.baseCrossShown && !context.freeTransform) {
-            Ask(TToolRequest(Req::kDrawBaseCross));
+            AskAtPointer(TToolRequest(Req::kDrawBaseCross));
             return 0;
         }
     }
-    Ask(TToolRequest(Req::kUpdateStatusText));
+    AskAtPointer(TToolRequest(Req::kUpdateStatusText));
     CMangaSnapState* snap = links.snapState;
     snap->cursor = TPoint2(docX, docY);
     if (int rulerFlags = 0; SnapRulerMove(rulerFlags)) return rulerFlags;
@@ -464,11 +500,11 @@ int CVectorEditTool::OnMoveAt(const TPointerEvent& e) {
     const int32_t mode = context.tempMode;
     if (ts->IsEyedropper() ||
         ((mode == kTempEyedropper || mode == kTempEyedropperInvert) && !ts->IsPatternBrush()))
-        Ask(TToolRequest(Req::kUpdatePickStatus));
+        AskAtPointer(TToolRequest(Req::kUpdatePickStatus));
     SyncToolInputs();
     UpdatePreview();
     // Every tool: the hover of the Operation tool is forgotten under the others.
-    Ask(TToolRequest(Req::kHoverObjects));
+    AskAtPointer(TToolRequest(Req::kHoverObjects));
     return 0;
 }
 
@@ -596,7 +632,7 @@ int CVectorEditTool::DragTool(int dragButton, const TPointerEvent& e, double ddx
         return 0;
     }
     if (layerMove) Ask(TToolRequest(Req::kDragLayers, {docX - pressDocX, docY - pressDocY, 1}));
-    if (ts->IsOperation() && button == 1) Ask(TToolRequest(Req::kDragObjects, {docX, docY}));
+    if (ts->IsOperation() && button == 1) AskAtPointer(TToolRequest(Req::kDragObjects));
     return 0;
 }
 
@@ -626,6 +662,12 @@ int CVectorEditTool::EndStroke(int strokeButton, const TPointerEvent& e) {
 }
 
 // --- Release ---------------------------------------------------------------------------------
+
+TToolRequest CVectorEditTool::FinishShapeRequest() const {
+    TToolRequest finish(Req::kFinishShape, {double(selectionMove)});
+    finish.points = *links.shapePoints;
+    return finish;
+}
 
 int CVectorEditTool::ReleaseBox(int releaseButton) {
     const CMangaToolState* ts = links.toolState;
@@ -658,7 +700,6 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     CMangaToolState* ts = links.toolState;
     CBrushManager* options = links.options;
     const int32_t mode = context.tempMode;
-    const TToolRequest finish(Req::kFinishShape);
 
     if (links.brushTool->IsStroking()) {
         const int flags = EndStroke(button, e);
@@ -711,15 +752,15 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     }
     if (ts->IsFillLine2()) {
         AppendShapePoint(1);
-        Ask(finish);
+        Ask(FinishShapeRequest());
         return 0;
     }
     if (ts->IsLasso()) {
-        if (context.toolKeys) Ask(finish);
+        if (context.toolKeys) Ask(FinishShapeRequest());
         return 0;
     }
     if (ts->IsLassoFill()) {
-        Ask(finish);
+        Ask(FinishShapeRequest());
         return 0;
     }
     if (ts->IsSelectShape0() || ts->IsSelectShape1() || ts->IsSelectShape2() ||
@@ -771,7 +812,8 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
             Ask(TToolRequest(Req::kCommitMove, {1}));
         return 0;
     }
-    if (ts->IsOperation()) Ask(TToolRequest(Req::kReleaseObjects, {double(releaseButton)}));
+    if (ts->IsOperation())
+        AskAtPointer(TToolRequest(Req::kReleaseObjects, {double(releaseButton)}));
     // Text releases come with the text tool.
     return 0;
 }
@@ -799,7 +841,10 @@ void CVectorEditTool::ReleaseAt(int releaseButton, const TPointerEvent& e,
     }
     // The tool's commands run while the gesture still stands as it was at the release.
     Await([this, then](int result) {
-        if (latchAsked) context.ctrlLatched = result != 0;
+        if (latchAsked) {
+            context.ctrlLatched = result != 0;
+            brushPointer.ctrlLatched = context.ctrlLatched;
+        }
         latchAsked = false;
         ReleaseRuler(then);
     });
@@ -933,7 +978,7 @@ void CVectorEditTool::DoubleClickAt() {
     const bool polygonRow = (ts->IsBrushFamily() && IsBrushShapePoints(shape)) ||
                             ts->IsFillShape3() || ts->IsSelectShape3() || ts->IsFillLine() ||
                             ts->IsFillLine2() || ts->IsFillFrame();
-    if (polygonRow && context.toolKeys) Ask(TToolRequest(Req::kFinishShape));
+    if (polygonRow && context.toolKeys) Ask(FinishShapeRequest());
     if (ts->IsOperation()) Ask(TToolRequest(Req::kDoubleClickObjects));
     // The lasso and the view act on what the finished shape left.
     Await([this](int) { DoubleClickView(); });

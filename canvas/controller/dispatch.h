@@ -75,8 +75,18 @@ public:
     void ResetDrag();
     // Forgets the registered press as well.
     void ResetState(const TToolContext& context);
-    // After a cancelled stroke: the layer's state is read again at the next press.
-    void UpdateForLayer() {}
+    // A cancelled tablet stroke: the press no longer counts, and the layer's state is read again
+    // at the next press.
+    void CancelPress() { penDown = false; }
+    // The owner's temporary mode changed from one to the other: the hand and rotate flags follow.
+    void FollowTempMode(int32_t from, int32_t to);
+    // The straight-line preview starts where the last brush input ended.
+    void PreviewFromLastStrokeEnd();
+    // The canvas has more than one contact down, or no longer.
+    void SetMultiContact(bool on) { multiContact = on; }
+    // The view scrolled by (dx, dy) view pixels under a held press: the press keeps its
+    // document point, so in view pixels it moves with the picture, as does the last drag.
+    void ScrollPress(double dx, double dy);
     // A pending layer move is made permanent.
     TToolAnswer CommitPendingEdit() const;
     // Pending layer offsets are dropped; 0x2A0 when something was pending.
@@ -97,7 +107,17 @@ public:
     // Copies the gesture into the records the brush tool and the previews read.
     void SyncToolInputs();
 
-    // --- Gesture state, read by the owner ----------------------------------------------------
+    // --- What the owner asks outside the requests (cursor, keys, window) ---------------------
+    TToolPointer Pointer() const;
+    bool IsPenDown() const { return penDown; }
+    // The button of the registered press, 1 between presses.
+    int PressedButton() const { return button; }
+    bool MovesSelection() const { return selectionMove; }
+    // The hand or rotate chord held (the owner's temporary mode, until the tool is reset).
+    bool HandMode() const { return handFlag; }
+    bool RotateMode() const { return rotateFlag; }
+
+    // --- Gesture state ----------------------------------------------------------------------
     bool penDown = false;  // a press is registered and not yet released
     // Set by the canvas while more than one contact is down (needs: read it where a second
     // contact matters to a tool).
@@ -127,8 +147,6 @@ public:
     // What the brush tool and the shape previews read of the gesture; kept current here.
     TBrushPointerState brushPointer;
     TShapePreviewInput previewInput;
-    double prevX = 0.0;  // the stored previous point of the zoom drags
-    double prevY = 0.0;
     double dragLastX = 0.0;  // view position of the previous drag (the press at first)
     double dragLastY = 0.0;
     // The bucket's drag since the press, document pixels (the press first), and its farthest
@@ -148,6 +166,8 @@ private:
     void Begin(const TToolContext& context);
     TToolAnswer TakeAnswer();
     void Ask(TToolRequest request) { answer.requests.push_back(std::move(request)); }
+    // The same for a command that reads the pointer: it carries the pointer as it stands now.
+    void AskAtPointer(TToolRequest request);
     // Runs step once the owner carried out what was asked so far, at once when nothing was.
     // The caller does nothing after it: the rest of the event is in step.
     void Await(TStep step);
@@ -185,6 +205,8 @@ private:
     bool DragTransformBox(const TPointerEvent& event);
     bool ReleaseTransformBox(const TPointerEvent& event);
     int ReleaseBox(int button);
+    // The collected points and the selection move as they stand now.
+    TToolRequest FinishShapeRequest() const;
     void AppendShapePoint(int button);
     void UpdatePreview();
     uint64_t NowMs() const;

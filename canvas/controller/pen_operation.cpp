@@ -155,7 +155,7 @@ void ForgetPenHover(CMangaCanvasController& c) {
     if (CMangaView* view = c.GetCanvasView()) view->penMarks.hoverStroke = -1;
 }
 
-int PressPenStrokes(CMangaCanvasController& c, double px, double py, bool keyHeld) {
+int PressPenStrokes(CMangaCanvasController& c, double px, double py, bool edits, bool keyHeld) {
     TPenOperation& s = c.penOperation;
     TPenContext x;
     s.Reset();
@@ -163,7 +163,7 @@ int PressPenStrokes(CMangaCanvasController& c, double px, double py, bool keyHel
     if (!ReadPenContext(c, x)) return 0;
     // Lines left on by a drag that never saw its release.
     ShowStrokeLines(x, false);
-    if (keyHeld || c.IsFreeTransformActive() || !c.CanDrawOnLayer()) return 0;
+    if (keyHeld || c.IsFreeTransformActive() || !edits) return 0;
     if (x.list->CountSelected() == 0 || !std::isfinite(px) || !std::isfinite(py)) return 0;
     const int handle = x.list->HitHandle(px, py, PenZoom(x));
     s.pressBounds = x.list->GetSelectionBounds();

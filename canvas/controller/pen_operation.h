@@ -34,11 +34,13 @@ struct TPenOperation {
 // The current layer is a pen layer the operation tool may edit.
 bool IsPenOperationLayer(CMangaCanvasController& controller);
 
-// Each answers refresh flags. A press with a key held or during a transform does nothing.
+// Each answers refresh flags. A press with a key held, during a transform or that may not edit
+// the layer (edits clear) does nothing.
 int HoverPenStrokes(CMangaCanvasController& controller, double viewX, double viewY);
 // The hovered stroke forgotten, as another tool takes the pointer.
 void ForgetPenHover(CMangaCanvasController& controller);
-int PressPenStrokes(CMangaCanvasController& controller, double x, double y, bool keyHeld);
+int PressPenStrokes(CMangaCanvasController& controller, double x, double y, bool edits,
+                    bool keyHeld);
 int DragPenStrokes(CMangaCanvasController& controller, double x, double y);
 int ReleasePenStrokes(CMangaCanvasController& controller);
 // The strokes in the document rectangle (mode 0 replace, 1 add, 2 remove).

@@ -196,7 +196,7 @@ bool CVectorEditTool::SnapRulerMove(int& flags) {
                 break;
             case kSnapCurve:
                 if (penDown && context.ctrlChord)
-                    Ask(TToolRequest(EToolRequest::kSetRulerEllipse, {0}, false));
+                    AskAtPointer(TToolRequest(EToolRequest::kSetRulerEllipse, {0}, false));
                 break;
             case kSnap3D:
                 if (links.view) PickRulerSceneObject(*links.view, here.x, here.y);
@@ -254,7 +254,7 @@ bool CVectorEditTool::SnapRulerRelease() {
     snapDrag.ctrlAtPress = false;
     if (!s.IsCurve() || !s.editing || !context.ctrlChord) return false;
     // A Ctrl drag lays the ruler as an ellipse when the owner can place it.
-    Ask(TToolRequest(EToolRequest::kSetRulerEllipse, {1}, false));
+    AskAtPointer(TToolRequest(EToolRequest::kSetRulerEllipse, {1}, false));
     return true;
 }
 

@@ -11,8 +11,19 @@
 
 namespace neet {
 
+// Where the pointer stood when the dispatcher asked: view, document and grid-snapped document
+// pixels now, document and grid-snapped document pixels at the registered press.
+struct TToolPointer {
+    TPoint2 view;
+    TPoint2 doc;
+    TPoint2 snap;
+    TPoint2 pressDoc;
+    TPoint2 pressSnap;
+};
+
 // The owner's commands; the arguments each takes, in order, are listed beside it (document
-// pixels for picks, view pixels for zooms). Flags are 0 or 1.
+// pixels for picks, view pixels for zooms). Flags are 0 or 1. [pointer] marks the commands that
+// read the pointer the request carries.
 enum class EToolRequest : int32_t {
     // A press is registered: key events wait for its release; pending liquify work is committed
     // unless the liquify tool is current. (liquifyTool)
@@ -24,15 +35,16 @@ enum class EToolRequest : int32_t {
     // No key is held any longer: the recorded chord is dropped.
     kResetKeyState,
     kRefreshView,
-    kUpdateStatusText,
-    kUpdatePickStatus,
-    kDrawBaseCross,
+    kUpdateStatusText,  // [pointer]
+    kUpdatePickStatus,  // [pointer]
+    kDrawBaseCross,     // [pointer]
     // The Ctrl latch of a stroke; each answers the latch as it stands afterwards.
     kBeginCtrlLatch,
     kEndCtrlLatch,
     // The points stroked with the brush as one step. (closed, curve) + points
     kBrushShape,
-    // The collected shape points become the current tool's shape, fill or selection.
+    // The collected shape points become the current tool's shape, fill or selection; a moving
+    // selection makes none. (selectionMove) + points
     kFinishShape,
     kPickColor,           // (x, y, invert)
     kPickLayer,           // (x, y, toggle) at the press
@@ -52,7 +64,7 @@ enum class EToolRequest : int32_t {
     kFillBucketDrag,
     kDrawGradient,  // (x0, y0, x1, y1)
     kDividePanel,   // (x0, y0, x1, y1, ctrl)
-    // The ruler ellipse from the press to the pointer; answers 0 when refused. (check)
+    // The ruler ellipse from the press to the pointer; answers 0 when refused. (check) [pointer]
     kSetRulerEllipse,
     // The move tool grabs the layers: the document notes the modifiers and the axis lock.
     // (axisConstrained)
@@ -62,10 +74,11 @@ enum class EToolRequest : int32_t {
     kClearPendingMoves,
     // The operation tool on vector shapes; the hover runs at every pointer move, whatever the
     // tool.
-    kHoverObjects,
-    kPressObjects,    // (button)
-    kDragObjects,     // (x, y)
-    kReleaseObjects,  // (button)
+    kHoverObjects,  // [pointer]
+    // (button, edits: the press may change the current layer) [pointer]
+    kPressObjects,
+    kDragObjects,     // [pointer]
+    kReleaseObjects,  // (button) [pointer]
     kDoubleClickObjects,
 };
 
@@ -75,6 +88,7 @@ struct TToolRequest {
     EToolRequest kind = EToolRequest::kRefreshView;
     double args[kMaxArgs] = {};
     std::vector<TPoint2> points;
+    TToolPointer pointer;
     // The command's answer joins the event's refresh flags; off where the answer is a yes or no,
     // or where the gesture's own flags stand for it.
     bool joinsFlags = true;
@@ -126,13 +140,13 @@ int CarryToolRequest(Owner& o, const TToolRequest& r) {
             o.RefreshView();
             return 0;
         case EToolRequest::kUpdateStatusText:
-            o.UpdateStatusText();
+            o.UpdateStatusText(r.pointer);
             return 0;
         case EToolRequest::kUpdatePickStatus:
-            o.UpdatePickStatus();
+            o.UpdatePickStatus(r.pointer);
             return 0;
         case EToolRequest::kDrawBaseCross:
-            o.DrawBaseCross();
+            o.DrawBaseCross(r.pointer);
             return 0;
         case EToolRequest::kBeginCtrlLatch:
             return o.BeginCtrlLatch() ? 1 : 0;
@@ -141,7 +155,7 @@ int CarryToolRequest(Owner& o, const TToolRequest& r) {
         case EToolRequest::kBrushShape:
             return o.BrushShape(r.points, r.Flag(0), r.Flag(1));
         case EToolRequest::kFinishShape:
-            return o.FinishShape();
+            return o.FinishShape(r.points, r.Flag(0));
         case EToolRequest::kPickColor:
             return o.PickColorAt(r.Int(0), r.Int(1), r.Flag(2));
         case EToolRequest::kPickLayer:
@@ -181,7 +195,7 @@ int CarryToolRequest(Owner& o, const TToolRequest& r) {
         case EToolRequest::kDividePanel:
             return o.DividePanel(r.Int(0), r.Int(1), r.Int(2), r.Int(3), r.Flag(4));
         case EToolRequest::kSetRulerEllipse:
-            return o.SetRulerEllipseFromDrag(r.Flag(0)) ? 1 : 0;
+            return o.SetRulerEllipseFromDrag(r.pointer.pressDoc, r.pointer.doc, r.Flag(0)) ? 1 : 0;
         case EToolRequest::kBeginLayerMove:
             o.BeginLayerMove(r.Flag(0));
             return 0;
@@ -194,13 +208,13 @@ int CarryToolRequest(Owner& o, const TToolRequest& r) {
             o.ClearPendingMoves();
             return 0;
         case EToolRequest::kHoverObjects:
-            return o.HoverObjects();
+            return o.HoverObjects(r.pointer);
         case EToolRequest::kPressObjects:
-            return o.PressObjects(r.Int(0));
+            return o.PressObjects(r.Int(0), r.Flag(1), r.pointer);
         case EToolRequest::kDragObjects:
-            return o.DragObjects(a[0], a[1]);
+            return o.DragObjects(r.pointer);
         case EToolRequest::kReleaseObjects:
-            return o.ReleaseObjects(r.Int(0));
+            return o.ReleaseObjects(r.Int(0), r.pointer);
         case EToolRequest::kDoubleClickObjects:
             return o.DoubleClickObjects();
     }

@@ -337,10 +337,11 @@ bool BeginAnchorMove(CMangaCanvasController& c, TEditContext& x, TOperationHover
 
 }  // namespace
 
-int PressVectorObjects(CMangaCanvasController& c, bool shift, bool subtract, bool space) {
+int PressVectorObjects(CMangaCanvasController& c, bool edits, bool shift, bool subtract,
+                       bool space) {
     TOperationHover& s = c.operationHover;
     TEditContext x;
-    if (!ReadContext(c, x) || !c.CanDrawOnLayer()) return 0;
+    if (!ReadContext(c, x) || !edits) return 0;
     const CMangaToolState* tools = c.GetToolState();
     if (!tools || !tools->IsOperation()) return 0;
     if (s.layer != x.layerIndex) return 0;
@@ -359,15 +360,14 @@ int PressVectorObjects(CMangaCanvasController& c, bool shift, bool subtract, boo
     return 0;
 }
 
-bool MoveAnchorStep(CMangaCanvasController& c, bool shift) {
+bool MoveAnchorStep(CMangaCanvasController& c, const TToolPointer& p, bool shift) {
     TOperationHover& s = c.operationHover;
     TEditContext x;
     if (!s.anchorMoving || !ReadContext(c, x)) return false;
     CShapeObject* o = x.layer->GetVectorList().GetItem(s.shape);
     if (!o) return false;
-    const CVectorEditTool& d = *c.GetDispatcher();
-    int dx = TruncateDelta(d.snapX - d.pressSnapX);
-    int dy = TruncateDelta(d.snapY - d.pressSnapY);
+    int dx = TruncateDelta(p.snap.x - p.pressSnap.x);
+    int dy = TruncateDelta(p.snap.y - p.pressSnap.y);
     if (shift) {
         const double ax = dx == std::numeric_limits<int>::min() ? 2147483648.0 : std::abs(dx);
         const double ay = dy == std::numeric_limits<int>::min() ? 2147483648.0 : std::abs(dy);
@@ -376,7 +376,7 @@ bool MoveAnchorStep(CMangaCanvasController& c, bool shift) {
     const int kind = o->GetKind();
     if (IsSizeBoxKind(kind)) {
         double l = s.pressBox[0], t = s.pressBox[1], r = s.pressBox[2], b = s.pressBox[3];
-        const double cx = d.snapX, cy = d.snapY;
+        const double cx = p.snap.x, cy = p.snap.y;
         switch (s.handle) {
             case 0:
                 l = cx, t = cy;
@@ -423,12 +423,12 @@ bool MoveAnchorStep(CMangaCanvasController& c, bool shift) {
                 o->points[size_t((first + 1) % n)] =
                     TPoint2(double(s.edgePoints[2]) + dx, double(s.edgePoints[3]) + dy);
         } else {
-            o->points[size_t(first)] = TPoint2(d.snapX, d.snapY);
+            o->points[size_t(first)] = p.snap;
         }
     } else if (kind == kShapeCurve) {
         if (s.handle < 0 || s.handle >= AnchorCount(*o)) return false;
-        o->curvePoints[size_t(s.handle)].x = d.snapX;
-        o->curvePoints[size_t(s.handle)].y = d.snapY;
+        o->curvePoints[size_t(s.handle)].x = p.snap.x;
+        o->curvePoints[size_t(s.handle)].y = p.snap.y;
     } else {
         return false;
     }
@@ -474,7 +474,8 @@ void RedrawRect(const TEditContext& x, const TRect& rect) {
 
 }  // namespace
 
-int DragVectorObjects(CMangaCanvasController& c, double px, double py, bool shift) {
+int DragVectorObjects(CMangaCanvasController& c, const TToolPointer& p, bool shift) {
+    const double px = p.doc.x, py = p.doc.y;
     TOperationHover& s = c.operationHover;
     TEditContext x;
     if (!s.IsEditing() || !ReadContext(c, x) || !std::isfinite(px) || !std::isfinite(py)) return 0;
@@ -485,10 +486,10 @@ int DragVectorObjects(CMangaCanvasController& c, double px, double py, bool shif
     if (s.vectorMoving)
         x.layer->AddMoveOffset(px - last.x, py - last.y);
     else
-        MoveAnchorStep(c, shift);
+        MoveAnchorStep(c, p, shift);
     dirty.Union(CoveredRect(*x.layer, only));
     RedrawRect(x, dirty);
-    c.UpdateStatusText();
+    c.UpdateStatusText(p);
     return 0;
 }
 
@@ -520,12 +521,11 @@ int CommitShapeMove(CMangaCanvasController& c, TEditContext& x, TOperationHover&
 
 }  // namespace
 
-int ReleaseVectorObjects(CMangaCanvasController& c) {
+int ReleaseVectorObjects(CMangaCanvasController& c, const TToolPointer& p) {
     TOperationHover& s = c.operationHover;
     TEditContext x;
     if (!s.IsEditing() || !ReadContext(c, x)) return 0;
     int flags = 0;
-    const CVectorEditTool& d = *c.GetDispatcher();
     if (s.anchorMoving) {
         CShapeObject* o = x.layer->GetVectorList().GetItem(s.shape);
         if (o && s.pressShape) {
@@ -551,7 +551,7 @@ int ReleaseVectorObjects(CMangaCanvasController& c) {
         flags |= CommitShapeMove(c, x, s);
     }
     s.anchorMoving = s.vectorMoving = false;
-    HitTestVectorObjects(c, d.viewX, d.viewY, s);
+    HitTestVectorObjects(c, p.view.x, p.view.y, s);
     return flags;
 }
 
@@ -568,13 +568,12 @@ bool HeldOrChord(const CMangaCanvasController& c, int vk) {
 
 // The layer selection rectangle from the press to the release; nothing for a pointer that is
 // not a number.
-int ReleaseLayerRect(CMangaCanvasController& c, bool subtract, bool add) {
-    const CVectorEditTool& d = *c.GetDispatcher();
-    const double v[4] = {d.pressDocX, d.pressDocY, d.docX, d.docY};
+int ReleaseLayerRect(CMangaCanvasController& c, const TToolPointer& p, bool subtract, bool add) {
+    const double v[4] = {p.pressDoc.x, p.pressDoc.y, p.doc.x, p.doc.y};
     for (double a : v)
         if (!std::isfinite(a)) return 0;
-    const int x = TruncToInt(d.pressDocX), y = TruncToInt(d.pressDocY);
-    return c.SelectLayersInRect(x, y, TruncToInt(d.docX) - x, TruncToInt(d.docY) - y,
+    const int x = TruncToInt(p.pressDoc.x), y = TruncToInt(p.pressDoc.y);
+    return c.SelectLayersInRect(x, y, TruncToInt(p.doc.x) - x, TruncToInt(p.doc.y) - y,
                                 subtract ? 2 : (add ? 1 : 0));
 }
 
@@ -584,32 +583,31 @@ bool ShapeBodyContains(const CShapeObject& shape, double x, double y) {
     return BodyContains(shape, x, y);
 }
 
-int CMangaCanvasController::HoverObjects() {
+int CMangaCanvasController::HoverObjects(const TToolPointer& pointer) {
     if (!toolState->IsOperation()) {
         // A stroke hovered before another tool came must not light up when the tool returns.
         if (penOperation.hovered != -1 || penOperation.lastHovered != -1) ForgetPenHover(*this);
         return 0;
     }
     if (operationHover.IsEditing()) return 0;
-    if (IsPenOperationLayer(*this))
-        return HoverPenStrokes(*this, dispatcher->viewX, dispatcher->viewY);
-    HitTestVectorObjects(*this, dispatcher->viewX, dispatcher->viewY, operationHover);
+    if (IsPenOperationLayer(*this)) return HoverPenStrokes(*this, pointer.view.x, pointer.view.y);
+    HitTestVectorObjects(*this, pointer.view.x, pointer.view.y, operationHover);
     return 0;
 }
 
-int CMangaCanvasController::PressObjects(int button) {
+int CMangaCanvasController::PressObjects(int button, bool edits, const TToolPointer& pointer) {
+    const double x = pointer.doc.x, y = pointer.doc.y;
     operationHover.recorded = false;
-    operationHover.dragLast = TPoint2(dispatcher->docX, dispatcher->docY);
+    operationHover.dragLast = pointer.doc;
     if (button != 1) return 0;
     int materialFlags = 0;
-    if (toolState->IsOperation() &&
-        PressMaterial(*this, materialGesture, dispatcher->docX, dispatcher->docY, materialFlags))
+    if (toolState->IsOperation() && PressMaterial(*this, materialGesture, x, y, materialFlags))
         return materialFlags;
     if (IsPenOperationLayer(*this))
-        return PressPenStrokes(*this, dispatcher->docX, dispatcher->docY,
+        return PressPenStrokes(*this, x, y, edits,
                                HeldOrChord(*this, kVkShift) || keys.IsSubtractChord() ||
                                    HeldOrChord(*this, kVkSpace) || HeldOrChord(*this, kVkControl));
-    return PressVectorObjects(*this, HeldOrChord(*this, kVkShift), keys.IsSubtractChord(),
+    return PressVectorObjects(*this, edits, HeldOrChord(*this, kVkShift), keys.IsSubtractChord(),
                               HeldOrChord(*this, kVkSpace));
 }
 
@@ -617,36 +615,38 @@ int CMangaCanvasController::DoubleClickObjects() {
     return IsPenOperationLayer(*this) ? ClearPenStrokeSelection(*this) : 0;
 }
 
-int CMangaCanvasController::DragObjects(double x, double y) {
+int CMangaCanvasController::DragObjects(const TToolPointer& pointer) {
+    const double x = pointer.doc.x, y = pointer.doc.y;
     if (materialGesture.IsActive()) return DragMaterial(*this, materialGesture, x, y);
     if (penOperation.IsEditing()) return DragPenStrokes(*this, x, y);
-    return DragVectorObjects(*this, x, y, HeldOrChord(*this, kVkShift));
+    return DragVectorObjects(*this, pointer, HeldOrChord(*this, kVkShift));
 }
 
-int CMangaCanvasController::ReleaseObjects(int button) {
+int CMangaCanvasController::ReleaseObjects(int button, const TToolPointer& pointer) {
     int flags = 0;
     if (materialGesture.taken) {
         flags |= ReleaseMaterial(*this, materialGesture);
     } else if (penOperation.IsEditing()) {
         flags |= ReleasePenStrokes(*this);
     } else if (operationHover.IsEditing()) {
-        flags |= ReleaseVectorObjects(*this);
+        flags |= ReleaseVectorObjects(*this, pointer);
     } else if (button == 1 && toolState->IsOperationObjects() && !operationHover.recorded) {
-        const CVectorEditTool& d = *dispatcher;
+        const TPoint2 press = pointer.pressDoc, at = pointer.doc;
         int mode = 0;
         if (keys.IsSubtractChord())
             mode = 2;
         else if (HeldOrChord(*this, kVkShift))
             mode = 1;
         if (IsPenOperationLayer(*this))
-            flags |= SelectPenStrokesInRect(*this, TruncToInt(d.pressDocX), TruncToInt(d.pressDocY),
-                                            TruncToInt(d.docX - d.pressDocX),
-                                            TruncToInt(d.docY - d.pressDocY), mode);
+            flags |= SelectPenStrokesInRect(*this, TruncToInt(press.x), TruncToInt(press.y),
+                                            TruncToInt(at.x - press.x), TruncToInt(at.y - press.y),
+                                            mode);
         else
-            flags |= SelectObjectsInRect(d.pressDocX, d.pressDocY, std::trunc(d.docX - d.pressDocX),
-                                         std::trunc(d.docY - d.pressDocY), mode);
+            flags |= SelectObjectsInRect(press.x, press.y, std::trunc(at.x - press.x),
+                                         std::trunc(at.y - press.y), mode);
     } else if (button == 1 && toolState->IsOperationLayers()) {
-        flags |= ReleaseLayerRect(*this, keys.IsSubtractChord(), HeldOrChord(*this, kVkShift));
+        flags |=
+            ReleaseLayerRect(*this, pointer, keys.IsSubtractChord(), HeldOrChord(*this, kVkShift));
     }
     operationHover.Reset();
     return flags;
@@ -668,7 +668,8 @@ bool CMangaCanvasController::PickVectorLayerAt(int32_t& layer, int32_t& shape, b
     if (!e || !toolState->IsText() || IsFreeTransformActive() || IsKeyHeld(kVkSpace) ||
         IsKeyHeld(int(kVkNonConvert)))
         return false;
-    const double x = dispatcher->docX, y = dispatcher->docY;
+    const TPoint2 at = dispatcher->Pointer().doc;
+    const double x = at.x, y = at.y;
     for (int32_t i = e->GetLayers()->GetCount() - 1; i >= 0; --i) {
         const CMangaLayer* l = e->GetLayer(i);
         if (!l || !l->IsVector() || !e->IsVisibleInTree(i) || e->IsLockedInTree(i)) continue;

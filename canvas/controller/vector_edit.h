@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/geometry/point.h"
+#include "canvas/controller/tool_requests.h"
 
 namespace neet {
 
@@ -60,15 +61,18 @@ bool HitTestVectorObjects(CMangaCanvasController& controller, double vx, double 
 // for other kinds.
 bool ShapeBodyContains(const CShapeObject& shape, double x, double y);
 
-// The dragged anchor or box handle follows the pointer; false when nothing is dragged.
-bool MoveAnchorStep(CMangaCanvasController& controller, bool shift);
+// The dragged anchor or box handle follows the grid-snapped pointer from its press; false when
+// nothing is dragged.
+bool MoveAnchorStep(CMangaCanvasController& controller, const TToolPointer& pointer, bool shift);
 
 // A shape's anchor count as the edit tools see it: vertices, or control points of curves.
 int32_t AnchorCount(const CShapeObject& shape);
 
 // The operation tool's steps on vector layers; each answers refresh flags.
-int PressVectorObjects(CMangaCanvasController& controller, bool shift, bool subtract, bool space);
-int DragVectorObjects(CMangaCanvasController& controller, double x, double y, bool shift);
-int ReleaseVectorObjects(CMangaCanvasController& controller);
+// edits: the press may change the current layer.
+int PressVectorObjects(CMangaCanvasController& controller, bool edits, bool shift, bool subtract,
+                       bool space);
+int DragVectorObjects(CMangaCanvasController& controller, const TToolPointer& pointer, bool shift);
+int ReleaseVectorObjects(CMangaCanvasController& controller, const TToolPointer& pointer);
 
 }  // namespace neet

@@ -147,7 +147,7 @@ bool KeshelCanvas::AnimateSelection(int phase) {
         (IsStrokeRunning() || IsMultiTouch() || IsToolBusy() || !engine || engine->IsWorking()))
         return false;
     const CVectorEditTool* dispatcher = controller->GetDispatcher();
-    const bool dragging = dispatcher && dispatcher->selectionMove;
+    const bool dragging = dispatcher && dispatcher->MovesSelection();
     return DrawSelectionAnts(*view, phase, int(std::lround(controller->DragDeltaX())),
                              int(std::lround(controller->DragDeltaY())), dragging);
 }
@@ -159,7 +159,7 @@ bool KeshelCanvas::StepSelectionAnimation() {
 }
 
 bool KeshelCanvas::IsToolBusy() const {
-    return controller && controller->GetDispatcher() && controller->GetDispatcher()->penDown;
+    return controller && controller->GetDispatcher() && controller->GetDispatcher()->IsPenDown();
 }
 
 bool KeshelCanvas::CanUndo() const {
@@ -255,7 +255,7 @@ int KeshelCanvas::Press(const TPointerEvent& e) {
     }
     if (existing < 0) {
         if (int(contacts.size()) >= kMaxContacts) return 0;
-        if (!contacts.empty()) controller->GetDispatcher()->multiContact = true;
+        if (!contacts.empty()) controller->GetDispatcher()->SetMultiContact(true);
         TouchPoint c;
         c.x = c.startX = x;
         c.y = c.startY = y;
@@ -339,7 +339,7 @@ int KeshelCanvas::Release(const TPointerEvent& event) {
     }
     if (contacts[i].type == kButtonTouch) lastTouchRelease = now;
     if (IsPenType(contacts[i].type)) lastPenRelease = now;
-    if (contacts.size() <= 1) controller->GetDispatcher()->multiContact = false;
+    if (contacts.size() <= 1) controller->GetDispatcher()->SetMultiContact(false);
     int result = 0;
     if (contacts.size() == 1) {
         const int button = GetButton(e.id);
@@ -640,8 +640,8 @@ void KeshelCanvas::ReleaseCaches() {
 
 void KeshelCanvas::ResetContacts() {
     if (controller && controller->GetDispatcher()) {
-        controller->GetDispatcher()->penDown = false;
-        controller->GetDispatcher()->multiContact = false;
+        controller->GetDispatcher()->CancelPress();
+        controller->GetDispatcher()->SetMultiContact(false);
     }
     toolContacts = 0;
     contacts.clear();

@@ -31,7 +31,7 @@ bool WidgetCanvas::edgeScrollWanted() const {
     const neet::CMangaCanvasController* c = controller();
     const neet::CMangaToolState* tools = core->GetToolState();
     if (!c || !tools) return false;
-    const bool dragging = c->GetDispatcher() && c->GetDispatcher()->penDown;
+    const bool dragging = c->GetDispatcher() && c->GetDispatcher()->IsPenDown();
     if (dragging) {
         const bool band =
             (tools->IsSelectFamily() &&
@@ -58,15 +58,13 @@ bool WidgetCanvas::edgeAutoScroll(int step) {
     neet::CMangaViewParam* param = v->GetParam();
     neet::CVectorEditTool* d = controller()->GetDispatcher();
     double beforeX = 0.0, beforeY = 0.0, afterX = 0.0, afterY = 0.0;
-    if (d) param->DocumentToScreenRotated(v->Frame(), d->pressDocX, d->pressDocY, beforeX, beforeY);
+    const neet::TPoint2 press = d ? d->Pointer().pressDoc : neet::TPoint2();
+    if (d) param->DocumentToScreenRotated(v->Frame(), press.x, press.y, beforeX, beforeY);
     param->ScrollByRotated(-dx, -dy);
     // The press keeps its document point: in view pixels it moved with the picture.
     if (d) {
-        param->DocumentToScreenRotated(v->Frame(), d->pressDocX, d->pressDocY, afterX, afterY);
-        d->pressViewX += afterX - beforeX;
-        d->pressViewY += afterY - beforeY;
-        d->dragLastX += afterX - beforeX;
-        d->dragLastY += afterY - beforeY;
+        param->DocumentToScreenRotated(v->Frame(), press.x, press.y, afterX, afterY);
+        d->ScrollPress(afterX - beforeX, afterY - beforeY);
     }
     keshel->UpdateView();
     onUpdate();

@@ -29,8 +29,8 @@ bool WidgetCanvas::textToolRelease(const neet::TPointerEvent& event) {
     if (!dispatcher || dispatcher->SpaceAtPress()) return false;
     double x = 0.0, y = 0.0;
     keshel->GetView()->ScreenToDocument(event.viewX, event.viewY, x, y);
-    if (!c->CanAddTextAt(Whole(dispatcher->pressDocX), Whole(dispatcher->pressDocY)) ||
-        !c->CanAddTextAt(Whole(x), Whole(y)))
+    const neet::TPoint2 press = dispatcher->Pointer().pressDoc;
+    if (!c->CanAddTextAt(Whole(press.x), Whole(press.y)) || !c->CanAddTextAt(Whole(x), Whole(y)))
         return false;
     neet::AddTextWithDialog(*this, Whole(x), Whole(y));
     return true;

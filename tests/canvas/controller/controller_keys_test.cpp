@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
+#include "image/raster/overlay_segments.h"
 #include "tests/canvas/controller/controller_fixture.h"
 
 namespace neet {
@@ -60,6 +62,22 @@ TEST(ControllerKeys, HandAndRotateFlagsFollowTheModes) {
     EXPECT_FALSE(t.Dispatcher().handFlag);
     EXPECT_FALSE(t.Dispatcher().rotateFlag);
     EXPECT_EQ(t.ctl->GetTempMode(), kTempNone);
+}
+
+TEST(ControllerKeys, ShiftPreviewsTheStraightLineFromWhereTheLastStrokeEnded) {
+    TControllerDoc t;
+    t.view->SetPointerInside(true);
+    t.Gesture(1, {{10, 10}, {60, 30}});
+    t.ctl->OnMove(120, 80);
+    GetOutlineSegments().Clear();
+    t.Press(kShift);
+    ASSERT_EQ(t.ctl->GetTempMode(), kTempStraightLine);
+    bool line = false;
+    for (const TOutlineSegment& s : GetOutlineSegments().segments)
+        line |= std::abs(s.x0 - 60) <= 1 && std::abs(s.y0 - 30) <= 1 && std::abs(s.x1 - 120) <= 1 &&
+                std::abs(s.y1 - 80) <= 1;
+    EXPECT_TRUE(line);
+    GetOutlineSegments().Clear();
 }
 
 TEST(ControllerKeys, RepeatAndStrayReleaseChangeNothing) {

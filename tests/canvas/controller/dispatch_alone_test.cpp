@@ -81,9 +81,9 @@ public:
     void ResetTool(bool resetKeys) { calls.push_back(Call("ResetTool", resetKeys)); }
     void ResetKeyState() { calls.push_back("ResetKeyState()"); }
     void RefreshView() { calls.push_back("RefreshView()"); }
-    void UpdateStatusText() { calls.push_back("UpdateStatusText()"); }
-    void UpdatePickStatus() { calls.push_back("UpdatePickStatus()"); }
-    void DrawBaseCross() { calls.push_back("DrawBaseCross()"); }
+    void UpdateStatusText(const TToolPointer&) { calls.push_back("UpdateStatusText()"); }
+    void UpdatePickStatus(const TToolPointer&) { calls.push_back("UpdatePickStatus()"); }
+    void DrawBaseCross(const TToolPointer&) { calls.push_back("DrawBaseCross()"); }
     bool BeginCtrlLatch() {
         calls.push_back("BeginCtrlLatch()");
         return false;
@@ -96,7 +96,7 @@ public:
         calls.push_back(Call("BrushShape", points.size(), closed, curve));
         return 0;
     }
-    int FinishShape() {
+    int FinishShape(const std::vector<TPoint2>&, bool) {
         calls.push_back("FinishShape()");
         return kRefreshShapeFinish;
     }
@@ -156,7 +156,7 @@ public:
         calls.push_back(Call("DividePanel", x0, y0, x1, y1, ctrl));
         return 0;
     }
-    bool SetRulerEllipseFromDrag(bool check) {
+    bool SetRulerEllipseFromDrag(const TPoint2&, const TPoint2&, bool check) {
         calls.push_back(Call("SetRulerEllipseFromDrag", check));
         return false;
     }
@@ -172,10 +172,10 @@ public:
     }
     void ClearPendingMoves() { calls.push_back("ClearPendingMoves()"); }
     // An owner without shapes: the operation tool does nothing.
-    int HoverObjects() { return 0; }
-    int PressObjects(int) { return 0; }
-    int DragObjects(double, double) { return 0; }
-    int ReleaseObjects(int) { return 0; }
+    int HoverObjects(const TToolPointer&) { return 0; }
+    int PressObjects(int, bool, const TToolPointer&) { return 0; }
+    int DragObjects(const TToolPointer&) { return 0; }
+    int ReleaseObjects(int, const TToolPointer&) { return 0; }
     int DoubleClickObjects() { return 0; }
 
     int CarryOut(const TToolRequest& request) { return CarryToolRequest(*this, request); }
@@ -556,6 +556,29 @@ TEST(DispatchAlone, ASecondPressEndsTheFirstGestureAndReadsTheOwnerAgain) {
     EXPECT_EQ(t.commands.Commands(), (std::vector<std::string>{"BeginLayerMove(0)", "CommitMove(1)",
                                                                "BeginLayerMove(0)"}));
     EXPECT_TRUE(t.tool->penDown);
+}
+
+TEST(DispatchAlone, AScrolledPressKeepsItsDocumentPoint) {
+    // The bucket measures its drag from the press in view pixels: 10 pixels is a drag, but not
+    // once the view scrolled the press 10 pixels along with the pointer.
+    const struct {
+        double scroll;
+        const char* command;
+    } cases[] = {{0, "FillBucketDrag(2,33.5,44.5,43.5,44.5,0)"}, {10, "FillBucket(33,44)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scroll);
+        TAlone t;
+        t.Tools().SetBucket();
+        t.Press(1, {33.5, 44.5});
+        t.tool->ScrollPress(c.scroll, 0);
+        t.now += 8;
+        const TPointerEvent drag = t.Event(TPointerEvent::kMove, {43.5, 44.5});
+        t.Run(t.tool->OnMove(drag, t.context));
+        t.Run(t.tool->OnDrag(1, drag, t.context));
+        t.now += 8;
+        t.Release(1, {43.5, 44.5});
+        EXPECT_EQ(t.commands.Commands(), std::vector<std::string>{c.command});
+    }
 }
 
 TEST(DispatchAlone, NonFiniteEventsChangeNothing) {

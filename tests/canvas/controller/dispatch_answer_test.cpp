@@ -10,6 +10,8 @@
 
 #include "canvas/controller/tool_requests.h"
 #include "canvas/input/pointer_event.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 #include "tests/canvas/controller/controller_fixture.h"
 
 namespace neet {
@@ -86,6 +88,24 @@ struct TOwnerless {
         flags |= Event(TPointerEvent::kMove, x, y, true);
         now += 8;
         return flags | Event(TPointerEvent::kRelease, x, y);
+    }
+    // A press at the first view point, a move and a drag to each next one and a release at the
+    // last, as the fixture's gesture.
+    int Gesture(const std::vector<TPoint2>& points) {
+        int flags = Event(TPointerEvent::kPress, points.front().x, points.front().y);
+        for (size_t i = 1; i < points.size(); ++i) {
+            now += 8;
+            flags |= Event(TPointerEvent::kMove, points[i].x, points[i].y);
+            flags |= Event(TPointerEvent::kMove, points[i].x, points[i].y, true);
+        }
+        now += 8;
+        return flags | Event(TPointerEvent::kRelease, points.back().x, points.back().y);
+    }
+    // The last request of the kind carried out, or null.
+    const TToolRequest* Last(EToolRequest kind) const {
+        for (auto r = forwarder.carried.rbegin(); r != forwarder.carried.rend(); ++r)
+            if (r->kind == kind) return &*r;
+        return nullptr;
     }
     // The first three arguments of each request of the kind carried out.
     std::vector<std::vector<double>> Carried(EToolRequest kind) const {
@@ -168,6 +188,152 @@ TEST(DispatchAnswer, AnOwnerlessDispatchersRequestsActAsTheOwnersOwnEvents) {
         // The owner's own dispatcher saw nothing of it.
         EXPECT_FALSE(other.Dispatcher().penDown);
         EXPECT_EQ(other.Dispatcher().pressDocX, 0.0);
+    }
+}
+
+// Zoom 2 on the middle of the shapes, so that view and document pixels differ: the view shows
+// document pixels 16 to 144 across and 22 to 118 down.
+void ZoomToTwo(TControllerDoc& t) {
+    t.view->GetParam()->SetZoom(2.0);
+    t.view->CenterOn(80, 70);
+}
+
+// A current vector layer with the operation tool on it; the rectangles are added in order, the
+// last one selected.
+void VectorShapes(TControllerDoc& t, const std::vector<TRect>& rects) {
+    int index = -1;
+    CMangaLayer* layer = t.doc->AddVectorLayer(&index, false, false);
+    ASSERT_NE(layer, nullptr);
+    t.doc->SetActiveLayer(index);
+    for (const TRect& r : rects) {
+        CShapeObject* shape = layer->GetVectorList().AddObject(nullptr);
+        shape->SetOwner(t.doc.get());
+        shape->SetRect(r.x, r.y, r.w, r.h);
+    }
+    t.Tools().tool = kToolOperation;
+    t.Tools().operationMode = 0;
+}
+
+// The current layer's shapes (box and selection) and the snap ruler, as numbers.
+std::vector<double> Shapes(TControllerDoc& t) {
+    std::vector<double> out;
+    const CMangaLayer* layer = t.doc->GetLayer(t.doc->GetLayers()->GetCurrent());
+    if (layer && layer->IsVector()) {
+        const CShapeList& list = layer->GetVectorList().GetList();
+        for (int32_t i = 0; i < list.GetCount(); ++i) {
+            const TRect& b = list.GetItem(i)->box;
+            out.insert(out.end(), {double(b.x), double(b.y), double(b.w), double(b.h),
+                                   double(list.IsSelected(i))});
+        }
+    }
+    const CMangaSnapState& snap = *t.core.GetSnapState();
+    out.insert(out.end(), {double(snap.editing), double(snap.ellipse)});
+    for (const TPoint2& p : snap.points) out.insert(out.end(), {p.x, p.y});
+    return out;
+}
+
+TEST(DispatchAnswer, PointerRequestsCarryThePointsTheirCommandsRead) {
+    using TField = TPoint2 TToolPointer::*;
+    // The field of the last request of the kind, the view or document point of the gesture
+    // given by its index (the press first).
+    struct TExpect {
+        EToolRequest kind;
+        TField field;
+        size_t point;
+        bool view;
+    };
+    const EToolRequest kHover = EToolRequest::kHoverObjects, kPress = EToolRequest::kPressObjects,
+                       kDrag = EToolRequest::kDragObjects, kRelease = EToolRequest::kReleaseObjects,
+                       kEllipse = EToolRequest::kSetRulerEllipse;
+    struct {
+        const char* name;
+        std::function<void(TControllerDoc&)> setup;
+        std::vector<TPoint2> points;  // document pixels
+        std::vector<TExpect> expect;
+    } cases[] = {
+        {"the operation tool drags a rectangle's corner handle",
+         [](TControllerDoc& t) { VectorShapes(t, {TRect(40, 40, 60, 40)}); },
+         {{40, 40}, {30, 25}},
+         {{kHover, &TToolPointer::view, 1, true},
+          {kPress, &TToolPointer::doc, 0, false},
+          {kDrag, &TToolPointer::doc, 1, false},
+          {kDrag, &TToolPointer::snap, 1, false},
+          {kDrag, &TToolPointer::pressSnap, 0, false},
+          {kRelease, &TToolPointer::view, 1, true}}},
+        {"a rubber band of the operation tool selects the shapes it meets",
+         [](TControllerDoc& t) {
+             VectorShapes(t, {TRect(40, 40, 20, 20), TRect(110, 90, 20, 20)});
+         },
+         {{30, 30}, {50, 45}, {70, 65}},
+         {{kRelease, &TToolPointer::pressDoc, 0, false},
+          {kRelease, &TToolPointer::doc, 2, false},
+          {kRelease, &TToolPointer::view, 2, true}}},
+        {"a Ctrl drag lays the curve ruler as an ellipse",
+         [](TControllerDoc& t) {
+             t.Tools().SetBrush();
+             t.core.GetSnapState()->kind = kSnapCurve;
+             t.core.GetSnapState()->editing = true;
+             t.Press(kCtrl);
+         },
+         {{60, 50}, {75, 60}, {90, 70}},
+         {{kEllipse, &TToolPointer::pressDoc, 0, false}, {kEllipse, &TToolPointer::doc, 2, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TPoint2> view;
+        TControllerDoc own;
+        ZoomToTwo(own);
+        c.setup(own);
+        for (const TPoint2& p : c.points) {
+            TPoint2 v;
+            own.view->DocumentToScreen(p.x, p.y, v.x, v.y);
+            view.push_back(v);
+        }
+        std::vector<std::pair<double, double>> gesture;
+        for (const TPoint2& v : view) gesture.emplace_back(v.x, v.y);
+        own.Gesture(1, gesture);
+        const std::vector<double> expected = Shapes(own);
+
+        TControllerDoc other;
+        ZoomToTwo(other);
+        c.setup(other);
+        const std::vector<double> before = Shapes(other);
+        TOwnerless ownerless(other);
+        ownerless.Gesture(view);
+        for (const TExpect& e : c.expect) {
+            const TToolRequest* r = ownerless.Last(e.kind);
+            ASSERT_NE(r, nullptr) << int(e.kind);
+            const TPoint2 want = e.view ? view[e.point] : c.points[e.point];
+            EXPECT_NEAR((r->pointer.*e.field).x, want.x, 1e-9) << int(e.kind);
+            EXPECT_NEAR((r->pointer.*e.field).y, want.y, 1e-9) << int(e.kind);
+        }
+        // Carried out on the real owner, whose own dispatcher saw nothing, they leave the
+        // document as the owner's own events do, and the gesture changed it.
+        EXPECT_EQ(Shapes(other), expected);
+        EXPECT_EQ(other.Labels(), own.Labels());
+        EXPECT_NE(Shapes(other), before);
+        EXPECT_FALSE(other.Dispatcher().IsPenDown());
+    }
+}
+
+TEST(DispatchAnswer, AnOperationPressCarriesWhetherItMayEditTheLayer) {
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "editable");
+        TControllerDoc t;
+        VectorShapes(t, {TRect(40, 40, 60, 40)});
+        t.doc->GetLayer(t.doc->GetLayers()->GetCurrent())->SetLocked(locked);
+        TOwnerless ownerless(t);
+        ownerless.Gesture({{40, 40}, {30, 25}});
+        const TToolRequest* press = ownerless.Last(EToolRequest::kPressObjects);
+        ASSERT_NE(press, nullptr);
+        EXPECT_EQ(press->Flag(1), !locked);
+        // The handle follows the drag only where the press may edit.
+        const TRect box = t.doc->GetLayer(t.doc->GetLayers()->GetCurrent())
+                              ->GetVectorList()
+                              .GetList()
+                              .GetItem(0)
+                              ->box;
+        EXPECT_EQ(box.x == 40 && box.y == 40, locked);
     }
 }
 

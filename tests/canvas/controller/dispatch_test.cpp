@@ -221,12 +221,10 @@ TEST(Dispatch, RulerEllipseRefusesTinyDrags) {
     } cases[] = {{6, 6, false}, {6, 8, true}, {-6, -8, true}, {0, 40, false}};
     for (const auto& c : cases) {
         TControllerDoc t;
-        t.Dispatcher().pressDocX = 100;
-        t.Dispatcher().pressDocY = 100;
-        t.Dispatcher().docX = 100 + c.dx;
-        t.Dispatcher().docY = 100 + c.dy;
         t.core.GetSnapState()->points.push_back(TPoint2(1, 1));
-        EXPECT_EQ(t.ctl->SetRulerEllipseFromDrag(true), c.accepted);
+        EXPECT_EQ(t.ctl->SetRulerEllipseFromDrag(TPoint2(100, 100), TPoint2(100 + c.dx, 100 + c.dy),
+                                                 true),
+                  c.accepted);
         EXPECT_EQ(t.core.GetSnapState()->points.empty(), !c.accepted);
     }
 }
