@@ -412,6 +412,54 @@ TEST_F(CanvasThread, AHeldBacklogShowsOnlyTheTilesItsSegmentsChanged) {
     }
 }
 
+// On a slant through the first tile: the painted part of that tile spans nearly all of it, but
+// its corner away from the line stays untouched.
+std::vector<std::pair<double, double>> SlantPath() {
+    std::vector<std::pair<double, double>> path;
+    for (int i = 20; i <= 240; i += 10) path.push_back({double(i), double(i)});
+    return path;
+}
+
+// The screen pixels a held backlog draws again hug its path: a mark left on the screen where
+// the stroke passed by survives, be it in a tile the stroke never entered or in the corner of
+// one it crossed on a slant, while one on the path is drawn over, with the thread and without.
+TEST_F(CanvasThread, AHeldBacklogDrawsTheScreenOnlyAlongItsPath) {
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<double, double>> path;
+        int untouchedX, untouchedY;  // view and layer pixels alike
+        int paintedX, paintedY;
+    };
+    const std::vector<TCase> cases = {
+        {"the U's untouched middle tile", UPath(), 192, 40, 50, 100},
+        {"the corner of a tile crossed on a slant", SlantPath(), 110, 20, 100, 100},
+    };
+    const uint32_t mark = 0xFF123456u;
+    for (const TCase& c : cases) {
+        for (const bool threaded : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(threaded);
+            SetUp();
+            SetSwitch(threaded);
+            canvas->Repaint(nullptr);
+            CImage32* screen = canvas->GetView()->GetScreenImage();
+            screen->RowPtr(c.untouchedY)[c.untouchedX] = mark;
+            screen->RowPtr(c.paintedY)[c.paintedX] = mark;
+            HeldThread held(*thread);
+            ThreadStroke(c.path);
+            if (threaded) EXPECT_EQ(thread->GetQueueSize(), c.path.size() + 1);
+            held.Open();
+            ASSERT_TRUE(thread->WaitDrained(60000));
+            const CMangaLayer* layer = Layer();
+            EXPECT_EQ(layer->GetImage32().GetPixel(c.untouchedX, c.untouchedY) >> 24, 0u);
+            EXPECT_NE(layer->GetImage32().GetPixel(c.paintedX, c.paintedY) >> 24, 0u);
+            EXPECT_EQ(screen->RowPtr(c.untouchedY)[c.untouchedX], mark);
+            EXPECT_NE(screen->RowPtr(c.paintedY)[c.paintedX], mark);
+            TearDown();
+        }
+    }
+}
+
 // Before each event the thread dispatches, whether the view was shown since the last one; the
 // clock moves on by step milliseconds at each event.
 class ShownWatch {
