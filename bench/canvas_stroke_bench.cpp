@@ -3,9 +3,11 @@
 // thread off and on; and in the same run the bare stroke engine painting the same accepted
 // points on a layer of the same size. Time per sample for each; the closing table gives the
 // canvas's cost over the bare engine (the goal is at most 1.5: canvas, tool and view together
-// cost no more than half again the engine's own work), by wall and by CPU time. Under load, run
-// it with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three
-// take turns.
+// cost no more than half again the engine's own work), by wall and by CPU time. Each warms up
+// for half a second (caches, the tile pool and the pages of the images it paints) and then
+// runs for two, so a figure averages some eighty strokes. Under load, run it with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three take
+// turns.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -180,21 +182,27 @@ void BM_BareEngine(benchmark::State& state) {
         state.SkipWithError("no memory");
         return;
     }
+    // The engine, its input and the segment grid stay from stroke to stroke, as the brush
+    // manager and the brush tool keep theirs: a fresh engine a stroke would make its buffers
+    // anew inside the timed stroke, which the canvas never does.
+    neet::CBrushInfo brush = c.brush;
+    neet::CBrushEngine engine;
+    neet::CStrokeInput input;
+    input.SetBrush(&brush);
+    neet::CDirtyTileGrid grid;
     long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         layer.ClearToDefault();
         work.Clear(true);
-        neet::CBrushInfo brush = c.brush;
-        neet::CBrushEngine engine;
-        neet::CStrokeInput input;
-        input.SetBrush(&brush);
+        // What the brush tool clears at a stroke's end.
+        input.Clear();
+        engine.strokeRect = neet::TRect();
+        engine.strokeGrid.Reset();
         state.ResumeTiming();
         const long before = MinorFaults();
         engine.SetBrushKind(brush.kind);
         engine.StartTimer();
-        // One grid for the stroke, reset per segment, as the brush tool keeps it.
-        neet::CDirtyTileGrid grid;
         for (const neet::TStrokePoint& p : c.points) {
             const int count = input.GetCount();
             input.points.push_back(p);
@@ -218,12 +226,21 @@ void BM_BareEngine(benchmark::State& state) {
 BENCHMARK(BM_CanvasStrokeThreadOff)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasStrokeThreadOn)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareEngine)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEngine)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinWarmUpTime(0.5)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 // Prints the canvas's time per sample over the bare engine's after the console table, by wall
 // time and by the CPU time of every thread of the process (the canvas thread and the pool's
