@@ -415,6 +415,8 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
     TargetOffset(ox, oy);
     TViewUpdateOptions options;
     options.overlays = overlays;
+    std::vector<TRect>& shownAreas = shownViewRects;
+    shownAreas.clear();
     for (TRect r : rects) {
         if (r.IsEmpty()) continue;
         if (target == kBrushTargetSelection) {
@@ -434,11 +436,15 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
             r.Inflate(layer->GetEffectReach(), layer->GetEffectReach());
         }
         r.Offset(ox, oy);
-        if (links.view) {
-            links.view->InvalidateRect(r);
-            links.view->RenderRect(r, options);
-        }
+        if (!links.view) continue;
+        links.view->InvalidateRect(r);
+        shownAreas.push_back(r);
     }
+    // A held frame's many rectangles draw their tiles in one round of the pool, then each is
+    // composed; a segment's few go one after another, below what a round of the pool costs.
+    if (byCells && shownAreas.size() > 1)
+        options.renderTiles = !links.view->RenderTilesWithin(shownAreas);
+    for (const TRect& r : shownAreas) links.view->RenderRect(r, options);
 }
 
 void CMangaBrushTool::HoldRect(const TRect& rect, const CDirtyTileGrid* grid, bool overlays) {

@@ -206,6 +206,7 @@ private:
     CDirtyTileGrid rangeGrid;
     std::vector<TRect> shownRects;
     std::vector<TRect> shownCells;
+    std::vector<TRect> shownViewRects;
     // The layer cells a held view's finer rectangles meet, and their runs.
     CDirtyTileGrid levelGrid;
     std::vector<TRect> levelRects;

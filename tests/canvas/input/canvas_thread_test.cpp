@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cwchar>
 #include <future>
 #include <mutex>
@@ -349,26 +350,43 @@ std::vector<std::pair<double, double>> LongPath() {
     return path;
 }
 
-TEST_F(CanvasThread, ABackloggedStrokeLeavesTheScreenOneEventAtATimeLeaves) {
-    SetSwitch(false);
-    ThreadStroke(LongPath());
-    const std::vector<uint32_t> offLayer = LayerPixels();
-    const std::vector<uint32_t> offScreen = ScreenPixels(*canvas);
-    const int offSteps = HistoryCount();
-    canvas->Undo();
-    canvas->UpdateView();  // the window redraws after an undo
-    ASSERT_NE(ScreenPixels(*canvas), offScreen);
+// Once around the middle of the view, through most of its tiles.
+std::vector<std::pair<double, double>> RingPath() {
+    std::vector<std::pair<double, double>> path;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / 48;
+        path.push_back({200.0 + 120.0 * std::cos(a), 150.0 + 110.0 * std::sin(a)});
+    }
+    return path;
+}
 
-    SetSwitch(true);
-    HeldThread held(*thread);
-    ThreadStroke(LongPath());
-    EXPECT_EQ(thread->GetQueueSize(), LongPath().size() + 1);  // the whole stroke waits
-    held.Open();
-    ASSERT_TRUE(thread->WaitDrained(60000));
-    EXPECT_FALSE(canvas->GetController()->GetBrushTool()->IsViewHeld());
-    EXPECT_EQ(LayerPixels(), offLayer);
-    EXPECT_EQ(ScreenPixels(*canvas), offScreen);
-    EXPECT_EQ(HistoryCount(), offSteps);
+// Held whole and shown at once (a short line, and a ring whose many tiles are drawn together on
+// the pool), a stroke leaves the layer, the screen and the history as event by event.
+TEST_F(CanvasThread, ABackloggedStrokeLeavesTheScreenOneEventAtATimeLeaves) {
+    for (const auto& path : {LongPath(), RingPath()}) {
+        SCOPED_TRACE(path.size());
+        SetUp();
+        SetSwitch(false);
+        ThreadStroke(path);
+        const std::vector<uint32_t> offLayer = LayerPixels();
+        const std::vector<uint32_t> offScreen = ScreenPixels(*canvas);
+        const int offSteps = HistoryCount();
+        canvas->Undo();
+        canvas->UpdateView();  // the window redraws after an undo
+        ASSERT_NE(ScreenPixels(*canvas), offScreen);
+
+        SetSwitch(true);
+        HeldThread held(*thread);
+        ThreadStroke(path);
+        EXPECT_EQ(thread->GetQueueSize(), path.size() + 1);  // the whole stroke waits
+        held.Open();
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        EXPECT_FALSE(canvas->GetController()->GetBrushTool()->IsViewHeld());
+        EXPECT_EQ(LayerPixels(), offLayer);
+        EXPECT_EQ(ScreenPixels(*canvas), offScreen);
+        EXPECT_EQ(HistoryCount(), offSteps);
+        TearDown();
+    }
 }
 
 // Down the first column of tiles, along the second row and up the third: the middle tile of the
