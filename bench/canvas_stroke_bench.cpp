@@ -5,15 +5,18 @@
 // canvas's cost over the bare engine (the goal is at most 1.5: canvas, tool and view together
 // cost no more than half again the engine's own work), by wall and by CPU time. Each warms up
 // for half a second (caches, the tile pool and the pages of the images it paints) and then
-// runs for two, so a figure averages some eighty strokes. Under load, run it with
+// runs for two, so a figure averages a hundred strokes or more. Under load, run it with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three take
-// turns.
+// turns; a second table then sets the fastest repetitions side by side.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/geometry/rect.h"
@@ -222,24 +225,34 @@ void BM_BareEngine(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The fastest of a run's repetitions: on a shared machine the slower ones are the others' load
+// (the same stroke on one thread varies by half between two-second repetitions), so the
+// fastest of each side is the nearest to what it costs alone.
+double Fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 // CPU time is the whole process's: with the canvas thread on, the work is not on this thread.
 BENCHMARK(BM_CanvasStrokeThreadOff)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->MinWarmUpTime(0.5)
     ->MinTime(2.0)
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasStrokeThreadOn)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->MinWarmUpTime(0.5)
     ->MinTime(2.0)
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEngine)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->MinWarmUpTime(0.5)
     ->MinTime(2.0)
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 
 // Prints the canvas's time per sample over the bare engine's after the console table, by wall
@@ -248,6 +261,13 @@ BENCHMARK(BM_BareEngine)
 class CRatioReporter : public CRatioReporterBase {
 public:
     CRatioReporter() : CRatioReporterBase(false) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        CRatioReporterBase::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "min")
+                fastest_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     void Finalize() override {
         CRatioReporterBase::Finalize();
         const double bare = Time("BM_BareEngine"), bareCpu = CpuTime("BM_BareEngine");
@@ -260,7 +280,17 @@ public:
             std::printf("%-28s %14.3f %8.3f %14.3f %8.3f\n", name, t * 1000.0 / kSamples,
                         Ratio(t, bare), c * 1000.0 / kSamples, Ratio(c, bareCpu));
         }
+        const auto fastestBare = fastest_.find("BM_BareEngine");
+        if (fastestBare == fastest_.end()) return;
+        std::printf("\nThe fastest repetition of each\n%-28s %14s %8s\n", "", "wall us/sample",
+                    "ratio");
+        for (const auto& entry : fastest_)
+            std::printf("%-28s %14.3f %8.3f\n", entry.first.c_str(),
+                        entry.second * 1000.0 / kSamples, Ratio(entry.second, fastestBare->second));
     }
+
+private:
+    std::map<std::string, double> fastest_;
 };
 
 }  // namespace
