@@ -232,28 +232,20 @@ double Fastest(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-// CPU time is the whole process's: with the canvas thread on, the work is not on this thread.
-BENCHMARK(BM_CanvasStrokeThreadOff)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->MinWarmUpTime(0.5)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", Fastest)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasStrokeThreadOn)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->MinWarmUpTime(0.5)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", Fastest)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareEngine)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->MinWarmUpTime(0.5)
-    ->MinTime(2.0)
-    ->ComputeStatistics("min", Fastest)
-    ->Unit(benchmark::kMillisecond);
+// What every run shares. CPU time is the whole process's: with the canvas thread on, the work
+// is not on this thread.
+void Configure(benchmark::internal::Benchmark* run) {
+    run->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->MinWarmUpTime(0.5)
+        ->MinTime(2.0)
+        ->ComputeStatistics("min", Fastest)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CanvasStrokeThreadOff)->Apply(Configure);
+BENCHMARK(BM_CanvasStrokeThreadOn)->Apply(Configure);
+BENCHMARK(BM_BareEngine)->Apply(Configure);
 
 // Prints the canvas's time per sample over the bare engine's after the console table, by wall
 // time and by the CPU time of every thread of the process (the canvas thread and the pool's
