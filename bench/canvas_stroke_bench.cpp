@@ -3,15 +3,20 @@
 // thread off and on; and in the same run the bare stroke engine painting the same accepted
 // points on a layer of the same size. Time per sample for each; the closing table gives the
 // canvas's cost over the bare engine (the goal is at most 1.5: canvas, tool and view together
-// cost no more than half again the engine's own work), by wall and by CPU time. Under load, run
-// it with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three
-// take turns.
+// cost no more than half again the engine's own work), by wall and by CPU time. Each warms up
+// for half a second (caches, the tile pool and the pages of the images it paints) and then
+// runs for two, so a figure averages a hundred strokes or more. Under load, run it with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three take
+// turns; a second table then sets the fastest repetitions side by side.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/geometry/rect.h"
@@ -180,21 +185,27 @@ void BM_BareEngine(benchmark::State& state) {
         state.SkipWithError("no memory");
         return;
     }
+    // The engine, its input and the segment grid stay from stroke to stroke, as the brush
+    // manager and the brush tool keep theirs: a fresh engine a stroke would make its buffers
+    // anew inside the timed stroke, which the canvas never does.
+    neet::CBrushInfo brush = c.brush;
+    neet::CBrushEngine engine;
+    neet::CStrokeInput input;
+    input.SetBrush(&brush);
+    neet::CDirtyTileGrid grid;
     long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         layer.ClearToDefault();
         work.Clear(true);
-        neet::CBrushInfo brush = c.brush;
-        neet::CBrushEngine engine;
-        neet::CStrokeInput input;
-        input.SetBrush(&brush);
+        // What the brush tool clears at a stroke's end.
+        input.Clear();
+        engine.strokeRect = neet::TRect();
+        engine.strokeGrid.Reset();
         state.ResumeTiming();
         const long before = MinorFaults();
         engine.SetBrushKind(brush.kind);
         engine.StartTimer();
-        // One grid for the stroke, reset per segment, as the brush tool keeps it.
-        neet::CDirtyTileGrid grid;
         for (const neet::TStrokePoint& p : c.points) {
             const int count = input.GetCount();
             input.points.push_back(p);
@@ -214,16 +225,27 @@ void BM_BareEngine(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// CPU time is the whole process's: with the canvas thread on, the work is not on this thread.
-BENCHMARK(BM_CanvasStrokeThreadOff)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasStrokeThreadOn)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareEngine)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// The fastest of a run's repetitions: on a shared machine the slower ones are the others' load
+// (the same stroke on one thread varies by half between two-second repetitions), so the
+// fastest of each side is the nearest to what it costs alone.
+double Fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+// What every run shares. CPU time is the whole process's: with the canvas thread on, the work
+// is not on this thread.
+void Configure(benchmark::internal::Benchmark* run) {
+    run->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->MinWarmUpTime(0.5)
+        ->MinTime(2.0)
+        ->ComputeStatistics("min", Fastest)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CanvasStrokeThreadOff)->Apply(Configure);
+BENCHMARK(BM_CanvasStrokeThreadOn)->Apply(Configure);
+BENCHMARK(BM_BareEngine)->Apply(Configure);
 
 // Prints the canvas's time per sample over the bare engine's after the console table, by wall
 // time and by the CPU time of every thread of the process (the canvas thread and the pool's
@@ -231,6 +253,13 @@ BENCHMARK(BM_BareEngine)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark
 class CRatioReporter : public CRatioReporterBase {
 public:
     CRatioReporter() : CRatioReporterBase(false) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        CRatioReporterBase::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "min")
+                fastest_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
     void Finalize() override {
         CRatioReporterBase::Finalize();
         const double bare = Time("BM_BareEngine"), bareCpu = CpuTime("BM_BareEngine");
@@ -243,7 +272,17 @@ public:
             std::printf("%-28s %14.3f %8.3f %14.3f %8.3f\n", name, t * 1000.0 / kSamples,
                         Ratio(t, bare), c * 1000.0 / kSamples, Ratio(c, bareCpu));
         }
+        const auto fastestBare = fastest_.find("BM_BareEngine");
+        if (fastestBare == fastest_.end()) return;
+        std::printf("\nThe fastest repetition of each\n%-28s %14s %8s\n", "", "wall us/sample",
+                    "ratio");
+        for (const auto& entry : fastest_)
+            std::printf("%-28s %14.3f %8.3f\n", entry.first.c_str(),
+                        entry.second * 1000.0 / kSamples, Ratio(entry.second, fastestBare->second));
     }
+
+private:
+    std::map<std::string, double> fastest_;
 };
 
 }  // namespace

@@ -400,10 +400,23 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
         SplitRects(*grid, !engine.HasNoSymmetry(), shownCells, rects);
     else
         rects.push_back(targetRect);
+    // The reduced levels the view reads are rebuilt a level tile at a time: rectangles finer
+    // than the layer's cells share those tiles, so the levels go by the runs of layer cells the
+    // rectangles meet, each rebuilt once.
+    const bool levelsByCells = target == kBrushTargetLayer && layer && rects.size() > 1 &&
+                               ShownLevelCount() > 0 && grid && grid->TileSize() < 128;
+    if (levelsByCells) {
+        levelGrid.Resize(grid->Width(), grid->Height(), 128, true);
+        for (const TRect& r : rects) levelGrid.MarkRect(r);
+        SplitRects(levelGrid, false, shownCells, levelRects);
+        for (const TRect& r : levelRects) RefreshLayerLevels(*layer, r);
+    }
     int ox = 0, oy = 0;
     TargetOffset(ox, oy);
     TViewUpdateOptions options;
     options.overlays = overlays;
+    std::vector<TRect>& shownAreas = shownViewRects;
+    shownAreas.clear();
     for (TRect r : rects) {
         if (r.IsEmpty()) continue;
         if (target == kBrushTargetSelection) {
@@ -417,24 +430,28 @@ void CMangaBrushTool::ShowRect(const TRect& targetRect, const CDirtyTileGrid* gr
             l.Offset(ox - layer->GetOffsetX(), oy - layer->GetOffsetY());
             layer->UpdateRect(l);
         } else if (layer) {
-            RefreshLayerLevels(*layer, r);
+            if (!levelsByCells) RefreshLayerLevels(*layer, r);
             if (layer->Is8bpp()) layer->DrawHalftoneRect(r);
             // A watercolour rim moves around the stroke too; the view shows that much more.
             r.Inflate(layer->GetEffectReach(), layer->GetEffectReach());
         }
         r.Offset(ox, oy);
-        if (links.view) {
-            links.view->InvalidateRect(r);
-            links.view->RenderRect(r, options);
-        }
+        if (!links.view) continue;
+        links.view->InvalidateRect(r);
+        shownAreas.push_back(r);
     }
+    // A held frame's many rectangles draw their tiles in one round of the pool, then each is
+    // composed; a segment's few go one after another, below what a round of the pool costs.
+    if (byCells && shownAreas.size() > 1)
+        options.renderTiles = !links.view->RenderTilesWithin(shownAreas);
+    for (const TRect& r : shownAreas) links.view->RenderRect(r, options);
 }
 
 void CMangaBrushTool::HoldRect(const TRect& rect, const CDirtyTileGrid* grid, bool overlays) {
     if (rect.IsEmpty()) return;
     if (heldRect.IsEmpty()) {
         heldHasGrid = grid != nullptr;
-        if (grid) heldGrid.Resize(grid->Width(), grid->Height(), grid->TileSize(), true);
+        if (grid) heldGrid.Resize(grid->Width(), grid->Height(), HeldCellSide(), true);
     } else if (heldHasGrid != (grid != nullptr) || heldOverlays != overlays ||
                (grid &&
                 (heldGrid.Width() != grid->Width() || heldGrid.Height() != grid->Height()))) {
@@ -460,6 +477,15 @@ void CMangaBrushTool::ShowHeldView() {
     // The segments' bounds together enclose much they never touched (the inside of a curve):
     // what is held shows by its cells.
     ShowRect(rect, heldHasGrid ? &heldGrid : nullptr, heldOverlays, true);
+}
+
+int CMangaBrushTool::HeldCellSide() const {
+    // A frame's segments run through many cells without filling them: at 128 document pixels
+    // the painted part of a cell a stroke crosses on a slant is nearly all of it, so the view
+    // drew several times what was painted. Cells of 32 view pixels follow the stroke closely
+    // and are still few enough that each drawn rectangle pays its way.
+    const int level = links.view ? links.view->GetParam()->GetMipLevel().level : 0;
+    return level <= 0 ? kHeldCellPixels : std::min(kHeldCellPixels << std::min(level, 2), 128);
 }
 
 int CMangaBrushTool::ShownLevelCount() const {

@@ -82,6 +82,7 @@ public:
     static constexpr int64_t kSlowSegmentMs = 50;
     static constexpr int64_t kThrottleMs = 100;
     static constexpr double kDirectionPixels = 15.0;
+    static constexpr int kHeldCellPixels = 32;
 
     explicit CMangaBrushTool(const TBrushToolLinks& links);
     CMangaBrushTool(const CMangaBrushTool&) = delete;
@@ -169,6 +170,9 @@ private:
                   bool byCells = false);
     // Adds a painted segment's rectangle to what the held view will show.
     void HoldRect(const TRect& rect, const CDirtyTileGrid* grid, bool overlays);
+    // The side of the cells a held view gathers its segments in, in document pixels: 32 view
+    // pixels at the level the view shows, up to the layer's 128.
+    int HeldCellSide() const;
     // Levels of the layer chain the view reads at its zoom (10 without a view).
     int ShownLevelCount() const;
     // The layer's levels over a painted rectangle: those the view shows now, the rest marked
@@ -202,6 +206,10 @@ private:
     CDirtyTileGrid rangeGrid;
     std::vector<TRect> shownRects;
     std::vector<TRect> shownCells;
+    std::vector<TRect> shownViewRects;
+    // The layer cells a held view's finer rectangles meet, and their runs.
+    CDirtyTileGrid levelGrid;
+    std::vector<TRect> levelRects;
     // What painted segments changed while the view was held (target coordinates); heldGrid is
     // used only when the segments came with their dirty tiles.
     bool viewHeld = false;

@@ -45,6 +45,7 @@ struct TViewUpdateOptions {
     bool penStrokes = false;
     int32_t penHoverStroke = -1;
     bool queueRepaint = true;  // the presented rectangle joins the pending list
+    bool renderTiles = true;   // false: RenderTilesWithin already drew the tiles of the update
 };
 
 // What the overlays mark on a pen layer between updates, kept by the view so that every redraw
@@ -173,6 +174,11 @@ public:
     void GetLayerDrawInfo(const CMangaLayer* layer, CImageFilter& job);
     // The pipeline for a document rectangle; all four 0 is the whole document.
     void UpdateRect(int x, int y, int w, int h, const TViewUpdateOptions& options);
+    // The stale parts of the view tiles under many small document rectangles drawn in one round
+    // of the pool, each tile's parts in turn on one worker; updates of the rectangles with
+    // renderTiles off then only compose them. False, nothing drawn, where the tiles must be
+    // drawn by each update (a filter preview's cache, more tiles than the cache holds at once).
+    bool RenderTilesWithin(const std::vector<TRect>& rects);
     void RenderRectDefault(const TRect& r) { UpdateRect(r.x, r.y, r.w, r.h, TViewUpdateOptions()); }
     void RenderRect(const TRect& r, const TViewUpdateOptions& options) {
         UpdateRect(r.x, r.y, r.w, r.h, options);
@@ -262,6 +268,9 @@ private:
     // also when the document rectangle is empty.
     void UpdateRectPresenting(int x, int y, int w, int h, const TViewUpdateOptions& options,
                               const TRect& alsoPresent);
+    // A partial update's document rectangle clipped to the document and, at a reduced level,
+    // grown to whole level pixels; false when nothing of it is left.
+    bool ClipUpdateRect(int& x, int& y, int& w, int& h, int level) const;
 
     std::unique_ptr<CMangaViewParam> param;
     std::unique_ptr<CTransform> transform;

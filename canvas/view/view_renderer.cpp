@@ -811,20 +811,18 @@ void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int 
                 const bool colFirst = phase < half;
                 const int end = std::min(target->width, c + (colFirst ? half : cell) - phase);
                 const uint32_t k = rowFirst != colFirst ? c2 : c1;
+                // Without branches, so that the run is blended several pixels at a time: an
+                // opaque pixel comes out as it was (the rounding divides a multiple of 255
+                // exactly) and a clear one takes the board's colour whole.
                 for (; c < end; ++c) {
                     const uint32_t p = row[c];
                     const uint32_t a = p >> 24;
-                    if (a == 255) continue;
-                    if (a == 0) {
-                        row[c] = k;
-                        continue;
-                    }
                     uint32_t out = 0xFF000000u;
                     for (int sh = 0; sh < 24; sh += 8) {
                         const uint32_t v = ((p >> sh) & 255) * a + ((k >> sh) & 255) * (255 - a);
                         out |= (((v + 1 + ((v + 1) >> 8)) >> 8) & 255) << sh;
                     }
-                    row[c] = out;
+                    row[c] = a == 0 ? k : out;
                 }
             }
         }

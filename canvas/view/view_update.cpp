@@ -481,33 +481,14 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         w = dw;
         h = dh;
         Fill(*display, Settings().referenceBackground);
-    } else {
-        const TRect c =
-            w > 0 && h > 0 ? TRect::Intersect(TRect(x, y, w, h), TRect(0, 0, dw, dh)) : TRect();
-        if (c.w <= 0 || c.h <= 0) {
-            presentAlone();
-            return;
-        }
-        x = c.x;
-        y = c.y;
-        w = c.w;
-        h = c.h;
     }
     const TMipLevel mip = param->GetMipLevel();
+    if (!full && !ClipUpdateRect(x, y, w, h, mip.level)) {
+        presentAlone();
+        return;
+    }
     // A zoom below every display level has nothing to render (the zoom range never gets there).
     if (mip.level < 0) return;
-    if (!full && mip.level > 0) {
-        // A changed document pixel changes the whole level pixel over it, which reaches past
-        // the rectangle: the presented part covers whole level pixels.
-        const int64_t step = int64_t(1) << mip.level;
-        const int64_t x0 = (int64_t(x) / step) * step, y0 = (int64_t(y) / step) * step;
-        const int64_t x1 = std::min<int64_t>((int64_t(x) + w + step - 1) / step * step, dw);
-        const int64_t y1 = std::min<int64_t>((int64_t(y) + h + step - 1) / step * step, dh);
-        x = int(x0);
-        y = int(y0);
-        w = int(x1 - x0);
-        h = int(y1 - y0);
-    }
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;
@@ -541,17 +522,143 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             PrefetchRect(*screen, sr);
         }
     }
-    // A filter preview's copies get the tiles these cells draw before they are drawn.
-    if (layerCache->IsActive())
-        layerCache->Reveal(CellsAtLevel(tileCache->visibleTiles, mip.scale));
-    profiler.Start(3);
-    FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
-    profiler.Stop(3);
+    if (options.renderTiles) {
+        // A filter preview's copies get the tiles these cells draw before they are drawn.
+        if (layerCache->IsActive())
+            layerCache->Reveal(CellsAtLevel(tileCache->visibleTiles, mip.scale));
+        profiler.Start(3);
+        FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
+        profiler.Stop(3);
+    }
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
     TRect presented = full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
     if (!full && alsoPresent.w > 0 && alsoPresent.h > 0) presented.Union(alsoPresent);
     DrawOverlays(presented, options);
     Present(presented, options);
+}
+
+bool CMangaView::ClipUpdateRect(int& x, int& y, int& w, int& h, int level) const {
+    const int dw = engine->GetWidth(), dh = engine->GetHeight();
+    const TRect c =
+        w > 0 && h > 0 ? TRect::Intersect(TRect(x, y, w, h), TRect(0, 0, dw, dh)) : TRect();
+    if (c.w <= 0 || c.h <= 0) return false;
+    x = c.x;
+    y = c.y;
+    w = c.w;
+    h = c.h;
+    if (level > 0) {
+        // A changed document pixel changes the whole level pixel over it, which reaches past
+        // the rectangle: the presented part covers whole level pixels.
+        const int64_t step = int64_t(1) << level;
+        const int64_t x0 = (int64_t(x) / step) * step, y0 = (int64_t(y) / step) * step;
+        const int64_t x1 = std::min<int64_t>((int64_t(x) + w + step - 1) / step * step, dw);
+        const int64_t y1 = std::min<int64_t>((int64_t(y) + h + step - 1) / step * step, dh);
+        x = int(x0);
+        y = int(y0);
+        w = int(x1 - x0);
+        h = int(y1 - y0);
+    }
+    return true;
+}
+
+namespace {
+
+// One cached view tile and the document rectangles of it to draw, in their order.
+struct TTilePartsJob {
+    int slot = -1;
+    int x = 0;
+    int y = 0;
+    std::vector<TRect> parts;
+};
+
+// What one worker draws: its tiles' parts, with its own scratch slot of the renderer.
+struct TTilePartsGroup {
+    std::vector<TTilePartsJob*> jobs;
+    CMangaViewTileCache* cache = nullptr;
+    CMangaViewRenderer* renderer = nullptr;
+    int level = 0;
+    double scale = 1.0;
+};
+
+void RenderTileParts(const TTilePartsGroup& group, int thread) {
+    for (const TTilePartsJob* job : group.jobs) {
+        for (size_t i = 0; i < job->parts.size(); ++i) {
+            // Once a part left the slot clean the later parts have nothing to draw, as the
+            // cache's look-up tells an update of them (a fresh slot reads clean too: not the
+            // first part).
+            const TViewTileSlot* slot = group.cache->GetSlot(job->slot);
+            if (!slot || (i > 0 && slot->dirty.IsEmpty())) break;
+            group.cache->RenderSlotWithin(group.renderer, job->slot, job->x, job->y, group.level,
+                                          group.scale, job->parts[i], thread);
+        }
+    }
+}
+
+void RenderTilePartsGroup(TParallelFuncParam* param) {
+    int thread = 0;
+    auto* group = static_cast<TTilePartsGroup*>(GetParallelParam(param, &thread, nullptr, nullptr));
+    if (group) RenderTileParts(*group, thread);
+}
+
+}  // namespace
+
+bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
+    if (!engine || rects.empty() || !IsMultiThreaded() || layerCache->IsActive()) return false;
+    const TMipLevel mip = param->GetMipLevel();
+    if (mip.level < 0) return false;
+    ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
+    const double mag = renderScale > 1 ? renderScale : 1.0;
+    const double r = renderScale > 1 ? residualScale : mip.remainder;
+    renderer->PrepareMeshQuads(mip.level);
+    footprint->Note(*transform, renderer->MeshCellBounds());
+    // The tiles are listed on this thread: looking them up stamps and fills the cache's slots.
+    std::vector<TTilePartsJob> jobs;
+    std::vector<int> jobOfSlot(size_t(tileCache->GetSlotCount()), -1);
+    for (TRect area : rects) {
+        if (!ClipUpdateRect(area.x, area.y, area.w, area.h, mip.level)) continue;
+        CollectVisibleTiles(area.x, area.y, area.w, area.h, mip.scale, mag, r);
+        for (const TRect& tile : tileCache->visibleTiles) {
+            const int slot = tileCache->Acquire(tile.x, tile.y, mip.scale);
+            if (slot < 0 || size_t(slot) >= jobOfSlot.size()) continue;
+            const int known = jobOfSlot[size_t(slot)];
+            // A slot taken again for another tile means the cache cannot hold them all at once:
+            // the updates draw their own tiles then.
+            if (known >= 0 && (jobs[size_t(known)].x != tile.x || jobs[size_t(known)].y != tile.y))
+                return false;
+            if (known < 0) {
+                jobOfSlot[size_t(slot)] = int(jobs.size());
+                TTilePartsJob job;
+                job.slot = slot;
+                job.x = tile.x;
+                job.y = tile.y;
+                jobs.push_back(std::move(job));
+            }
+            jobs[size_t(jobOfSlot[size_t(slot)])].parts.push_back(area);
+        }
+    }
+    // Nor may a tile listed first have been dropped for a later one.
+    for (const TTilePartsJob& job : jobs)
+        if (!tileCache->Find(job.x, job.y, mip.scale)) return false;
+    const size_t groupCount = std::min(jobs.size(), size_t(std::max(GetThreadCount(0), 1)));
+    if (groupCount == 0) return true;
+    std::vector<TTilePartsGroup> groups(groupCount);
+    for (TTilePartsGroup& g : groups) {
+        g.cache = tileCache.get();
+        g.renderer = renderer.get();
+        g.level = mip.level;
+        g.scale = mip.scale;
+    }
+    for (size_t j = 0; j < jobs.size(); ++j) groups[j % groupCount].jobs.push_back(&jobs[j]);
+    // One tile is drawn here, as a serial update would.
+    if (groupCount == 1) {
+        RenderTileParts(groups[0], -1);
+        return true;
+    }
+    std::vector<TTilePartsGroup*> items;
+    for (TTilePartsGroup& g : groups) items.push_back(&g);
+    TParallelFunc run(RenderTilePartsGroup);
+    run.Run(items);
+    return true;
 }
 
 namespace {

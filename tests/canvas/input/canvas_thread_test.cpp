@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cwchar>
 #include <future>
 #include <mutex>
@@ -349,26 +350,43 @@ std::vector<std::pair<double, double>> LongPath() {
     return path;
 }
 
-TEST_F(CanvasThread, ABackloggedStrokeLeavesTheScreenOneEventAtATimeLeaves) {
-    SetSwitch(false);
-    ThreadStroke(LongPath());
-    const std::vector<uint32_t> offLayer = LayerPixels();
-    const std::vector<uint32_t> offScreen = ScreenPixels(*canvas);
-    const int offSteps = HistoryCount();
-    canvas->Undo();
-    canvas->UpdateView();  // the window redraws after an undo
-    ASSERT_NE(ScreenPixels(*canvas), offScreen);
+// Once around the middle of the view, through most of its tiles.
+std::vector<std::pair<double, double>> RingPath() {
+    std::vector<std::pair<double, double>> path;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / 48;
+        path.push_back({200.0 + 120.0 * std::cos(a), 150.0 + 110.0 * std::sin(a)});
+    }
+    return path;
+}
 
-    SetSwitch(true);
-    HeldThread held(*thread);
-    ThreadStroke(LongPath());
-    EXPECT_EQ(thread->GetQueueSize(), LongPath().size() + 1);  // the whole stroke waits
-    held.Open();
-    ASSERT_TRUE(thread->WaitDrained(60000));
-    EXPECT_FALSE(canvas->GetController()->GetBrushTool()->IsViewHeld());
-    EXPECT_EQ(LayerPixels(), offLayer);
-    EXPECT_EQ(ScreenPixels(*canvas), offScreen);
-    EXPECT_EQ(HistoryCount(), offSteps);
+// Held whole and shown at once (a short line, and a ring whose many tiles are drawn together on
+// the pool), a stroke leaves the layer, the screen and the history as event by event.
+TEST_F(CanvasThread, ABackloggedStrokeLeavesTheScreenOneEventAtATimeLeaves) {
+    for (const auto& path : {LongPath(), RingPath()}) {
+        SCOPED_TRACE(path.size());
+        SetUp();
+        SetSwitch(false);
+        ThreadStroke(path);
+        const std::vector<uint32_t> offLayer = LayerPixels();
+        const std::vector<uint32_t> offScreen = ScreenPixels(*canvas);
+        const int offSteps = HistoryCount();
+        canvas->Undo();
+        canvas->UpdateView();  // the window redraws after an undo
+        ASSERT_NE(ScreenPixels(*canvas), offScreen);
+
+        SetSwitch(true);
+        HeldThread held(*thread);
+        ThreadStroke(path);
+        EXPECT_EQ(thread->GetQueueSize(), path.size() + 1);  // the whole stroke waits
+        held.Open();
+        ASSERT_TRUE(thread->WaitDrained(60000));
+        EXPECT_FALSE(canvas->GetController()->GetBrushTool()->IsViewHeld());
+        EXPECT_EQ(LayerPixels(), offLayer);
+        EXPECT_EQ(ScreenPixels(*canvas), offScreen);
+        EXPECT_EQ(HistoryCount(), offSteps);
+        TearDown();
+    }
 }
 
 // Down the first column of tiles, along the second row and up the third: the middle tile of the
@@ -409,6 +427,54 @@ TEST_F(CanvasThread, AHeldBacklogShowsOnlyTheTilesItsSegmentsChanged) {
         EXPECT_TRUE(leg);
         EXPECT_FALSE(middle);
         TearDown();
+    }
+}
+
+// On a slant through the first tile: the painted part of that tile spans nearly all of it, but
+// its corner away from the line stays untouched.
+std::vector<std::pair<double, double>> SlantPath() {
+    std::vector<std::pair<double, double>> path;
+    for (int i = 20; i <= 240; i += 10) path.push_back({double(i), double(i)});
+    return path;
+}
+
+// The screen pixels a held backlog draws again hug its path: a mark left on the screen where
+// the stroke passed by survives, be it in a tile the stroke never entered or in the corner of
+// one it crossed on a slant, while one on the path is drawn over, with the thread and without.
+TEST_F(CanvasThread, AHeldBacklogDrawsTheScreenOnlyAlongItsPath) {
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<double, double>> path;
+        int untouchedX, untouchedY;  // view and layer pixels alike
+        int paintedX, paintedY;
+    };
+    const std::vector<TCase> cases = {
+        {"the U's untouched middle tile", UPath(), 192, 40, 50, 100},
+        {"the corner of a tile crossed on a slant", SlantPath(), 110, 20, 100, 100},
+    };
+    const uint32_t mark = 0xFF123456u;
+    for (const TCase& c : cases) {
+        for (const bool threaded : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(threaded);
+            SetUp();
+            SetSwitch(threaded);
+            canvas->Repaint(nullptr);
+            CImage32* screen = canvas->GetView()->GetScreenImage();
+            screen->RowPtr(c.untouchedY)[c.untouchedX] = mark;
+            screen->RowPtr(c.paintedY)[c.paintedX] = mark;
+            HeldThread held(*thread);
+            ThreadStroke(c.path);
+            if (threaded) EXPECT_EQ(thread->GetQueueSize(), c.path.size() + 1);
+            held.Open();
+            ASSERT_TRUE(thread->WaitDrained(60000));
+            const CMangaLayer* layer = Layer();
+            EXPECT_EQ(layer->GetImage32().GetPixel(c.untouchedX, c.untouchedY) >> 24, 0u);
+            EXPECT_NE(layer->GetImage32().GetPixel(c.paintedX, c.paintedY) >> 24, 0u);
+            EXPECT_EQ(screen->RowPtr(c.untouchedY)[c.untouchedX], mark);
+            EXPECT_NE(screen->RowPtr(c.paintedY)[c.paintedX], mark);
+            TearDown();
+        }
     }
 }
 

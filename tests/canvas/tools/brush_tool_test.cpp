@@ -455,25 +455,37 @@ TEST(BrushTool, TheLevelsAndTheViewFollowTheStrokeAtEveryZoom) {
         double zoom;
         int level;
     } cases[] = {{1.0, 0}, {0.5, 1}, {0.3, 1}, {0.125, 3}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.zoom);
-        TToolDoc d;
-        d.Brush().SetSize(20.0, true);
-        SetZoomAndShow(d, c.zoom);
-        ASSERT_EQ(d.view->GetParam()->GetMipLevel().level, c.level);
-        d.Press(kLine.front().x, kLine.front().y);
-        for (size_t i = 1; i < kLine.size(); ++i) {
-            d.Drag(kLine[i].x, kLine[i].y);
-            // Mid-stroke, the levels the view reads are up to date, and so is what it shows.
-            ExpectFreshLevels(*d.Layer(), c.level);
-            ASSERT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom)) << i;
+    // Shown segment by segment, or held and shown together (as a backlog on the canvas thread
+    // is) in rectangles finer than the layer's cells, which a thin brush makes many.
+    for (const auto& c : cases)
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(c.zoom);
+            SCOPED_TRACE(held);
+            TToolDoc d;
+            d.Brush().SetSize(held ? 4.0 : 20.0, true);
+            SetZoomAndShow(d, c.zoom);
+            ASSERT_EQ(d.view->GetParam()->GetMipLevel().level, c.level);
+            d.Press(kLine.front().x, kLine.front().y);
+            d.tool->HoldView(held);
+            for (size_t i = 1; i < kLine.size(); ++i) {
+                d.Drag(kLine[i].x, kLine[i].y);
+                if (held) continue;
+                // Mid-stroke, the levels the view reads are up to date, and so is what it shows.
+                ExpectFreshLevels(*d.Layer(), c.level);
+                ASSERT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom)) << i;
+            }
+            if (held) {
+                d.tool->ShowHeldView();
+                ExpectFreshLevels(*d.Layer(), c.level);
+                ASSERT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom));
+                d.tool->HoldView(false);
+            }
+            d.Release(kLine.back().x, kLine.back().y);
+            ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+            EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom));
+            ASSERT_TRUE(d.Undo());
+            ExpectFreshLevels(*d.Layer(), kMipLevelCount);
         }
-        d.Release(kLine.back().x, kLine.back().y);
-        ExpectFreshLevels(*d.Layer(), kMipLevelCount);
-        EXPECT_EQ(DisplayPixels(*d.view), FreshDisplay(d, c.zoom));
-        ASSERT_TRUE(d.Undo());
-        ExpectFreshLevels(*d.Layer(), kMipLevelCount);
-    }
 }
 
 TEST(BrushTool, ZoomingOutMidStrokeShowsUpToDateLevels) {
