@@ -84,11 +84,10 @@ std::vector<TCase> Cases() {
     CUrchinLines urchin;
     urchin.taperOuter = urchin.taperInner = true;
     auto wagara = [](double angle) {
-        return [angle](KeshelCanvas& c, TProgressFunc) {
+        return [angle](KeshelCanvas& c, TProgressFunc p) {
             CImageTile32 pattern;
             MakePattern(pattern);
-            return ApplyWagaraFilter(c, pattern, angle) ? TFilterResult::kApplied
-                                                        : TFilterResult::kNoStep;
+            return ApplyWagaraFilter(c, pattern, angle, p);
         };
     };
     return {
