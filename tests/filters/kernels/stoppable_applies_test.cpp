@@ -1,5 +1,7 @@
 // The applies of noise, speed lines and the Japanese pattern on a tall canvas: their results
-// pinned by a checksum of every layer's pixels, the same at one and at eight threads.
+// pinned by a checksum of every layer's pixels, the same at one and at eight threads and with a
+// progress function that lets them go on, and a stop at the first or a middle report that leaves
+// every layer as it was and no step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
+#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "filters/kernels/filter_kernels.h"
@@ -149,6 +153,52 @@ TEST_F(StoppableAppliesTest, ResultsArePinned) {
             EXPECT_EQ(LayersChecksum(Engine()), c.pinned) << std::hex << LayersChecksum(Engine());
         }
     }
+}
+
+// Every reading of the clock is past the report throttle; the reports are counted and the one
+// numbered gStopAt (from 1; 0 never) asks to stop.
+int64_t gClock = 0;
+int64_t SteppingClock() {
+    return gClock += 1000;
+}
+int gReports = 0;
+int gStopAt = 0;
+bool CountingProgress(TProgressInfo*) {
+    return ++gReports != gStopAt;
+}
+
+TEST_F(StoppableAppliesTest, AStopAtTheFirstOrAMiddleReportLeavesNoTrace) {
+    SetTimeSource(&SteppingClock);
+    for (const TCase& c : Cases()) {
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(threads));
+            SetThreadCount(threads);
+            // Let go on, the apply reports in several rounds and gives the pinned result.
+            BuildTall(c);
+            gReports = 0;
+            gStopAt = 0;
+            ASSERT_EQ(c.apply(*canvas, &CountingProgress), TFilterResult::kApplied);
+            EXPECT_EQ(LayersChecksum(Engine()), c.pinned);
+            const int reports = gReports;
+            ASSERT_GE(reports, 3);
+            for (const int stopAt : {1, (reports + 1) / 2}) {
+                SCOPED_TRACE("stop at " + std::to_string(stopAt));
+                BuildTall(c);
+                const TDocumentDigest before = Digest();
+                const int steps = Steps();
+                gReports = 0;
+                gStopAt = stopAt;
+                EXPECT_EQ(c.apply(*canvas, &CountingProgress), TFilterResult::kStopped);
+                EXPECT_EQ(gReports, stopAt);
+                EXPECT_EQ(Steps(), steps);
+                EXPECT_FALSE(canvas->GetUndo()->CanRedo());
+                EXPECT_FALSE(IsFilterRunning(*canvas));
+                EXPECT_TRUE(SameDocumentState(before, Digest()))
+                    << DescribeDigestDifference(before, Digest());
+            }
+        }
+    }
+    gStopAt = 0;
 }
 
 }  // namespace stoppable_applies_test
