@@ -87,6 +87,11 @@ std::vector<TCase> Cases() {
     flow.direction = 0.4;
     CUrchinLines urchin;
     urchin.taperOuter = urchin.taperInner = true;
+    auto centred = [](auto lines, double cx, double cy, uint32_t seed) {
+        return [=](KeshelCanvas& c, TProgressFunc p) {
+            return ApplySpeedLineFilter(c, lines, cx, cy, seed, p);
+        };
+    };
     auto wagara = [](double angle) {
         return [angle](KeshelCanvas& c, TProgressFunc p) {
             CImageTile32 pattern;
@@ -107,9 +112,7 @@ std::vector<TCase> Cases() {
          6756525623147740604ull},
         {"concentrated lines",
          {{kLayer32bpp, -1, "sa"}},
-         [concentrated](KeshelCanvas& c, TProgressFunc p) {
-             return ApplySpeedLineFilter(c, concentrated, 150, 900, 77, p);
-         },
+         centred(concentrated, 150, 900, 77),
          10964906966817451270ull},
         {"flow lines",
          {{kLayer8bpp, -1, "sa"}},
@@ -117,9 +120,7 @@ std::vector<TCase> Cases() {
          6128507896357012820ull},
         {"urchin lines",
          {{kLayer1bpp, -1, "sa"}},
-         [urchin](KeshelCanvas& c, TProgressFunc p) {
-             return ApplySpeedLineFilter(c, urchin, 120, 1000, 9, p);
-         },
+         centred(urchin, 120, 1000, 9),
          12222381575040817188ull},
         {"pattern, turned", {{kLayer32bpp, -1, "sa"}}, wagara(0.5), 17118835361891304829ull},
         {"pattern on ink", {{kLayer8bpp, -1, "sa"}}, wagara(0.0), 8181259499112886490ull},
