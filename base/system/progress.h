@@ -26,4 +26,21 @@ bool ReportProgressCount(TProgressFunc progress, int done, int total);
 void SetProgressStage(int stage, int count);
 void ClearProgressStage();
 
+// Stage `stage` of `count` while it lives, cleared after; work without a progress callback (such
+// as a preview on another thread) leaves the stage alone.
+class CProgressStageScope {
+public:
+    CProgressStageScope(TProgressFunc progress, int stage, int count) : on(progress != nullptr) {
+        if (on) SetProgressStage(stage, count);
+    }
+    ~CProgressStageScope() {
+        if (on) ClearProgressStage();
+    }
+    CProgressStageScope(const CProgressStageScope&) = delete;
+    CProgressStageScope& operator=(const CProgressStageScope&) = delete;
+
+private:
+    bool on;
+};
+
 }  // namespace neet

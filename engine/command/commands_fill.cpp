@@ -802,31 +802,33 @@ void CMangaController::MergeMaterial(const std::string& /*label*/) {
 
 namespace {
 
-// The kernels in their order over one target image of the layer.
-void RunTextureKernels(CImageTile32* t32, CImageTile8* t8, CImageTile1* t1, const TRect& area,
+// The kernels in their order over one target image of the layer; false as soon as one fails.
+bool RunTextureKernels(CImageTile32* t32, CImageTile8* t8, CImageTile1* t1, const TRect& area,
                        const CImageTile8* mask, const CImageTile32* colour, const CImageTile8* ink,
                        const CImageTile1* pattern, const TTextureFillParam& param,
                        const CDitherSettings& dither) {
-    if (colour) TextureFill8(t32, t8, t1, area, mask, *colour, param, dither);
-    if (ink) TextureFill64(t32, t8, t1, area, mask, *ink, param, dither);
-    if (pattern) TextureFill32(t32, t8, t1, area, mask, *pattern, param, dither);
+    if (colour && !TextureFill8(t32, t8, t1, area, mask, *colour, param, dither)) return false;
+    if (ink && !TextureFill64(t32, t8, t1, area, mask, *ink, param, dither)) return false;
+    return !pattern || TextureFill32(t32, t8, t1, area, mask, *pattern, param, dither);
 }
 
 }  // namespace
 
-void CMangaController::FillTexture(const CImageTile32* colour, const CImageTile8* ink,
-                                   const CImageTile1* pattern, const TTextureFillParam& options) {
+TTextureFillResult CMangaController::FillTexture(const CImageTile32* colour, const CImageTile8* ink,
+                                                 const CImageTile1* pattern,
+                                                 const TTextureFillParam& options) {
     FinishLiquify();
-    if (busy) return;
+    if (busy) return TTextureFillResult::kNoStep;
     CMangaEngine* engine = GetEngine();
-    if (!engine || !undo || !view) return;
+    if (!engine || !undo || !view) return TTextureFillResult::kNoStep;
     const int index = engine->GetLayers()->GetCurrent();
     CMangaLayer* layer = engine->GetLayer(index);
-    if (!layer || layer->IsHiddenOrLocked()) return;
-    if (!layer->Is32bpp() && !layer->Is8bpp() && !layer->Is1bpp()) return;
+    if (!layer || layer->IsHiddenOrLocked()) return TTextureFillResult::kNoStep;
+    if (!layer->Is32bpp() && !layer->Is8bpp() && !layer->Is1bpp())
+        return TTextureFillResult::kNoStep;
     // Settings no texture can be laid with are refused before the step.
     TTextureMapping mapping;
-    if (!ComputeTextureMapping(options, 1.0, 1.0, mapping)) return;
+    if (!ComputeTextureMapping(options, 1.0, 1.0, mapping)) return TTextureFillResult::kNoStep;
 
     const CMangaSelection* selection = engine->GetSelection(engine->currentSelection);
     const CImageTile8* mask = nullptr;
@@ -851,27 +853,39 @@ void CMangaController::FillTexture(const CImageTile32* colour, const CImageTile8
     CWaitCursorScope cursor;
 
     TRect changed;
+    bool laid = true;
     if (layer->Is32bpp()) {
         auto& image = layer->GetImage32();
         changed = TRect::Intersect(area, TRect(0, 0, image.width, image.height));
-        if (!TTarget32::Push(*undo, image, changed, index, kLabel)) return;
-        RunTextureKernels(&image, nullptr, nullptr, area, mask, colour, ink, pattern, param,
-                          dither);
+        if (!TTarget32::Push(*undo, image, changed, index, kLabel))
+            return TTextureFillResult::kNoStep;
+        laid = RunTextureKernels(&image, nullptr, nullptr, area, mask, colour, ink, pattern, param,
+                                 dither);
     } else if (layer->Is8bpp()) {
         auto& image = layer->GetImage8();
         changed = TRect::Intersect(area, TRect(0, 0, image.width, image.height));
-        if (!TTarget8::Push(*undo, image, changed, index, kLabel)) return;
-        RunTextureKernels(nullptr, &image, nullptr, area, mask, colour, ink, pattern, param,
-                          dither);
+        if (!TTarget8::Push(*undo, image, changed, index, kLabel))
+            return TTextureFillResult::kNoStep;
+        laid = RunTextureKernels(nullptr, &image, nullptr, area, mask, colour, ink, pattern, param,
+                                 dither);
     } else {
         auto& image = layer->GetImage1();
         changed = TRect::Intersect(area, TRect(0, 0, image.width, image.height));
-        if (!TTarget1::Push(*undo, image, changed, index, kLabel)) return;
-        RunTextureKernels(nullptr, nullptr, &image, area, mask, colour, ink, pattern, param,
-                          dither);
+        if (!TTarget1::Push(*undo, image, changed, index, kLabel))
+            return TTextureFillResult::kNoStep;
+        laid = RunTextureKernels(nullptr, nullptr, &image, area, mask, colour, ink, pattern, param,
+                                 dither);
+    }
+    // A fill stopped or failed half way is taken back with its step: the layer as it was.
+    if (!laid) {
+        int code = 0;
+        undo->Undo(engine, view, &code);
+        undo->DropUndone();
+        return TTextureFillResult::kRolledBack;
     }
     NotifyRect<TTarget32>(*view, layer, changed);
     engine->SetModified();
+    return TTextureFillResult::kFilled;
 }
 
 }  // namespace neet

@@ -23,6 +23,13 @@ class CMangaLayer;
 class CMangaUndo;
 class CMangaDocumentView;
 
+// What CMangaController::FillTexture did.
+enum class TTextureFillResult {
+    kFilled,      // one step recorded, the textures laid
+    kNoStep,      // refused before the step, or the step could not be recorded: nothing changed
+    kRolledBack,  // a texture failed or was stopped: its step taken back, nothing changed
+};
+
 // Kinds of CMangaController::AddLayer that the menus and the layer panel's buttons pass.
 enum TAddLayerKind : int {
     kAddFolder = 0,        // blend "through"
@@ -305,9 +312,13 @@ public:
     int LayerFill(uint32_t colour);
     // "Fill (Texture)": the given textures (any may be null), colour then ink then pattern, over
     // the selected part of the current 32-, 8- or 1-bit layer, or all of it without a selection.
-    // Nothing for a busy controller, no current layer, a hidden or locked one or another kind.
-    void FillTexture(const CImageTile<CImage32, 128>* colour, const CImageTile<CImage8, 128>* ink,
-                     const CImageTile<CImage1, 128>* pattern, const TTextureFillParam& param);
+    // Nothing for a busy controller, no current layer, a hidden or locked one or another kind
+    // (kNoStep). A texture that fails or whose progress asks to stop takes the step back, the
+    // layer as it was (kRolledBack).
+    TTextureFillResult FillTexture(const CImageTile<CImage32, 128>* colour,
+                                   const CImageTile<CImage8, 128>* ink,
+                                   const CImageTile<CImage1, 128>* pattern,
+                                   const TTextureFillParam& param);
     // "Fill (Border)": colour over a band of width pixels along the selection's edge, inside
     // (mode 0), outside (1) or centred on it (2); roundCorners grows and shrinks with rounded
     // corners. 545, or 0 for a hidden, locked or vector layer or an empty selection.

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kPreviewMargin = 32;
 
-// The caller's progress function and whether it asked to stop, so a kernel's plain false can be
-// told apart from a stop. Applies run on the GUI thread only and never nest (the busy flag).
+// The caller's progress function and whether it asked to stop. Applies run on the GUI thread
+// only and never nest (the busy flag); the pool's reports reach it from the calling thread.
 TProgressFunc gCallerProgress = nullptr;
 bool gStopAsked = false;
 
@@ -38,23 +38,21 @@ bool TrackingProgress(TProgressInfo* info) {
 class CApplyScope {
 public:
     CApplyScope(CMangaController& controller, CMangaEngine& engine, TProgressFunc progress)
-        : controller(controller), engine(engine), wasWorking(engine.working) {
+        : controller(controller), engine(engine), wasWorking(engine.working), tracker(progress) {
         controller.busy = true;
         engine.working = true;
-        gCallerProgress = progress;
-        gStopAsked = false;
     }
     ~CApplyScope() {
         controller.busy = false;
         engine.working = wasWorking;
-        gCallerProgress = nullptr;
     }
-    TProgressFunc Progress() const { return gCallerProgress ? &TrackingProgress : nullptr; }
+    TProgressFunc Progress() const { return tracker.Progress(); }
 
 private:
     CMangaController& controller;
     CMangaEngine& engine;
     bool wasWorking;
+    CStopTracker tracker;
 };
 
 const CMangaSelection* CurrentSelection(const CMangaEngine& engine) {
@@ -115,6 +113,23 @@ bool ActiveIsSoleTarget(const KeshelCanvas& canvas) {
 }
 
 }  // namespace
+
+CStopTracker::CStopTracker(TProgressFunc progress) {
+    gCallerProgress = progress;
+    gStopAsked = false;
+}
+
+CStopTracker::~CStopTracker() {
+    gCallerProgress = nullptr;
+}
+
+TProgressFunc CStopTracker::Progress() const {
+    return gCallerProgress ? &TrackingProgress : nullptr;
+}
+
+bool CStopTracker::StopAsked() const {
+    return gStopAsked;
+}
 
 void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,
                     TProgressFunc progress) {

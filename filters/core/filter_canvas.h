@@ -117,6 +117,20 @@ enum class TFilterResult {
     kFailed,    // a kernel ran out of memory; rolled back, no step
 };
 
+// Routes the caller's progress function through a tracker that remembers whether it asked to
+// stop, so a kernel's plain false can be told apart from a stop. One at a time, on the GUI
+// thread: an apply holds one while it runs.
+class CStopTracker {
+public:
+    explicit CStopTracker(TProgressFunc progress);
+    ~CStopTracker();
+    CStopTracker(const CStopTracker&) = delete;
+    CStopTracker& operator=(const CStopTracker&) = delete;
+    // What the work reports to; null when the caller's progress is.
+    TProgressFunc Progress() const;
+    bool StopAsked() const;
+};
+
 // Fills a job for one target layer of an apply: its edit target's size and offset, the current
 // selection as mask (none when it selects nothing or everything) and the progress function.
 void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,

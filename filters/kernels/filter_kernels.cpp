@@ -240,9 +240,10 @@ TFilterResult SpeedLinesResult(KeshelCanvas& canvas, const Lines& lines, double 
     const int w = engine.GetWidth(), h = engine.GetHeight();
     CImageTile8 coverage(w, h);
     if (coverage.width != w) return TFilterResult::kFailed;
+    const CStopTracker tracker(progress);
     Lines result = lines;
     result.highQuality = true;
-    result.progress = progress;
+    result.progress = tracker.Progress();
     result.mask = SelectionMask(engine);
     result.area = result.mask ? result.mask->GetContentBounds() : TRect();
     result.originX = result.originY = 0;
@@ -251,8 +252,9 @@ TFilterResult SpeedLinesResult(KeshelCanvas& canvas, const Lines& lines, double 
     result.target1 = nullptr;
     result.target8 = &coverage;
     result.value8 = 255;
+    // The lines go into a coverage image of their own: a stop leaves the layer untouched.
     if (!DrawSpeedLines(result, TSpeedLineLayout{TRect(0, 0, w, h), cx, cy, 1.0}, seed))
-        return TFilterResult::kRefused;
+        return tracker.StopAsked() ? TFilterResult::kStopped : TFilterResult::kRefused;
     if (!coverage.HasContent()) return TFilterResult::kApplied;
     return canvas.GetController()->FillByMask(colours->GetForeColor(), &coverage, "")
                ? TFilterResult::kApplied

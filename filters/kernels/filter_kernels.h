@@ -47,7 +47,8 @@ void PreviewUnsharpFilter(KeshelCanvas& canvas, double radius, int amount);
 // selection's bounds) from the seed, centred at (cx, cy) in document pixels for the concentrated
 // and urchin kinds: drawn as coverage and filled into the layer's edit target as one step. The
 // preview draws the same lines into the view's copy of the active layer, culled to the visible
-// area. Refused for settings the drawing refuses.
+// area. Refused for settings the drawing refuses. A stop asked for while the lines are drawn
+// leaves the layer as it was and no step.
 TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed,
                                    TProgressFunc progress);
 TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CConcentratedLines& lines, double cx,

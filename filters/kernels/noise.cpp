@@ -62,18 +62,23 @@ bool ColourNoise(const CImageFilter& job, Img& image, const TClip& clip, int a) 
     constexpr int sh = TDepthOf<Img>::kShift;
     constexpr int64_t top = (int64_t(1) << sh) - 1;
     constexpr uint64_t draws = kType == kNoiseColor ? 3 : 1;
-    // Draws of each row: every pixel that is not transparent takes them.
+    // Draws of each row: every pixel that is not transparent takes them. The count is the first
+    // half of the reports, so a stop is heard there too.
     std::vector<uint64_t> counts(size_t(clip.y1 - clip.y0));
-    ForEachBand(clip, nullptr, [&](int y0, int y1) {
-        std::vector<P> row(static_cast<size_t>(clip.Width()));
-        for (int y = y0; y < y1; ++y) {
-            ReadRow(image, y, clip.x0, clip.Width(), row.data());
-            uint64_t n = 0;
-            for (P p : row) n += (uint64_t(p) >> (3 * sh)) != 0;
-            counts[size_t(y - clip.y0)] = n * draws;
-        }
-        return true;
-    });
+    {
+        const CProgressStageScope stage(job.progress, 0, 2);
+        const bool counted = ForEachBand(clip, job.progress, [&](int y0, int y1) {
+            std::vector<P> row(static_cast<size_t>(clip.Width()));
+            for (int y = y0; y < y1; ++y) {
+                ReadRow(image, y, clip.x0, clip.Width(), row.data());
+                uint64_t n = 0;
+                for (P p : row) n += (uint64_t(p) >> (3 * sh)) != 0;
+                counts[size_t(y - clip.y0)] = n * draws;
+            }
+            return true;
+        });
+        if (!counted) return false;
+    }
     const std::vector<int32_t> offsets = OffsetTable(a);
     auto start = [&](int y0) {
         uint64_t first = 0;
@@ -97,6 +102,7 @@ bool ColourNoise(const CImageFilter& job, Img& image, const TClip& clip, int a) 
         }
         return Cover<Img>(P(v), o, k);
     };
+    const CProgressStageScope stage(job.progress, 1, 2);
     return NoiseRows(job, image, clip, start, step);
 }
 

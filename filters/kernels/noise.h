@@ -19,7 +19,9 @@ constexpr int kNoiseMonochrome = 1;
 // (coverage 0 leaves the pixel as it was). The rows run on the pool, each job starting at its
 // place in the sequence, with the serial result. An amount above 1 counts as 1; one that is not
 // above 0 (or not a number) is refused: false, nothing changed. False also when a tile could not
-// be had (the other rows are written; the caller rolls back).
+// be had, or when the job's progress, told between rounds of tile row bands (for colour images
+// the count of their draws is the first half), asks to stop (rows may be written; the caller
+// rolls back).
 bool Noise32(const CImageFilter& job, CImageTile32& image, double amount, int type);
 bool Noise64(const CImageFilter& job, CImageTile64& image, double amount, int type);
 // One draw for every pixel of the rectangle.

@@ -127,11 +127,12 @@ int TargetHeight(const TSpeedLineParams& p) {
     return p.target1 ? p.target1->height : 0;
 }
 
-// Draws a batch: bands of tile rows on the pool, or one pass where the fill paints whole spans
-// through the images' shared row buffer.
-void DrawBatch(const TSpeedLineParams& p, CPolygonFiller& filler,
+// Draws a batch: bands of tile rows on the pool, reported between its rounds, or one pass where
+// the fill paints whole spans through the images' shared row buffer. False when the progress
+// asked to stop: the rounds after it are not drawn.
+bool DrawBatch(const TSpeedLineParams& p, CPolygonFiller& filler,
                const std::vector<TShapedLine>& lines) {
-    if (lines.empty()) return;
+    if (lines.empty()) return true;
     int top = lines[0].firstRow, bottom = lines[0].lastRow;
     for (const TShapedLine& line : lines) {
         top = std::min(top, line.firstRow);
@@ -148,11 +149,12 @@ void DrawBatch(const TSpeedLineParams& p, CPolygonFiller& filler,
             bands[i] = TLineBand{&p, &filler, &lines, b * kBandSide, b * kBandSide + kBandSide - 1};
             items.push_back(&bands[i]);
         }
-        TParallelFunc run(&DrawBand);
+        TParallelFunc run(&DrawBand, p.progress);
         run.Run(items);
-        return;
+        return run.state != kParallelCancelled;
     }
     for (const TShapedLine& line : lines) FillTargets(p, filler, line.points);
+    return true;
 }
 
 // The shared loop: count lines, each built by make(i, draws) from its draws, culled by clip.
@@ -166,6 +168,9 @@ bool DrawLines(const TSpeedLineParams& p, const TSpeedLineLayout& layout, uint32
     CPolygon polygon;
     std::vector<TShapedLine> batch;
     batch.reserve(std::min(size_t(count), kBatchLines));
+    // Each batch is a stage of the percentages its rounds report.
+    const int batches = int((size_t(count) + kBatchLines - 1) / kBatchLines);
+    int batchIndex = 0;
     for (int i = 0; i < count; ++i) {
         double k[kDraws];
         for (double& v : k) v = seq.Next() / double(kRandMax);
@@ -193,9 +198,10 @@ bool DrawLines(const TSpeedLineParams& p, const TSpeedLineLayout& layout, uint32
             batch.push_back(std::move(shaped));
         }
         if (batch.size() == kBatchLines || i + 1 == count) {
-            DrawBatch(p, filler, batch);
+            const CProgressStageScope stage(p.progress, batchIndex++, batches);
+            if (!DrawBatch(p, filler, batch) || !ReportProgressPercent(p.progress, 100.0))
+                return false;
             batch.clear();
-            ReportProgressCount(p.progress, i, count);
         }
     }
     return true;

@@ -26,7 +26,9 @@ struct TSpeedLineLayout {
 // culls to the visible area and the result show the same lines. Lines are filled at full
 // opacity into every target set, with quality 4 when highQuality. Nothing is drawn without a
 // target. False, nothing drawn, for a spacing (line width) that is not above 0, a scale that is
-// not above 0, or settings, area or centre that are not finite numbers.
+// not above 0, or settings, area or centre that are not finite numbers. The generator's progress
+// hears of every batch of lines and every round of tile row bands the pool draws; false too when
+// it asks to stop, with the lines drawn so far left in the targets.
 bool DrawSpeedLines(const CFlowLines& lines, const TSpeedLineLayout& layout, uint32_t seed);
 bool DrawSpeedLines(const CConcentratedLines& lines, const TSpeedLineLayout& layout, uint32_t seed);
 bool DrawSpeedLines(const CUrchinLines& lines, const TSpeedLineLayout& layout, uint32_t seed);

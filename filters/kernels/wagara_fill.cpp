@@ -15,7 +15,6 @@
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
-#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "filters/core/filter_canvas.h"
 #include "image/tiles/filter_context.h"
@@ -35,11 +34,6 @@ bool UniformTile(const CImage32& tile, uint32_t& value) {
     for (int i = 1; i < kTile * kTile; ++i)
         if (p[i] != value) return false;
     return true;
-}
-
-int StepCount(const KeshelCanvas& canvas) {
-    const CMangaUndo* undo = canvas.GetUndo();
-    return undo ? undo->GetCount() + undo->GetUndoneOffset() : 0;
 }
 
 }  // namespace
@@ -108,21 +102,30 @@ TTextureFillParam WagaraFillParam(double angle, bool protectAlpha) {
     return param;
 }
 
-bool ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle) {
-    if (!canvas.IsValid() || IsFilterRunning(canvas)) return false;
+TFilterResult ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle,
+                                TProgressFunc progress) {
+    if (!canvas.IsValid()) return TFilterResult::kNoTarget;
+    if (IsFilterRunning(canvas)) return TFilterResult::kBusy;
     CMangaEngine& engine = *canvas.GetEngine();
     const CMangaLayer* layer = engine.GetLayer(engine.GetLayers()->GetCurrent());
-    if (!layer) return false;
+    if (!layer) return TFilterResult::kNoTarget;
     // The fill records its step before it lays the texture: a pattern it could not lay would
     // leave a step that changes nothing.
-    const TTextureFillParam param = WagaraFillParam(angle, layer->GetProtectAlpha() != 0);
+    TTextureFillParam param = WagaraFillParam(angle, layer->GetProtectAlpha() != 0);
     TTextureMapping mapping;
     if (pattern.width < 1 || pattern.height < 1 ||
         !ComputeTextureMapping(param, pattern.width, pattern.height, mapping))
-        return false;
-    const int before = StepCount(canvas);
-    canvas.GetController()->FillTexture(&pattern, nullptr, nullptr, param);
-    return StepCount(canvas) != before;
+        return TFilterResult::kRefused;
+    const CStopTracker tracker(progress);
+    param.progress = tracker.Progress();
+    switch (canvas.GetController()->FillTexture(&pattern, nullptr, nullptr, param)) {
+        case TTextureFillResult::kFilled:
+            return TFilterResult::kApplied;
+        case TTextureFillResult::kRolledBack:
+            return tracker.StopAsked() ? TFilterResult::kStopped : TFilterResult::kFailed;
+        default:
+            return TFilterResult::kNoStep;
+    }
 }
 
 void PreviewWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "filters/core/filter_canvas.h"
 #include "image/raster/texture_fill.h"
 #include "image/tiles/tile_image.h"
 
@@ -41,10 +42,12 @@ void TilePatternInto32(CImageTile32* destination, const CImageTile32* source);
 TTextureFillParam WagaraFillParam(double angle, bool protectAlpha);
 
 // "Fill (Texture)" of the pattern over the active layer (inside the selection): one step, on
-// 32-, 8- and 1-bit layers; 64-bit, hidden and locked layers are left alone, as are an empty
-// pattern and one that cannot be laid (a non-finite angle, a side of 65536 or more). True when
-// the step was recorded.
-bool ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle);
+// 32-, 8- and 1-bit layers, reported to the progress between rounds of tiles. An empty pattern
+// and one that cannot be laid (a non-finite angle, a side of 65536 or more) are refused; 64-bit,
+// hidden and locked layers are left alone without a step (kNoStep). A stop asked for by the
+// progress takes the step back with the layer as it was (kStopped).
+TFilterResult ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle,
+                                TProgressFunc progress);
 // The same fill on the view's fresh copy of the active layer, at the view's level, then the
 // view redrawn; the layer and history stay untouched. A view too far out for a level shows the
 // copy unfilled.

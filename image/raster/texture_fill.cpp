@@ -509,9 +509,10 @@ TFillFunc PickJob(int mode, bool option, int flags) {
 // rounds (one job per thread, then a wait for all of them) spend handing over and waking up, so
 // jobs are never run a round at a time: without a progress callback every thread takes the next
 // tile from a shared queue until none is left; with one, tiles go in runs of an eighth of a
-// thread's share, which still gives eight rounds of progress and of stopping.
-void RunJobs(const std::vector<TJob>& jobs, TFillFunc fill, TProgressFunc progress) {
-    if (jobs.empty()) return;
+// thread's share, which still gives eight rounds of progress and of stopping. False when the
+// progress asked to stop: the rounds after the report that asked are not run.
+bool RunJobs(const std::vector<TJob>& jobs, TFillFunc fill, TProgressFunc progress) {
+    if (jobs.empty()) return true;
     struct TRun {
         const TJob* first;
         size_t count;
@@ -525,7 +526,7 @@ void RunJobs(const std::vector<TJob>& jobs, TFillFunc fill, TProgressFunc progre
                 run.fill(run.first[i]);
             },
             &all, int64_t(jobs.size()), 0);
-        return;
+        return true;
     }
     constexpr size_t kRunsPerThread = 8;
     const size_t threads = size_t(std::max(1, GetThreadCount(0)));
@@ -544,6 +545,7 @@ void RunJobs(const std::vector<TJob>& jobs, TFillFunc fill, TProgressFunc progre
         },
         progress);
     parallel.Run(items);
+    return parallel.state != kParallelCancelled;
 }
 
 // Allocates the target tiles over rect aligned outward to the grid and runs one job per tile.
@@ -604,8 +606,8 @@ bool RunOnTarget(Target& target, int depth, const TRect& rect, const CImageTile8
             jobs.push_back(job);
         }
     }
-    RunJobs(jobs, func, param.progress);
-    return ok;
+    const bool finished = RunJobs(jobs, func, param.progress);
+    return ok && finished;
 }
 
 template <class Kind>

@@ -29,6 +29,8 @@ struct TTextureFillParam {
     bool protectAlpha = false;      // 32-bit targets keep their alpha
     bool binarize = false;          // 8-bit targets get only 0 or 255 values and coverages
     bool luminanceToAlpha = false;  // a colour texture paints black, alpha from its darkness
+    // Reported between rounds of tiles; a stop asked for there fails the fill, with the tiles of
+    // the rounds before it written (the caller rolls back).
     TProgressFunc progress = nullptr;
 };
 

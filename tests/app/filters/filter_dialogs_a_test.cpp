@@ -348,9 +348,13 @@ TEST_F(FilterDialogsATest, WithoutItsStepAnApplyChangesNothingAndWarnsWhereItSho
 
 TEST_F(FilterDialogsATest, EscDuringAnApplyRollsItBackSilently) {
     // The unsharp mask and the mosaic run in rounds whose stop was once taken for success; the
-    // Gaussian blur once ignored a stop.
+    // Gaussian blur once ignored a stop; the noise once ran without the processing bar, so Esc
+    // never reached it.
     using F = MainWindowForm;
     const TFilterStopCase cases[] = {
+        {neet::kFilterNoise, &F::action_FilterNoise,
+         [](QWidget* p) { return new DialogFilterNoise(p); },
+         [](QWidget* m) { As<DialogFilterNoise>(m)->slider()->setValue(200); }},
         {neet::kFilterGauss, &F::action_FilterGauss,
          [](QWidget* p) { return new DialogFilterGauss(p); },
          [](QWidget* m) { As<DialogFilterGauss>(m)->slider()->setValue(60); }},

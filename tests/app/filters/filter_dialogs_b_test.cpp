@@ -528,6 +528,13 @@ TEST_F(FilterDialogsBTest, AStopDuringAnApplyRollsItBackSilently) {
              [](QWidget* m) { DragMiddleKnobToQuarter(*As<DialogFilterLevel>(m)); }},
             {neet::kFilterToneCurve, &F::action_FilterToneCurve,
              [](QWidget*) { return new DialogFilterToneCurve(nullptr); }, nullptr},
+            // The lines once drew to the end whatever the progress answered.
+            {neet::kFilterLineConcent, &F::action_FilterLineConcent,
+             [](QWidget*) { return new DialogFilterLineConcent(nullptr); }, nullptr},
+            {neet::kFilterLineRyusen, &F::action_FilterLineRyusen,
+             [](QWidget*) { return new DialogFilterLineRyusen(nullptr); }, nullptr},
+            {neet::kFilterLineUrchin, &F::action_FilterLineUrchin,
+             [](QWidget*) { return new DialogFilterLineUrchin(nullptr); }, nullptr},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.id);

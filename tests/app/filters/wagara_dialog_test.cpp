@@ -255,6 +255,21 @@ TEST_F(WagaraDialogTest, OkIsOneTextureFillUndoneByteForByteOnEachDepth) {
     }
 }
 
+// The fill once ran to the end whatever its progress answered.
+TEST_F(WagaraDialogTest, EscDuringTheApplyRollsItBackSilentlyOnEachDepth) {
+    const TFilterStopCase c{
+        neet::kFilterWagara, &MainWindowForm::action_FilterWagara,
+        [](QWidget* p) { return new DialogFilterWagara(p); },
+        [](QWidget* m) { As<DialogFilterWagara>(m)->sizeSlider()->setValue(10); }};
+    for (int kind : {neet::kLayer32bpp, neet::kLayer8bpp, neet::kLayer1bpp}) {
+        SCOPED_TRACE(kind);
+        WidgetCanvas* canvas = Document(kind);
+        ASSERT_NE(canvas, nullptr);
+        ExpectStopDuringApplyRollsBack(canvas, c);
+        CloseAll();
+    }
+}
+
 TEST_F(WagaraDialogTest, AHundredOpenAndCancelRoundsLeaveNothingBehind) {
     WidgetCanvas* canvas = Document(neet::kLayer32bpp);
     ASSERT_NE(canvas, nullptr);

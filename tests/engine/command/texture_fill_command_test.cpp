@@ -1,6 +1,7 @@
 // "Fill (Texture)": one step on 32-, 8- and 1-bit layers that undoes byte-exact, the selection
 // limiting the fill in document coordinates on an offset layer, the textures in their order, and
-// no step on hidden, locked or other layers or while the controller is busy.
+// no step on hidden, locked or other layers or while the controller is busy, and a stop that
+// takes the step back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/clock.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
@@ -131,6 +133,43 @@ TEST(FillTexture, BadSettingsRecordNothing) {
         EXPECT_EQ(d.undo.GetCount(), 0) << scale;
         EXPECT_EQ(DigestDocument(d.doc), before) << scale;
     }
+}
+
+// Every reading of the clock is past the report throttle.
+int64_t gNow = 0;
+int64_t SteppingClock() {
+    return gNow += 1000;
+}
+bool Stop(TProgressInfo*) {
+    return false;
+}
+bool GoOn(TProgressInfo*) {
+    return true;
+}
+
+// A fill whose progress asks to stop takes its step back: the layer as it was and nothing to
+// undo or redo. Let go on, the same fill is one step.
+TEST(FillTexture, AStopTakesTheStepBack) {
+    SetTimeSource(&SteppingClock);
+    for (int32_t kind : {kLayer32bpp, kLayer8bpp, kLayer1bpp}) {
+        TTextureDoc d(kind);
+        const TDocumentDigest before = DigestDocument(d.doc);
+        TTextureFillParam p;
+        p.progress = &Stop;
+        EXPECT_EQ(d.controller.FillTexture(&d.black, nullptr, nullptr, p),
+                  TTextureFillResult::kRolledBack)
+            << kind;
+        EXPECT_EQ(d.undo.GetCount(), 0) << kind;
+        EXPECT_FALSE(d.undo.CanRedo()) << kind;
+        EXPECT_EQ(DigestDocument(d.doc), before) << kind;
+        p.progress = &GoOn;
+        EXPECT_EQ(d.controller.FillTexture(&d.black, nullptr, nullptr, p),
+                  TTextureFillResult::kFilled)
+            << kind;
+        EXPECT_EQ(d.Steps().size(), 1u) << kind;
+        EXPECT_EQ(Ink(*d.Layer(0), 0, 0), 255) << kind;
+    }
+    SetTimeSource(nullptr);
 }
 
 }  // namespace texture_fill_command_test

@@ -25,6 +25,9 @@
 #include "filters/kernels/filter_kernels.h"
 #include "filters/kernels/mosaic.h"
 #include "filters/kernels/noise.h"
+#include "filters/kernels/wagara.h"
+#include "filters/kernels/wagara_fill.h"
+#include "image/plain/image.h"
 #include "image/tiles/gauss_blur.h"
 #include "tests/filters/core/filter_fixture.h"
 #include "tests/filters/kernels/kernel_test_images.h"
@@ -319,6 +322,10 @@ TEST_F(FilterCanvasTest, BadParametersAreRefused) {
 // without its step, and a tile that cannot be had rolls the whole apply back.
 TEST_F(FilterCanvasTest, EveryAllocationThatFailsRollsBack) {
     using Apply = std::function<TFilterResult(KeshelCanvas&)>;
+    CImage32 cell;
+    MakeWagaraTile(cell, 3, 24, 0xFF102030u, 0, 40);
+    CImageTile32 pattern;
+    ASSERT_TRUE(pattern.SetFromImage(cell));
     const struct {
         const char* name;
         Apply apply;
@@ -327,6 +334,8 @@ TEST_F(FilterCanvasTest, EveryAllocationThatFailsRollsBack) {
         {"mosaic", [](KeshelCanvas& c) { return ApplyMosaicFilter(c, 7, 7, true, nullptr); }},
         {"unsharp", [](KeshelCanvas& c) { return ApplyUnsharpFilter(c, 2.0, 100, nullptr); }},
         {"cloud", [](KeshelCanvas& c) { return ApplyCloudFilter(c, 3, nullptr); }},
+        {"pattern",
+         [&pattern](KeshelCanvas& c) { return ApplyWagaraFilter(c, pattern, 0.3, nullptr); }},
     };
     for (const auto& entry : entries) {
         const bool single = std::string(entry.name) == "cloud";

@@ -67,7 +67,7 @@ TEST_F(FilterCanvasTest, PatternApplyIsOneTextureFillStep) {
 
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    ASSERT_TRUE(ApplyWagaraFilter(*canvas, pattern, angle));
+    ASSERT_EQ(ApplyWagaraFilter(*canvas, pattern, angle, nullptr), TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Fill (Texture)");
     EXPECT_EQ(FirstDifference(Layer(0)->GetImage32(), want), "");
@@ -101,7 +101,9 @@ TEST_F(FilterCanvasTest, PatternApplyByLayerKind) {
         Build({{c.kind, -1, c.flags}});
         const TDocumentDigest before = Digest();
         const int steps = Steps();
-        EXPECT_EQ(ApplyWagaraFilter(*canvas, pattern, c.angle), c.applied) << c.kind << c.flags;
+        EXPECT_EQ(ApplyWagaraFilter(*canvas, pattern, c.angle, nullptr) == TFilterResult::kApplied,
+                  c.applied)
+            << c.kind << c.flags;
         EXPECT_EQ(Steps(), steps + (c.applied ? 1 : 0)) << c.kind << c.flags;
         EXPECT_EQ(SameDocumentState(before, Digest()), !c.applied) << c.kind << c.flags;
     }
@@ -118,11 +120,11 @@ TEST_F(FilterCanvasTest, PatternApplyRefusesPatternsItCannotLay) {
     widest.FillRect(0, 0, 65536, 1, 0xFF00FF00u);
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    EXPECT_FALSE(ApplyWagaraFilter(*canvas, empty, 0.0));
-    EXPECT_FALSE(ApplyWagaraFilter(*canvas, widest, 0.0));
+    EXPECT_EQ(ApplyWagaraFilter(*canvas, empty, 0.0, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(ApplyWagaraFilter(*canvas, widest, 0.0, nullptr), TFilterResult::kRefused);
     EXPECT_EQ(Steps(), steps);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
-    EXPECT_TRUE(ApplyWagaraFilter(*canvas, wide, 0.0));
+    EXPECT_EQ(ApplyWagaraFilter(*canvas, wide, 0.0, nullptr), TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
 }
 
@@ -146,7 +148,7 @@ TEST_F(FilterCanvasTest, PatternPreviewAgreesWithTheApply) {
     CImageTile32 shown;
     CopyImage(shown, *entry->image32);
     AfterFilter(*canvas);
-    ASSERT_TRUE(ApplyWagaraFilter(*canvas, pattern, angle));
+    ASSERT_EQ(ApplyWagaraFilter(*canvas, pattern, angle, nullptr), TFilterResult::kApplied);
     int compared = 0;
     for (int y = 0; y < 200; y += 3)
         for (int x = 0; x < 300; x += 3) {

@@ -243,11 +243,12 @@ void DialogFilterNoise::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterNoise::applyFilter() {
     const double a = noiseAmount(strength->value());
     const int kind = type->currentIndex();
+    // With the processing bar, whose Esc and Stop reach the kernel through the progress.
     runApply("Noise: ",
              [a, kind](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
                  return neet::ApplyNoiseFilter(canvas, a, kind, progress);
              },
-             {false, false, true});
+             {true, false, true});
 }
 
 // --- Mosaic --------------------------------------------------------------------------------------

@@ -281,9 +281,8 @@ void DialogFilterWagara::applyFilter() {
         return;
     const double a = radians();
     runApply(QString(),
-             [&tile, a](neet::KeshelCanvas& canvas, neet::TProgressFunc) {
-                 return neet::ApplyWagaraFilter(canvas, tile, a) ? neet::TFilterResult::kApplied
-                                                                 : neet::TFilterResult::kNoStep;
+             [&tile, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
+                 return neet::ApplyWagaraFilter(canvas, tile, a, progress);
              },
              {true, false, true});
 }
