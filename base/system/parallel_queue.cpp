@@ -132,7 +132,11 @@ bool RunParallelQueue(TParallelJobFunc job, void* const* items, size_t count, in
         RunIndexQueueLingering(take, &run, run.count, threads);
     else
         RunIndexQueue(take, &run, run.count, threads);
-    return !run.stopped.load(std::memory_order_relaxed);
+    if (run.stopped.load(std::memory_order_relaxed)) return false;
+    // The workers may have taken every item before the caller took one, so that no report was
+    // made: one at the end still lets a stop asked for meanwhile be the answer.
+    return !progress || !IsProgressReportDue() ||
+           ReportProgress(progress, static_cast<int>(count), static_cast<int>(count));
 }
 
 }  // namespace neet

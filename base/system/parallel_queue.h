@@ -18,9 +18,9 @@ namespace neet {
 // of one run and below threadCount, so it can pick per-thread scratch; jobId is the item's index
 // plus 1000000.
 // With progress, the caller reports the share of items done after each job of its own when a
-// report is due (IsProgressReportDue); the other threads start no job while the callback runs,
-// so it never sees a job under way. False when the callback asked to stop: the items not begun
-// by then are skipped.
+// report is due (IsProgressReportDue), and once more at the end; the other threads start no job
+// while the callback runs, so it never sees a job under way. False when the callback asked to
+// stop: the items not begun by then are skipped (a stop at the end leaves every item run).
 // With linger, the workers wait a moment for a run that follows closely before they go back to
 // the pool (RunIndexQueueLingering): for passes run one after another.
 bool RunParallelQueue(TParallelJobFunc job, void* const* items, size_t count, int threads = 0,

@@ -15,14 +15,14 @@
 #include "base/system/clock.h"
 #include "base/system/index_queue.h"
 #include "base/system/progress.h"
+#include "tests/base/system/jumping_clock.h"
 
 namespace parallel_queue_test {
 
-// A clock only the jobs move, so the progress throttle sees exactly what a test sets up.
-std::atomic<int64_t> g_nowMs{0};
-std::atomic<int64_t> g_msPerJob{0};
-int64_t FakeClock() {
-    return g_nowMs.load();
+// A clock that stands still, away from every other clock's readings: after one report the
+// throttle lets no other through.
+int64_t StillClock() {
+    return int64_t(1) << 40;
 }
 
 std::atomic<int> g_inFlight{0};
@@ -71,7 +71,6 @@ void RecordingJob(neet::TParallelFuncParam* param) {
     item->jobId = param->jobId;
     item->thread = std::this_thread::get_id();
     if (g_sleepUs.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(g_sleepUs));
-    g_nowMs.fetch_add(g_msPerJob.load());
     if (slot >= 0 && slot < neet::kMaxThreads) g_slotHeld[slot].store(0);
     g_inFlight.fetch_sub(1);
     g_finished.fetch_add(1);
@@ -97,9 +96,6 @@ protected:
     void SetUp() override {
         neet::SetMultiThreaded(true);
         neet::SetThreadCount(4);
-        neet::SetTimeSource(FakeClock);
-        g_nowMs += 1000000;
-        g_msPerJob = 0;
         g_inFlight = g_finished = g_sharedSlot = 0;
         for (auto& held : g_slotHeld) held = 0;
         g_sleepUs = 0;
@@ -185,7 +181,7 @@ TEST_F(ParallelQueueTest, EmptyListOrNoJobRunsNothing) {
 // Reports come from the calling thread with no job under way, and their share grows.
 TEST_F(ParallelQueueTest, ProgressIsReportedByTheCallerWhileNoJobRuns) {
     neet::SetThreadCount(8);
-    g_msPerJob = 1000;  // every job makes a report due
+    const neet::TJumpingClockScope clock;  // every job makes a report due
     g_sleepUs = 100;
     g_holdWorkers = true;
     MakeItems(64);
@@ -204,6 +200,7 @@ TEST_F(ParallelQueueTest, ProgressIsReportedByTheCallerWhileNoJobRuns) {
 
 // Reports follow the throttle: with the clock standing still only the first gets through.
 TEST_F(ParallelQueueTest, ProgressWaitsForTheThrottle) {
+    neet::SetTimeSource(StillClock);
     g_holdWorkers = true;
     MakeItems(30);
     EXPECT_TRUE(neet::RunParallelQueue(RecordingJob, pointers_, 0, RecordProgress));
@@ -216,7 +213,7 @@ TEST_F(ParallelQueueTest, StopFromProgressSkipsTheItemsNotBegun) {
         SCOPED_TRACE(multi);
         SetUp();
         neet::SetMultiThreaded(multi);
-        g_msPerJob = 1000;
+        const neet::TJumpingClockScope clock;
         g_stopAtCall = 0;
         g_holdWorkers = true;
         MakeItems(200);
