@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "base/system/clock.h"
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "base/system/progress.h"
+#include "tests/base/system/jumping_clock.h"
 
 namespace neet {
 namespace filter_tiles_test {
@@ -193,11 +192,6 @@ TEST(FilterTiles, OneTileJobsCollectSideBySide) {
     }
 }
 
-// A clock only the tiles move, so every tile makes a progress report due.
-std::atomic<int64_t> g_nowMs{0};
-int64_t TileClock() {
-    return g_nowMs.load();
-}
 bool GoOn(TProgressInfo*) {
     return true;
 }
@@ -211,7 +205,6 @@ void WriteTile(const TFilterTileJob<CImage32>& job) {
     const uint32_t writes = (p[0] >> 28) + 1;
     for (int i = 0; i < kFilterTile * kFilterTile; ++i)
         p[i] = writes << 28 | uint32_t(job.column * 131 + job.row * 7 + i) & 0x0FFFFFFFu;
-    g_nowMs.fetch_add(1000);
 }
 
 std::vector<uint32_t> PixelsOf(const CImageTile32& image) {
@@ -222,7 +215,7 @@ std::vector<uint32_t> PixelsOf(const CImageTile32& image) {
 }
 
 TEST(FilterTiles, RunnerGivesTheSamePixelsOnAnyThreadsWithOrWithoutProgress) {
-    SetTimeSource(TileClock);
+    const TJumpingClockScope clock;  // every report is due
     std::vector<uint32_t> serial;
     const struct {
         int threads;  // 0: pool off
@@ -255,7 +248,6 @@ TEST(FilterTiles, RunnerGivesTheSamePixelsOnAnyThreadsWithOrWithoutProgress) {
     EXPECT_EQ(image.GetPixel(kFilterTile, 0), 0u);
     SetMultiThreaded(true);
     SetThreadCount(0);
-    SetTimeSource(nullptr);
 }
 
 }  // namespace filter_tiles_test
