@@ -127,19 +127,10 @@ void BM_FillImageParallel(benchmark::State& state) {
 void BM_FillImageItemQueue(benchmark::State& state) {
     RunFillParallel(state, true);
 }
-BENCHMARK(BM_FillImageParallel)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(16)
-    ->Arg(128)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillImageItemQueue)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(16)
-    ->Arg(128)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+void FillArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Arg(16)->Arg(128)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FillImageParallel)->Apply(FillArgs);
+BENCHMARK(BM_FillImageItemQueue)->Apply(FillArgs);
 
 }  // namespace
