@@ -128,10 +128,8 @@ bool RunParallelQueue(TParallelJobFunc job, void* const* items, size_t count, in
     const auto take = [](void* context, int64_t index) {
         static_cast<TQueueRun*>(context)->Take(index);
     };
-    if (linger)
-        RunIndexQueueLingering(take, &run, run.count, threads);
-    else
-        RunIndexQueue(take, &run, run.count, threads);
+    // An item is a tile's work or more: a worker left to be sent by another would idle.
+    RunIndexQueueAllAtOnce(take, &run, run.count, threads, linger);
     if (run.stopped.load(std::memory_order_relaxed)) return false;
     // The workers may have taken every item before the caller took one, so that no report was
     // made: one at the end still lets a stop asked for meanwhile be the answer.
