@@ -1,4 +1,4 @@
-// Cost of the parallel-for itself, and what it buys on a whole-image fill.
+// Cost of the parallel-for itself, and what it and the item queue buy on a whole-image fill.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 #include "image/plain/image.h"
 
 namespace {
@@ -94,8 +95,10 @@ void BM_FillImageSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_FillImageSerial)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Argument: rows per item (1 = by rows; 0 = one band per thread).
-void BM_FillImageParallel(benchmark::State& state) {
+// Argument: rows per item (1 = by rows; 0 = one band per thread). The parallel-for hands the
+// items out in rounds of one per thread with a wait at each; the item queue lets every thread
+// take the next item as it finishes one.
+void RunFillParallel(benchmark::State& state, bool queue) {
     neet::CImage32 image(kSide, kSide);
     Prefault(image);
     const int threads = neet::GetThreadLimit();
@@ -105,20 +108,29 @@ void BM_FillImageParallel(benchmark::State& state) {
     std::vector<void*> pointers;
     for (TBand& band : bands) pointers.push_back(&band);
     for (auto _ : state) {
-        neet::TParallelFunc func(BandJob);
-        func.Run(pointers);
+        if (queue) {
+            neet::RunParallelQueue(BandJob, pointers);
+        } else {
+            neet::TParallelFunc func(BandJob);
+            func.Run(pointers);
+        }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kSide} * kSide * 4);
     state.counters["threads"] = threads;
     state.counters["items"] = static_cast<double>(bands.size());
 }
-BENCHMARK(BM_FillImageParallel)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(16)
-    ->Arg(128)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+
+void BM_FillImageParallel(benchmark::State& state) {
+    RunFillParallel(state, false);
+}
+void BM_FillImageItemQueue(benchmark::State& state) {
+    RunFillParallel(state, true);
+}
+void FillArgs(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Arg(16)->Arg(128)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FillImageParallel)->Apply(FillArgs);
+BENCHMARK(BM_FillImageItemQueue)->Apply(FillArgs);
 
 }  // namespace

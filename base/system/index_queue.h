@@ -29,6 +29,12 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
 // a lingering worker joins a burst only while the burst has a seat left for it.
 void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads);
 
+// As RunIndexQueue (RunIndexQueueLingering with linger), with every worker sent at once however
+// few the indices: for calls long enough (a tile's whole work, a band of rows) that a worker
+// waiting to be sent by another would sit idle for a good part of the run.
+void RunIndexQueueAllAtOnce(TIndexJobFunc run, void* context, int64_t count, int threads,
+                            bool linger);
+
 // Workers RunIndexQueue has sent since the process started.
 int64_t IndexQueueWorkersSent();
 // Bursts that lingering workers have joined since the process started.

@@ -383,7 +383,8 @@ private:
 
 namespace {
 
-void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int threads, bool linger) {
+void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int threads, bool linger,
+                       bool allAtOnce = false) {
     if (!run || count <= 0) return;
     const int64_t workers =
         IsMultiThreaded() ? std::min<int64_t>(GetThreadCount(threads), count) - 1 : 0;
@@ -410,7 +411,8 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
     if (send > 0) {
         // A long burst has calls for every worker for a while: sending them all here saves the
         // hand-offs of each worker sending the next two, a wake-up each, before all are busy.
-        const int64_t now = count >= kLongBurstCallsPerThread * (workers + 1) ? send : 1;
+        const int64_t now =
+            allAtOnce || count >= kLongBurstCallsPerThread * (workers + 1) ? send : 1;
         queue->spare.store(send - now, std::memory_order_relaxed);
         for (int64_t k = 0; k < now; ++k) CIndexQueueRunnable::Send(queue);
     }
@@ -441,6 +443,11 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
 
 void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads) {
     RunIndexQueueImpl(run, context, count, threads, true);
+}
+
+void RunIndexQueueAllAtOnce(TIndexJobFunc run, void* context, int64_t count, int threads,
+                            bool linger) {
+    RunIndexQueueImpl(run, context, count, threads, linger, true);
 }
 
 int64_t IndexQueueWorkersSent() {

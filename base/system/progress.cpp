@@ -18,13 +18,17 @@ std::atomic<int64_t> g_lastReportMs{0};
 std::atomic<int> g_stage{0};
 std::atomic<int> g_stageCount{0};
 
-// True when a report may reach the callback now; remembers the time when it may.
-bool PassThrottle() {
-    const int64_t now = GetTimeMs();
+bool IntervalPassed(int64_t now) {
     // Unsigned, so a clock reading before the last report never blocks reports for good.
     const int64_t last = g_lastReportMs.load(std::memory_order_relaxed);
     const uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(last);
-    if (elapsed < static_cast<uint64_t>(kReportIntervalMs)) return false;
+    return elapsed >= static_cast<uint64_t>(kReportIntervalMs);
+}
+
+// True when a report may reach the callback now; remembers the time when it may.
+bool PassThrottle() {
+    const int64_t now = GetTimeMs();
+    if (!IntervalPassed(now)) return false;
     g_lastReportMs.store(now, std::memory_order_relaxed);
     return true;
 }
@@ -70,6 +74,10 @@ bool ReportProgressCount(TProgressFunc progress, int done, int total) {
     info.done = done;
     info.total = total;
     return progress(&info);
+}
+
+bool IsProgressReportDue() {
+    return IntervalPassed(GetTimeMs());
 }
 
 void SetProgressStage(int stage, int count) {

@@ -22,6 +22,10 @@ bool ReportProgress(TProgressFunc progress, int done, int total);
 bool ReportProgressRange(TProgressFunc progress, int value, int from, int to);
 bool ReportProgressCount(TProgressFunc progress, int done, int total);
 
+// Whether a report made now would reach its callback (the throttle's interval has passed); asks
+// without taking the turn, so a caller can get ready for the callback before it reports.
+bool IsProgressReportDue();
+
 // Before sub-operation `stage` (from 0) of `count`, so percentages cover the whole operation.
 void SetProgressStage(int stage, int count);
 void ClearProgressStage();

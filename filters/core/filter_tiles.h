@@ -10,6 +10,7 @@
 
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/tile_image.h"
 
@@ -153,13 +154,11 @@ struct TNoUniformFill {
 
 // Runs work(job) for every collected tile on the thread pool (serially when it is switched off
 // or there is one tile) and returns when all have run. Each call writes only its own tile. The
-// progress callback gets the run's progress from the calling thread; false when it asked to stop
-// (some tiles may be done: the caller rolls back). Without a callback the tiles go to a shared
-// queue that every thread takes from until it is empty: no thread waits at a round's end for
+// tiles go to a shared queue that every thread takes from until it is empty: no thread waits for
 // one that a busy machine has not run yet, which previews (many short runs) would pay each time.
-// With one, the pool runs its items in rounds of one per thread with a hand-off and a wait at
-// each: a cheap per-pixel filter spends less on a tile than on that, so tiles go in runs of about
-// an eighth of a thread's share, which still gives eight rounds of progress and of stopping.
+// The progress callback gets the run's progress from the calling thread, between its own tiles,
+// while no other tile is under way; false when it asked to stop (some tiles may be done: the
+// caller rolls back).
 template <class Tile, class Work>
 bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
                     TProgressFunc progress) {
@@ -178,29 +177,21 @@ bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
         return true;
     }
     struct TRecord {
-        TFilterTileJob<Tile>* first;
-        size_t count;
+        TFilterTileJob<Tile>* tile;
         const Work* work;
     };
-    constexpr size_t kRunsPerThread = 8;
-    const size_t threads = size_t(std::max(1, GetThreadCount(0)));
-    const size_t runs = std::min(tiles.size(), threads * kRunsPerThread);
-    std::vector<TRecord> records(runs);
-    std::vector<void*> items(runs);
-    for (size_t i = 0; i < runs; ++i) {
-        const size_t begin = i * tiles.size() / runs, end = (i + 1) * tiles.size() / runs;
-        records[i] = TRecord{tiles.data() + begin, end - begin, &work};
+    std::vector<TRecord> records(tiles.size());
+    std::vector<void*> items(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        records[i] = TRecord{&tiles[i], &work};
         items[i] = &records[i];
     }
-    TParallelFunc run(
+    return RunParallelQueue(
         [](TParallelFuncParam* param) {
-            auto* record =
-                static_cast<TRecord*>(GetParallelParam(param, nullptr, nullptr, nullptr));
-            for (size_t k = 0; k < record->count; ++k) (*record->work)(record->first[k]);
+            auto* record = static_cast<TRecord*>(param->item);
+            (*record->work)(*record->tile);
         },
-        progress);
-    run.Run(items);
-    return run.state != kParallelCancelled;
+        items, 0, progress);
 }
 
 }  // namespace neet

@@ -10,6 +10,7 @@
 
 #include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 #include "filters/kernels/kernel_rows.h"
 #include "image/tiles/gauss_blur.h"
 
@@ -176,9 +177,7 @@ bool SharpenAgainst(const CImageFilter& job, Img& image, const Img& copy, int am
         }
     std::vector<void*> items;
     for (auto& j : jobs) items.push_back(&j);
-    TParallelFunc run(JobEntry<Img>, job.progress);
-    run.Run(items);
-    return run.state != kParallelCancelled;
+    return RunParallelQueue(JobEntry<Img>, items, 0, job.progress);
 }
 
 template <class Img>

@@ -1,11 +1,12 @@
 // Small per-depth helpers of the layer operations: handing a list of per-tile job records to the
-// parallel-for, and exchanging the tiles that hold something between a tiled image and its
-// backup copy.
+// thread pool's item queue, and exchanging the tiles that hold something between a tiled image and
+// its backup copy.
 #pragma once
 
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 
 namespace neet {
 
@@ -18,15 +19,16 @@ template <class T, int N>
 class CImageTile;
 
 // Runs job once for each record, in parallel, and returns when every job has finished; each
-// job's item is a pointer to its record. An empty list starts no worker.
+// job's item is a pointer to its record. The records go to a queue each thread takes the next
+// from, so none waits for a slower one between tiles; the workers linger after it, as a drag
+// (liquify, a halftone redraw) runs one list after another. An empty list starts no worker.
 template <class Record>
 void RunTileJobs(std::vector<Record>& records, TParallelJobFunc job) {
     if (records.empty() || !job) return;
     std::vector<void*> items;
     items.reserve(records.size());
     for (Record& record : records) items.push_back(&record);
-    TParallelFunc run(job);
-    run.Run(items);
+    RunParallelQueue(job, items, 0, nullptr, true);
 }
 
 // For every cell of other that has content (a block, or a fill that is not 0), the pixels of

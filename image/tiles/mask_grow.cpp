@@ -16,6 +16,7 @@
 
 #include "base/geometry/polyline.h"
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 
 namespace neet {
 
@@ -184,9 +185,7 @@ TPassResult RowPass(const CImageTile8& source, CImageTile8& destination, int n, 
         job.zeroOutside = zeroOutside;
         items.push_back(&job);
     }
-    TParallelFunc run(PassJobEntry, progress);
-    run.Run(items);
-    if (run.state == kParallelCancelled) return kPassCancelled;
+    if (!RunParallelQueue(PassJobEntry, items, 0, progress)) return kPassCancelled;
     for (const TPassJob& job : jobs)
         if (job.failed) return kPassNoMemory;
     return kPassDone;
@@ -243,8 +242,7 @@ bool Transpose(const CImageTile8& source, CImageTile8& destination) {
         jobs[r].row = r;
         items.push_back(&jobs[r]);
     }
-    TParallelFunc run(TransposeJobEntry);
-    run.Run(items);
+    RunParallelQueue(TransposeJobEntry, items);
     for (const TTransposeJob& job : jobs)
         if (job.failed) return false;
     return true;
@@ -505,14 +503,13 @@ TPassResult DiscPass(const CImageTile8& mask, const CImageTile8& square, const C
         job.isMax = isMax;
         items.push_back(&job);
     }
-    TParallelFunc run(DiscJobEntry, progress);
     // A disc's windows hold about 3 n * n values; run fewer at once when they are large.
     const double discBytes = 3.5 * double(n) * n * 8;
     const double budget = 512.0 * 1024 * 1024;
+    int threads = 0;
     if (discBytes * GetThreadLimit() > budget)
-        run.threads = std::max(1, static_cast<int>(budget / std::max(discBytes, 1.0)));
-    run.Run(items);
-    if (run.state == kParallelCancelled) return kPassCancelled;
+        threads = std::max(1, static_cast<int>(budget / std::max(discBytes, 1.0)));
+    if (!RunParallelQueue(DiscJobEntry, items, threads, progress)) return kPassCancelled;
     for (const TDiscJob& job : jobs)
         if (job.failed) return kPassNoMemory;
     return kPassDone;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 #include "image/plain/resample.h"
 #include "image/tiles/composite_aligned.h"
 #include "image/tiles/tile_image.h"
@@ -220,14 +221,11 @@ bool ScaleParallelT(CImageTile<T, 128>& dst, const CImageTile<T, 128>& src, int 
     std::vector<void*> items;
     items.reserve(jobs.size());
     for (auto& job : jobs) items.push_back(&job);
-    TParallelFunc run(ScaleAreaJob<T>, progress);
-    run.Run(items);
     // A scale cannot be cancelled: a refusal from the callback only ends the reports. The jobs
     // that ran already made their tiles and rerun the same pixels.
-    if (run.state != kParallelFinished) {
-        run.progress = nullptr;
+    if (!RunParallelQueue(ScaleAreaJob<T>, items, 0, progress)) {
         for (auto& job : jobs) job.failed = false;
-        run.Run(items);
+        RunParallelQueue(ScaleAreaJob<T>, items);
     }
     return std::none_of(jobs.begin(), jobs.end(), [](const auto& job) { return job.failed; });
 }

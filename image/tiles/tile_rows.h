@@ -11,6 +11,7 @@
 #include "base/geometry/rect.h"
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 
 namespace neet {
 namespace tile_rows {
@@ -128,25 +129,12 @@ void JobEntry(TParallelFuncParam* param) {
     static_cast<Job*>(param->item)->Run();
 }
 
-// A run of consecutive jobs handed to one pool slot.
-template <class Job>
-struct TJobRun {
-    Job* first = nullptr;
-    size_t count = 0;
-    void Run() {
-        for (size_t k = 0; k < count; ++k) first[k].Run();
-    }
-};
-
 // Runs every job (on the pool when parallel, else here) and tells whether all succeeded; a
-// pass its progress stopped has not.
-// Without a progress callback the jobs go to a shared queue that every thread takes from until
-// it is empty, so no thread idles at a round's end behind one that a busy machine has not run;
-// its workers then linger a moment, so the next pass of a filter finds them running instead of
-// waking them again.
-// With one, the pool reports its progress between rounds: it hands out one item per thread a
-// round and waits for the round, so past eight rounds' worth jobs go in runs, and many small
-// jobs (block rows of a mosaic, say) do not spend more on hand-offs than on pixels.
+// pass its progress stopped has not. The jobs go to a shared queue that every thread takes from
+// until it is empty, so no thread idles behind one that a busy machine has not run. Without a
+// progress callback its workers then linger a moment, so the next pass of a filter finds them
+// running instead of waking them again; with one, the calling thread reports between its own
+// jobs while no other job is under way.
 template <class Job>
 bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
     if (parallel && !progress) {
@@ -156,21 +144,11 @@ bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nul
             },
             &jobs, int64_t(jobs.size()), 0);
     } else if (parallel) {
-        constexpr size_t kRunsPerThread = 8;
-        const size_t runs =
-            std::min(jobs.size(), size_t(std::max(1, GetThreadCount(0))) * kRunsPerThread);
-        std::vector<TJobRun<Job>> grouped(runs);
         std::vector<void*> items;
-        items.reserve(runs);
-        for (size_t i = 0; i < runs; ++i) {
-            const size_t begin = i * jobs.size() / runs, end = (i + 1) * jobs.size() / runs;
-            grouped[i] = TJobRun<Job>{jobs.data() + begin, end - begin};
-            items.push_back(&grouped[i]);
-        }
-        TParallelFunc run(JobEntry<TJobRun<Job>>, progress);
-        run.Run(items);
-        // A stop leaves the rounds after it undone: the pass has not succeeded.
-        if (run.state == kParallelCancelled) return false;
+        items.reserve(jobs.size());
+        for (Job& job : jobs) items.push_back(&job);
+        // A stop leaves the jobs after it undone: the pass has not succeeded.
+        if (!RunParallelQueue(JobEntry<Job>, items, 0, progress)) return false;
     } else {
         for (Job& job : jobs) job.Run();
     }

@@ -6,13 +6,15 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/parallel.h"
+#include "base/system/parallel_queue.h"
 #include "base/system/progress.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
 
 // make(tile, part) gives the job of one tile, part being the area's piece of it in image
-// coordinates; tiles outside the grid or that cannot be allocated get no job.
+// coordinates; tiles outside the grid or that cannot be allocated get no job. The jobs go to the
+// pool's item queue, progress reported between the calling thread's own.
 template <class Job, class Image, class Make>
 void RunTileJobs(CImageTile<Image, 128>& image, const TRect& area, TParallelJobFunc run,
                  TProgressFunc progress, Make&& make) {
@@ -35,8 +37,7 @@ void RunTileJobs(CImageTile<Image, 128>& image, const TRect& area, TParallelJobF
     std::vector<void*> items;
     items.reserve(jobs.size());
     for (auto& job : jobs) items.push_back(&job);
-    TParallelFunc parallel(run, progress);
-    parallel.Run(items);
+    RunParallelQueue(run, items, 0, progress);
 }
 
 }  // namespace neet

@@ -543,7 +543,8 @@ TEST_F(ParallelTest, IndexQueueDoesNotWaitForWorkersThatHaveNotStarted) {
 }
 
 // A burst of four calls a thread or more sends every worker from the caller at once; one call
-// fewer sends one, which would send the rest. The pool is held up, so no worker sends another.
+// fewer sends one, which would send the rest, unless every worker is asked for at once. The pool
+// is held up, so no worker sends another.
 TEST_F(ParallelTest, ALongBurstSendsEveryWorkerAtOnce) {
     QThreadPool* pool = QThreadPool::globalInstance();
     const int poolThreads = pool->maxThreadCount();
@@ -554,12 +555,25 @@ TEST_F(ParallelTest, ALongBurstSendsEveryWorkerAtOnce) {
     neet::CParallelJobFuture blocker = neet::RunParallelJob(BlockingJob, &blockerParam);
     g_blockerStarted.Wait();
     const int threads = 4;
-    for (const int64_t count : {int64_t(4 * threads - 1), int64_t(4 * threads)}) {
+    const struct {
+        int64_t count;
+        bool allAtOnce;
+        int64_t sent;
+    } cases[] = {{4 * threads - 1, false, 1},
+                 {4 * threads, false, 3},
+                 {4 * threads - 1, true, 3},
+                 {3, true, 2},
+                 {1, true, 0}};
+    for (const auto& c : cases) {
         const int64_t sentBefore = neet::IndexQueueWorkersSent();
-        TIndexRecord record(count);
-        neet::RunIndexQueue(RecordIndex, &record, count, threads);
-        for (int64_t i = 0; i < count; ++i) EXPECT_EQ(record.runs[size_t(i)].load(), 1) << i;
-        EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, count < 4 * threads ? 1 : 3) << count;
+        TIndexRecord record(c.count);
+        if (c.allAtOnce)
+            neet::RunIndexQueueAllAtOnce(RecordIndex, &record, c.count, threads, false);
+        else
+            neet::RunIndexQueue(RecordIndex, &record, c.count, threads);
+        for (int64_t i = 0; i < c.count; ++i) EXPECT_EQ(record.runs[size_t(i)].load(), 1) << i;
+        EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, c.sent)
+            << c.count << (c.allAtOnce ? " all at once" : "");
     }
     g_releaseBlocker.Set();
     blocker.WaitForFinished();

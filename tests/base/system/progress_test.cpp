@@ -67,6 +67,26 @@ TEST_F(ProgressTest, AtMostOneReportPer100Ms) {
     }
 }
 
+// The question follows the throttle exactly and asking takes no turn from the report.
+TEST_F(ProgressTest, ReportDueFollowsTheThrottleWithoutTakingItsTurn) {
+    Later();
+    const int64_t start = g_nowMs;
+    EXPECT_TRUE(neet::IsProgressReportDue());
+    EXPECT_TRUE(neet::IsProgressReportDue());
+    ASSERT_TRUE(neet::ReportProgressPercent(Record, 1.0));
+    ASSERT_EQ(g_reports.size(), 1u);
+    const struct {
+        int64_t at;
+        bool due;
+    } steps[] = {{0, false}, {99, false}, {100, true}};
+    for (const auto& step : steps) {
+        g_nowMs = start + step.at;
+        EXPECT_EQ(neet::IsProgressReportDue(), step.due) << "at " << step.at;
+    }
+    neet::ReportProgressPercent(Record, 2.0);
+    EXPECT_EQ(g_reports.size(), 2u);
+}
+
 TEST_F(ProgressTest, BothKindsShareOneThrottle) {
     Later();
     ASSERT_TRUE(neet::ReportProgressCount(Record, 3, 7));

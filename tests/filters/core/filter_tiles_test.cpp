@@ -1,6 +1,7 @@
 // Coverage and mixing of filter tile jobs: the mixing rules at the thresholds, the coverage of a
 // tile by aligned and unaligned selections and outside everything, which tiles are taken, and
-// one-tile collections side by side on the pool, as a preview reveals tiles.
+// one-tile collections side by side on the pool, as a preview reveals tiles, and the runner on
+// any number of threads, with and without progress.
 #include "filters/core/filter_tiles.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "base/system/index_queue.h"
+#include "base/system/parallel.h"
+#include "base/system/progress.h"
+#include "tests/base/system/jumping_clock.h"
 
 namespace neet {
 namespace filter_tiles_test {
@@ -186,6 +190,64 @@ TEST(FilterTiles, OneTileJobsCollectSideBySide) {
                       0x80204060u + uint32_t(col + row));
         }
     }
+}
+
+bool GoOn(TProgressInfo*) {
+    return true;
+}
+bool StopNow(TProgressInfo*) {
+    return false;
+}
+
+// Each tile's pixels from its place; a tile written twice counts its writes in the top bits.
+void WriteTile(const TFilterTileJob<CImage32>& job) {
+    auto* p = reinterpret_cast<uint32_t*>(job.tile->pixels);
+    const uint32_t writes = (p[0] >> 28) + 1;
+    for (int i = 0; i < kFilterTile * kFilterTile; ++i)
+        p[i] = writes << 28 | uint32_t(job.column * 131 + job.row * 7 + i) & 0x0FFFFFFFu;
+}
+
+std::vector<uint32_t> PixelsOf(const CImageTile32& image) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
+    return out;
+}
+
+TEST(FilterTiles, RunnerGivesTheSamePixelsOnAnyThreadsWithOrWithoutProgress) {
+    const TJumpingClockScope clock;  // every report is due
+    std::vector<uint32_t> serial;
+    const struct {
+        int threads;  // 0: pool off
+        TProgressFunc progress;
+    } cases[] = {{0, nullptr}, {1, GoOn},    {2, nullptr}, {2, GoOn},
+                 {4, GoOn},    {8, nullptr}, {8, GoOn}};
+    for (const auto& c : cases) {
+        SetMultiThreaded(c.threads != 0);
+        SetThreadCount(c.threads);
+        CImageTile32 image(9 * kFilterTile - 3, 6 * kFilterTile + 5);
+        CImageFilter job;
+        job.rect = TRect(0, 0, image.width, image.height);
+        std::vector<TFilterTileJob<CImage32>> tiles;
+        ASSERT_TRUE(CollectFilterTiles(image, job, TTileTake::kAll, TNoUniformFill(), tiles));
+        EXPECT_TRUE(RunFilterTiles(tiles, WriteTile, c.progress));
+        if (c.threads == 0)
+            serial = PixelsOf(image);
+        else
+            EXPECT_EQ(PixelsOf(image), serial) << c.threads << " threads";
+    }
+    // A stop is the answer; the tiles run before it are written once.
+    SetMultiThreaded(false);
+    CImageTile32 image(3 * kFilterTile, kFilterTile);
+    CImageFilter job;
+    job.rect = TRect(0, 0, image.width, image.height);
+    std::vector<TFilterTileJob<CImage32>> tiles;
+    ASSERT_TRUE(CollectFilterTiles(image, job, TTileTake::kAll, TNoUniformFill(), tiles));
+    EXPECT_FALSE(RunFilterTiles(tiles, WriteTile, StopNow));
+    EXPECT_EQ(image.GetPixel(0, 0) >> 28, 1u);
+    EXPECT_EQ(image.GetPixel(kFilterTile, 0), 0u);
+    SetMultiThreaded(true);
+    SetThreadCount(0);
 }
 
 }  // namespace filter_tiles_test

@@ -247,9 +247,9 @@ bool KeepGoing(TProgressInfo*) {
     return true;
 }
 
-// Eight threads give the one-thread pixels at every depth: with and without a selection, in
-// both modes, with blocks that divide the tiles and blocks that straddle them, and with a
-// progress callback (which runs the writes in rounds) as without one.
+// Two, four and eight threads give the one-thread pixels at every depth: with and without a
+// selection, in both modes, with blocks that divide the tiles and blocks that straddle them, and
+// with a progress callback (whose reports hold the other threads off) as without one.
 template <class Img>
 void CheckEightThreads(int W, int H) {
     Img src;
@@ -267,19 +267,23 @@ void CheckEightThreads(int W, int H) {
     for (const Case& c : cases) {
         CImageFilter job = WholeJob(W, H, c.masked ? &mask : nullptr);
         job.progress = c.progress ? KeepGoing : nullptr;
-        Img one, eight;
+        Img one;
         CopyImage(one, src);
-        CopyImage(eight, src);
         SetMultiThreaded(false);
         SetThreadCount(1);
         ASSERT_TRUE(Run(job, one, c.bx, c.by, c.whole));
         SetMultiThreaded(true);
-        SetThreadCount(8);
-        ASSERT_TRUE(Run(job, eight, c.bx, c.by, c.whole));
-        SetThreadCount(0);
-        EXPECT_EQ(FirstDifference(one, eight), "")
-            << Img::kBitsPerPixel << " bits, " << W << "x" << H << ", block " << c.bx << "x" << c.by
-            << " masked " << c.masked << " whole " << c.whole << " progress " << c.progress;
+        for (int threads : {2, 4, 8}) {
+            Img many;
+            CopyImage(many, src);
+            SetThreadCount(threads);
+            ASSERT_TRUE(Run(job, many, c.bx, c.by, c.whole));
+            SetThreadCount(0);
+            EXPECT_EQ(FirstDifference(one, many), "")
+                << Img::kBitsPerPixel << " bits, " << W << "x" << H << ", block " << c.bx << "x"
+                << c.by << " masked " << c.masked << " whole " << c.whole << " progress "
+                << c.progress << ", " << threads << " threads";
+        }
     }
 }
 

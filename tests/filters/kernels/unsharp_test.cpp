@@ -125,19 +125,35 @@ TEST(UnsharpTest, UniformTilesAndAlpha) {
     for (int x = 0; x < 16; ++x) EXPECT_EQ(half.GetPixel(x, 8) >> 24, 0x80u);
 }
 
+bool KeepGoing(TProgressInfo*) {
+    return true;
+}
+
+// On 1, 2, 4 and 8 threads, with and without a progress callback (which the tiles report
+// between), the result is the serial one byte for byte.
 TEST(UnsharpTest, ThreadsGiveTheSerialResult) {
     CImageTile64 src;
     FillRandom(src, 500, 400, 77);
     CImageTile8 mask;
     SoftSelection(mask, 500, 400, 1);
-    CImageTile64 a, b;
+    CImageTile64 a;
     CopyImage(a, src);
-    CopyImage(b, src);
     SetMultiThreaded(false);
     ASSERT_TRUE(UnsharpMask64(WholeJob(500, 400, &mask), a, 12.0, 90));
     SetMultiThreaded(true);
-    ASSERT_TRUE(UnsharpMask64(WholeJob(500, 400, &mask), b, 12.0, 90));
-    EXPECT_EQ(FirstDifference(a, b), "");
+    for (int threads : {1, 2, 4, 8}) {
+        for (TProgressFunc progress : {TProgressFunc(nullptr), TProgressFunc(KeepGoing)}) {
+            SetThreadCount(threads);
+            CImageTile64 b;
+            CopyImage(b, src);
+            CImageFilter job = WholeJob(500, 400, &mask);
+            job.progress = progress;
+            ASSERT_TRUE(UnsharpMask64(job, b, 12.0, 90));
+            EXPECT_EQ(FirstDifference(a, b), "")
+                << threads << " threads, " << (progress != nullptr);
+        }
+    }
+    SetThreadCount(0);
 }
 
 // NaN and infinite radii are refused with the image untouched; 0 and negative ones change

@@ -417,10 +417,7 @@ TEST(MaskGrowTest, ParallelEqualsSerial) {
     FillRandom(source, 800, 600, 5);
     for (const int n : {3, 129, 600}) {
         CImageTile8 a[4], b[4];
-        for (int k = 0; k < 4; ++k) {
-            ASSERT_TRUE(a[k].CopyFrom(source));
-            ASSERT_TRUE(b[k].CopyFrom(source));
-        }
+        for (int k = 0; k < 4; ++k) ASSERT_TRUE(a[k].CopyFrom(source));
         auto run = [&](CImageTile8* m) {
             ASSERT_TRUE(Grow(m[0], n));
             ASSERT_TRUE(ShrinkMask(m[1], n));
@@ -430,9 +427,16 @@ TEST(MaskGrowTest, ParallelEqualsSerial) {
         SetMultiThreaded(false);
         run(a);
         SetMultiThreaded(true);
-        run(b);
-        for (int k = 0; k < 4; ++k)
-            ExpectSame(ToPlain(a[k]), ToPlain(b[k]), std::to_string(k) + " n=" + std::to_string(n));
+        for (int threads : {2, 8}) {
+            SetThreadCount(threads);
+            for (int k = 0; k < 4; ++k) ASSERT_TRUE(b[k].CopyFrom(source));
+            run(b);
+            for (int k = 0; k < 4; ++k)
+                ExpectSame(ToPlain(a[k]), ToPlain(b[k]),
+                           std::to_string(k) + " n=" + std::to_string(n) + ", " +
+                               std::to_string(threads) + " threads");
+        }
+        SetThreadCount(0);
     }
 }
 

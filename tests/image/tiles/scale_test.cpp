@@ -145,15 +145,27 @@ TEST(ScaleTile, SerialAndPerTileParallelGiveTheSamePixels) {
                                                    ScaleTileToImage64);
 }
 
+bool Accept(TProgressInfo*) {
+    return true;
+}
+
+// On 1, 2, 4 and 8 threads, with and without a progress callback, as with threading off.
 TEST(ScaleTile, ParallelScaleMatchesWithThreadingOff) {
     Tile<CImage32> src(400, 300);
     Paint(src, 5);
-    Tile<CImage32> a(150, 111), b(150, 111);
-    ASSERT_TRUE(ScaleTile32Parallel(a, src, 0, 0, 150, 111, kResampleArea));
+    Tile<CImage32> b(150, 111);
     SetMultiThreaded(false);
     ASSERT_TRUE(ScaleTile32Parallel(b, src, 0, 0, 150, 111, kResampleArea));
     SetMultiThreaded(true);
-    EXPECT_TRUE(SamePixels(a, b));
+    for (int threads : {1, 2, 4, 8}) {
+        for (TProgressFunc progress : {TProgressFunc(nullptr), TProgressFunc(Accept)}) {
+            SetThreadCount(threads);
+            Tile<CImage32> a(150, 111);
+            ASSERT_TRUE(ScaleTile32Parallel(a, src, 0, 0, 150, 111, kResampleArea, progress));
+            EXPECT_TRUE(SamePixels(a, b)) << threads << " threads, " << (progress != nullptr);
+        }
+    }
+    SetThreadCount(0);
 }
 
 // The area average written out pixel by pixel as the rule reads, with wide sums, to check the

@@ -142,21 +142,27 @@ TEST(GradientCommandTest, RefusalsRecordNothing) {
     }
 }
 
+// Off, then on with 1, 2, 4 and 8 threads: the tile jobs give the same pixels however many run.
 TEST(GradientCommandTest, ThreadPoolOnOrOffGivesTheSamePixels) {
     for (int32_t kind : {kLayer64bpp, kLayer32bpp, kLayer8bpp}) {
         for (int type : {0, 1}) {
-            std::vector<uint64_t> results[2];
-            for (bool threads : {false, true}) {
-                SetMultiThreaded(threads);
+            std::vector<uint64_t> serial;
+            for (int threads : {0, 1, 2, 4, 8}) {
+                SetMultiThreaded(threads != 0);
+                SetThreadCount(threads);
                 TGradientDoc t(kind);
                 t.Options().gradientType = type;
                 t.Options().gradientShape = 2;
                 // Under a pixel apart, as only a caller other than the tool gives.
                 ASSERT_NE(t.ctl->DrawGradient(100.2, 90.4, 100.5, 90.6), 0);
-                results[threads] = Snapshot(*t.Layer());
+                if (threads == 0)
+                    serial = Snapshot(*t.Layer());
+                else
+                    EXPECT_EQ(Snapshot(*t.Layer()), serial)
+                        << kind << " type " << type << ", " << threads << " threads";
             }
             SetMultiThreaded(true);
-            EXPECT_EQ(results[0], results[1]) << kind << " type " << type;
+            SetThreadCount(0);
         }
     }
 }

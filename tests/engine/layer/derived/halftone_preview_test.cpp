@@ -249,11 +249,17 @@ TEST(HalftonePreview, ParallelRunEqualsSerialRunAndFailedTilesAreReported) {
     SetMultiThreaded(false);
     ASSERT_TRUE(serial.layer.RebuildHalftone());
     SetMultiThreaded(was);
-    Layer parallel(kHalftoneCircle, -100, -37);
     const CMangaLayer::Image1& a = serial.layer.GetImage1();
-    const CMangaLayer::Image1& b = parallel.layer.GetImage1();
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y));
+    for (int threads : {1, 2, 4, 8}) {
+        SetThreadCount(threads);
+        Layer replay(kHalftoneCircle, -100, -37);
+        const CMangaLayer::Image1& b = replay.layer.GetImage1();
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << threads << " threads";
+    }
+    SetThreadCount(0);
+    Layer parallel(kHalftoneCircle, -100, -37);
     parallel.layer.GetImage1().ClearToDefault();
     parallel.layer.GetImage1().SimulateAllocationFailure(true);
     EXPECT_FALSE(parallel.layer.DrawHalftone(0, 0, 10, 10));

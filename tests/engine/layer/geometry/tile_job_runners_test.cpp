@@ -1,4 +1,5 @@
-// The displacement job runners against the jobs run one by one on the calling thread.
+// The displacement job runners on 1, 2, 4 and 8 threads against the jobs run one by one on the
+// calling thread.
 #include "engine/layer/geometry/tile_job_runners.h"
 
 #include <gtest/gtest.h>
@@ -79,15 +80,19 @@ void CheckRunner(void (*runner)(Jobs<T>&), void (*job)(TParallelFuncParam*), uin
         for (int x = 0; x < 128; ++x)
             *displacement.PixelPtr(x, y) = Offset((x - 64) * 1500, (y % 9 - 4) * 40000);
     for (int mode = 0; mode <= 2; ++mode) {
-        TRun<T> parallel = MakeJobs<T>(source, displacement, mode);
         TRun<T> serial = MakeJobs<T>(source, displacement, mode);
-        runner(parallel.jobs);
         for (TDisplaceJobItem<T>& item : serial.jobs) {
             TParallelFuncParam param;
             param.item = &item;
             job(&param);
         }
-        EXPECT_TRUE(SameOutputs(parallel, serial)) << "mode " << mode;
+        for (int threads : {1, 2, 4, 8}) {
+            SetThreadCount(threads);
+            TRun<T> parallel = MakeJobs<T>(source, displacement, mode);
+            runner(parallel.jobs);
+            EXPECT_TRUE(SameOutputs(parallel, serial)) << "mode " << mode << ", " << threads;
+        }
+        SetThreadCount(0);
     }
     Jobs<T> none;
     runner(none);
