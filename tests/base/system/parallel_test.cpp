@@ -684,6 +684,46 @@ TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
     pool->setMaxThreadCount(poolThreads);
 }
 
+// A burst asking for more threads than linger leaves the sending to the worker that joins it,
+// which sends the rest as a sent worker would: every thread the burst asked for still comes.
+TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(poolThreads, 4));
+    pool->waitForDone();
+    neet::SetIndexQueueLingerMicroseconds(int64_t(1) << 40);  // until sent back below
+    ASSERT_TRUE(WaitForLingering(0));
+
+    // One worker must meet the caller, so one is sent and then lingers.
+    g_callsBegun = 0;
+    g_meetCount = 2;
+    {
+        TIndexRecord record(2);
+        neet::RunIndexQueueLingering(MeetAll, &record, 2, 2);
+    }
+    ASSERT_TRUE(WaitForLingering(1));
+
+    // Four calls that end only side by side: two more workers must come, sent by the joiner.
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
+    g_callsBegun = 0;
+    g_meetCount = 4;
+    TIndexRecord four(4);
+    neet::RunIndexQueueLingering(MeetAll, &four, 4, 4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 2);
+    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
+    std::vector<std::thread::id> seen;
+    for (const std::thread::id& t : four.threads)
+        if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
+    EXPECT_EQ(seen.size(), 4u);
+
+    neet::SetIndexQueueLingerMicroseconds(0);
+    EXPECT_TRUE(WaitForLingering(0));
+    neet::SetIndexQueueLingerMicroseconds(-1);
+    pool->waitForDone();
+    pool->setMaxThreadCount(poolThreads);
+}
+
 TEST(ParallelSettingsTest, ThreadCountQueries) {
     neet::SetThreadCount(8);
     EXPECT_EQ(neet::GetThreadLimit(), 8);
