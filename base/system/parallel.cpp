@@ -408,12 +408,11 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
         linger ? std::min(workers, g_lingering.load(std::memory_order_relaxed)) : 0;
     const int64_t send = workers - lingering;
     // A long burst has calls for every worker for a while: sending them all here saves the
-    // hand-offs of each worker sending the next two, a wake-up each, before all are busy. Where
-    // workers linger, those that join send the rest instead: a wake-up is a system call the
-    // caller would make before it runs the burst's first calls.
-    const int64_t now = lingering > 0                                       ? 0
-                        : count >= kLongBurstCallsPerThread * (workers + 1) ? send
-                                                                            : 1;
+    // hand-offs of each worker sending the next two, a wake-up each, before all are busy. A short
+    // one that workers linger for leaves the sending to those that join: a wake-up is a system
+    // call the caller would make before its first index, a fair part of such a burst.
+    const bool longBurst = count >= kLongBurstCallsPerThread * (workers + 1);
+    const int64_t now = longBurst ? send : lingering > 0 ? 0 : 1;
     // Set before the burst is published, so the first worker to join finds it.
     queue->spare.store(send - now, std::memory_order_relaxed);
     if (linger) {
