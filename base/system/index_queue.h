@@ -25,8 +25,9 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
 // fraction of a millisecond apart while queued input is drained): a worker that runs out of
 // indices waits a few tens of microseconds for the next lingering burst before it goes back to the
 // pool, so that burst finds it running instead of waking it (tens of microseconds a hand-off on
-// a busy machine). A burst sends only the workers it asked for that are not lingering already;
-// a lingering worker joins a burst only while the burst has a seat left for it.
+// a busy machine). A burst sends only the workers it asked for that are not lingering already,
+// and a short one that some linger for leaves even those to them: each that joins sends up to two
+// more, as a sent worker does. A lingering worker joins a burst only while it has a seat left.
 void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads);
 
 // As RunIndexQueue (RunIndexQueueLingering with linger), with every worker sent at once however

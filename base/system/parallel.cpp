@@ -302,6 +302,9 @@ std::atomic<int64_t> g_lingerJoins{0};
 constexpr int64_t kLingerMicroseconds = 60;
 std::atomic<int64_t> g_lingerMicroseconds{kLingerMicroseconds};
 
+// Up to two more workers for the burst while it has indices left and workers not yet sent.
+void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue);
+
 // Waits for bursts until none has come for the linger time, draining each one that still has
 // indices and a seat. It gives its core away between short spins: on a busy machine the thread
 // that would run next may be the caller's own.
@@ -325,6 +328,7 @@ void Linger() {
                 queue->seats.fetch_sub(1, std::memory_order_relaxed) > 0) {
                 g_lingering.fetch_sub(1, std::memory_order_relaxed);
                 g_lingerJoins.fetch_add(1, std::memory_order_relaxed);
+                SendSpareWorkers(queue);
                 queue->Drain();
                 queue.reset();
                 g_lingering.fetch_add(1, std::memory_order_relaxed);
@@ -357,13 +361,7 @@ public:
 
     void run() override {
         handOff.Acquire();
-        // Two each, so a long run has every worker after a few hand-offs.
-        for (int k = 0; k < 2; ++k) {
-            if (queue_->next.load(std::memory_order_relaxed) >= queue_->count ||
-                queue_->spare.fetch_sub(1, std::memory_order_relaxed) <= 0)
-                break;
-            Send(queue_);
-        }
+        SendSpareWorkers(queue_);
         if (!queue_->linger) {
             queue_->Drain();
             return;
@@ -378,6 +376,16 @@ public:
 private:
     std::shared_ptr<TIndexQueue> queue_;
 };
+
+void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue) {
+    // Two each, so a long run has every worker after a few hand-offs.
+    for (int k = 0; k < 2; ++k) {
+        if (queue->next.load(std::memory_order_relaxed) >= queue->count ||
+            queue->spare.fetch_sub(1, std::memory_order_relaxed) <= 0)
+            break;
+        CIndexQueueRunnable::Send(queue);
+    }
+}
 
 }  // namespace
 
@@ -396,7 +404,18 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
     queue->run = run;
     queue->context = context;
     queue->count = count;
-    int64_t send = workers;
+    // Workers already lingering join by themselves; the rest are sent.
+    const int64_t lingering =
+        linger ? std::min(workers, g_lingering.load(std::memory_order_relaxed)) : 0;
+    const int64_t send = workers - lingering;
+    // A long burst has calls for every worker for a while: sending them all here saves the
+    // hand-offs of each worker sending the next two, a wake-up each, before all are busy. A short
+    // one that workers linger for leaves the sending to those that join: a wake-up is a system
+    // call the caller would make before its first index, a fair part of such a burst.
+    const bool longBurst = allAtOnce || count >= kLongBurstCallsPerThread * (workers + 1);
+    const int64_t now = longBurst ? send : lingering > 0 ? 0 : 1;
+    // Set before the burst is published, so the first worker to join finds it.
+    queue->spare.store(send - now, std::memory_order_relaxed);
     if (linger) {
         queue->linger = true;
         queue->seats.store(workers, std::memory_order_relaxed);
@@ -406,16 +425,8 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
             slot.burst = queue;
         }
         g_burstSerial.fetch_add(1, std::memory_order_release);
-        send -= std::min(workers, g_lingering.load(std::memory_order_relaxed));
     }
-    if (send > 0) {
-        // A long burst has calls for every worker for a while: sending them all here saves the
-        // hand-offs of each worker sending the next two, a wake-up each, before all are busy.
-        const int64_t now =
-            allAtOnce || count >= kLongBurstCallsPerThread * (workers + 1) ? send : 1;
-        queue->spare.store(send - now, std::memory_order_relaxed);
-        for (int64_t k = 0; k < now; ++k) CIndexQueueRunnable::Send(queue);
-    }
+    for (int64_t k = 0; k < now; ++k) CIndexQueueRunnable::Send(queue);
     queue->Drain();
     if (linger) {
         // Late lingering workers find the indices gone; the slot holds no stale burst.

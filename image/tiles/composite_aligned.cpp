@@ -21,6 +21,10 @@ namespace {
 constexpr int kTile = 128;
 // Below this many tile cells the parallel entry stays serial.
 constexpr int64_t kParallelCells = 16;
+// Jobs per thread a one-pass restore and blend aims for when it splits cells into bands: two
+// even out uneven cells, and each further band repeats its cell's per-band set-up (the dab parts
+// it paints, the blend's context) and hands more rows of a tile from core to core.
+constexpr size_t kRestoreBlendJobsPerThread = 2;
 
 using masked_rows::TRowKind;
 using masked_rows::TRowSpan;
@@ -441,7 +445,10 @@ bool RestoreBlend(typename TTileTraits<T>::Context& ctx, CImageTile<T, 128>& dst
     const int threadCount =
         threads > 0 ? std::min(threads, GetThreadLimit()) : RestoreBlendThreads(pixels);
     const int bands =
-        threadCount <= 1 ? 1 : std::clamp(int((size_t(threadCount) * 4 + busy - 1) / busy), 1, 8);
+        threadCount <= 1
+            ? 1
+            : std::clamp(int((size_t(threadCount) * kRestoreBlendJobsPerThread + busy - 1) / busy),
+                         1, 8);
     std::vector<TRestoreBlendJob<T, S>> jobs;
     jobs.reserve(busy * size_t(bands));
     for (const Cell& cell : cells) {

@@ -648,24 +648,42 @@ void MeetAll(void* context, int64_t index) {
     while (g_callsBegun.load() < g_meetCount.load()) std::this_thread::yield();
 }
 
+// Leaves exactly `n` workers lingering until StopLingering, the pool at four threads or more:
+// n + 1 calls that end only side by side send n workers, which then linger.
+bool StartLingering(int n) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::max(pool->maxThreadCount(), 4));
+    pool->waitForDone();
+    neet::SetIndexQueueLingerMicroseconds(int64_t(1) << 40);
+    if (!WaitForLingering(0)) return false;
+    g_callsBegun = 0;
+    g_meetCount = n + 1;
+    TIndexRecord record(n + 1);
+    neet::RunIndexQueueLingering(MeetAll, &record, n + 1, n + 1);
+    return WaitForLingering(n);
+}
+
+// Sends every lingering worker back and gives the pool its thread count again.
+void StopLingering(int poolThreads) {
+    neet::SetIndexQueueLingerMicroseconds(0);
+    EXPECT_TRUE(WaitForLingering(0));
+    neet::SetIndexQueueLingerMicroseconds(-1);
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
+}
+
+size_t DistinctThreads(const TIndexRecord& record) {
+    std::vector<std::thread::id> seen;
+    for (const std::thread::id& t : record.threads)
+        if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
+    return seen.size();
+}
+
 // A worker that finished one burst spins for the next: the next burst sends no worker, the
 // lingering one joins it, and no burst runs on more threads than it asked for.
 TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int poolThreads = pool->maxThreadCount();
-    pool->setMaxThreadCount(std::max(poolThreads, 4));
-    pool->waitForDone();
-    neet::SetIndexQueueLingerMicroseconds(int64_t(1) << 40);  // until sent back below
-    ASSERT_TRUE(WaitForLingering(0));
-
-    // Three workers must meet the caller, so three are sent and then linger.
-    g_callsBegun = 0;
-    g_meetCount = 4;
-    {
-        TIndexRecord record(4);
-        neet::RunIndexQueueLingering(MeetAll, &record, 4, 4);
-    }
-    ASSERT_TRUE(WaitForLingering(3));
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    ASSERT_TRUE(StartLingering(3));
 
     // A burst of two threads: no worker sent, one seat, so one other thread at most.
     const int64_t sentBefore = neet::IndexQueueWorkersSent();
@@ -678,10 +696,7 @@ TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
     g_holdCaller = false;
     EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 0);
     EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
-    std::vector<std::thread::id> seen;
-    for (const std::thread::id& t : two.threads)
-        if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
-    EXPECT_LE(seen.size(), 2u);
+    EXPECT_LE(DistinctThreads(two), 2u);
     EXPECT_TRUE(g_workerRan.load());
     for (int64_t i = 0; i < 200; ++i) EXPECT_EQ(two.runs[size_t(i)].load(), 1);
 
@@ -690,12 +705,26 @@ TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
     TIndexRecord plain(7);
     neet::RunIndexQueue(RecordIndex, &plain, 7, 4);
     EXPECT_EQ(neet::IndexQueueLingerJoins(), joinsPlain);
+    StopLingering(poolThreads);
+}
 
-    neet::SetIndexQueueLingerMicroseconds(0);
-    EXPECT_TRUE(WaitForLingering(0));
-    neet::SetIndexQueueLingerMicroseconds(-1);
-    pool->waitForDone();
-    pool->setMaxThreadCount(poolThreads);
+// A burst asking for more threads than linger leaves the sending to the worker that joins it,
+// which sends the rest as a sent worker would: every thread the burst asked for still comes.
+TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    ASSERT_TRUE(StartLingering(1));
+
+    // Four calls that end only side by side: two more workers must come, sent by the joiner.
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
+    g_callsBegun = 0;
+    g_meetCount = 4;
+    TIndexRecord four(4);
+    neet::RunIndexQueueLingering(MeetAll, &four, 4, 4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 2);
+    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
+    EXPECT_EQ(DistinctThreads(four), 4u);
+    StopLingering(poolThreads);
 }
 
 TEST(ParallelSettingsTest, ThreadCountQueries) {
