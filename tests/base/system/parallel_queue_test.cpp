@@ -1,7 +1,6 @@
 #include "base/system/parallel_queue.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -27,7 +26,8 @@ int64_t StillClock() {
 
 std::atomic<int> g_inFlight{0};
 std::atomic<int> g_finished{0};
-std::atomic<int> g_sleepUs{0};
+// Yields each job makes while it holds its slot, so that threads overlap on their slots.
+std::atomic<int> g_yields{0};
 // One flag per slot: a slot two jobs hold at once is a slot two threads share.
 std::atomic<int> g_slotHeld[neet::kMaxThreads];
 std::atomic<int> g_sharedSlot{0};
@@ -70,7 +70,7 @@ void RecordingJob(neet::TParallelFuncParam* param) {
     item->threadCount = param->threadCount;
     item->jobId = param->jobId;
     item->thread = std::this_thread::get_id();
-    if (g_sleepUs.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(g_sleepUs));
+    for (int k = g_yields.load(); k > 0; --k) std::this_thread::yield();
     if (slot >= 0 && slot < neet::kMaxThreads) g_slotHeld[slot].store(0);
     g_inFlight.fetch_sub(1);
     g_finished.fetch_add(1);
@@ -98,7 +98,7 @@ protected:
         neet::SetThreadCount(4);
         g_inFlight = g_finished = g_sharedSlot = 0;
         for (auto& held : g_slotHeld) held = 0;
-        g_sleepUs = 0;
+        g_yields = 0;
         g_progress.clear();
         g_stopAtCall = -1;
         g_holdWorkers = false;
@@ -137,7 +137,7 @@ TEST_F(ParallelQueueTest, EveryItemRunsOnceOnADistinctSlotPerThread) {
                      << c.threads << " threads, multi " << c.multi << ", linger " << c.linger);
         neet::SetThreadCount(c.threads);
         neet::SetMultiThreaded(c.multi);
-        g_sleepUs = 200;
+        g_yields = 2000;
         MakeItems(40);
         EXPECT_TRUE(neet::RunParallelQueue(RecordingJob, pointers_, 0, nullptr, c.linger));
         const int expectedCount = c.multi ? c.threads : 1;
@@ -182,7 +182,7 @@ TEST_F(ParallelQueueTest, EmptyListOrNoJobRunsNothing) {
 TEST_F(ParallelQueueTest, ProgressIsReportedByTheCallerWhileNoJobRuns) {
     neet::SetThreadCount(8);
     const neet::TJumpingClockScope clock;  // every job makes a report due
-    g_sleepUs = 100;
+    g_yields = 1000;
     g_holdWorkers = true;
     MakeItems(64);
     EXPECT_TRUE(neet::RunParallelQueue(RecordingJob, pointers_, 0, RecordProgress));
