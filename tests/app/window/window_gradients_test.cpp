@@ -113,4 +113,34 @@ TEST_F(WindowGradients, FailedSaveReportsAndKeepsThePreviousList) {
     EXPECT_EQ(Bytes(QString::fromStdWString(ListPath())), before);
 }
 
+// The editor and the gradient bar ask for the current gradient by index; an index outside the
+// list (none chosen, or the list shortened under it) gives the default record, never a stale one.
+TEST_F(WindowGradients, TheCurrentGradientOutsideTheListIsTheDefaultRecord) {
+    CGradient first = CGradient::MakeDefault(L"First");
+    first.hue = 40;
+    CGradient second = CGradient::MakeDefault(L"Second");
+    second.hue = 200;
+    List stored = {first, second};
+    ASSERT_TRUE(neet::WriteGradientList(ListPath(), stored));
+    window = std::make_unique<MainWindow>();
+    const CGradient fallback = CGradient::MakeDefault(std::wstring());
+    struct Case {
+        int index;
+        const CGradient* expected;
+    };
+    const Case cases[] = {
+        {0, &first}, {1, &second}, {2, &fallback}, {-1, &fallback}, {1000, &fallback}};
+    for (const Case& c : cases) {
+        window->setCurrentGradientIndex(c.index);
+        EXPECT_EQ(window->currentGradientIndex(), c.index);
+        EXPECT_TRUE(neet::SameGradient(window->currentGradientCopy(), *c.expected)) << c.index;
+    }
+    window->setCurrentGradientIndex(1);
+    window->gradients().pop_back();
+    EXPECT_TRUE(neet::SameGradient(window->currentGradientCopy(), fallback));
+    window->gradients().clear();
+    window->setCurrentGradientIndex(0);
+    EXPECT_TRUE(neet::SameGradient(window->currentGradientCopy(), fallback));
+}
+
 }  // namespace window_gradients_test
