@@ -215,8 +215,8 @@ void PairedArgs(benchmark::internal::Benchmark* b) {
 }
 
 // The vector rows against the plain per-pixel loops in the same steps (ours_ms the best build the
-// processor has, peer_ms the SSE2 loop), for the models, tables, blur and sharpen rows that have
-// both.
+// processor has, peer_ms the SSE2 loop), for the models, channel picks, tables, blur and sharpen
+// rows that have both.
 bool SetRowLevel(int kind, int level) {
     switch (kind) {
         case kStepHLS:
@@ -227,6 +227,8 @@ bool SetRowLevel(int kind, int level) {
             return SetGaussBlurKernelLevel(level);
         case kStepUnsharp:
             return SetGaussBlurKernelLevel(level) && SetUnsharpRowLevel(level);
+        case kStepChannelOp:
+            return SetChannelOpRowLevel(level);
         default:
             return SetTableRowLevel(level);
     }
@@ -253,7 +255,8 @@ void BM_ColourPreviewRows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ColourPreviewRows)
-    ->ArgsProduct({{kStepHLS, kStepHSV, kStepLevels, kStepGauss, kStepUnsharp}, {100, 25}})
+    ->ArgsProduct({{kStepHLS, kStepHSV, kStepChannelOp, kStepLevels, kStepGauss, kStepUnsharp},
+                   {100, 25}})
     ->ArgNames({"step", "zoom%"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

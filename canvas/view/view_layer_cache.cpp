@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "base/system/index_queue.h"
 #include "canvas/view/view.h"
@@ -78,11 +79,12 @@ bool SameSize(const CImageTile<T, 128>* copy, const CImageTile<T, 128>* source) 
     return copy->width == source->width && copy->height == source->height;
 }
 
-// One tile's pixels to copy.
+// One tile's pixels to copy; words32 for a whole tile of a 32-bit pixel part.
 struct TTileCopy {
     void* to;
     const void* from;
     size_t bytes;
+    bool words32 = false;
 };
 
 void CopyTileJob(void* context, int64_t i) {
@@ -106,7 +108,8 @@ void PrepareCell(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, int col
     if (!source) {
         to->SetTileValue(col, row, from->fills[i]);
     } else if (T* tile = to->GetTileForOverwrite(col, row)) {
-        copies.push_back(TTileCopy{tile->pixels, source->pixels, bytes});
+        copies.push_back(
+            TTileCopy{tile->pixels, source->pixels, bytes, std::is_same<T, CImage32>::value});
     }
 }
 
@@ -275,7 +278,7 @@ void PreparePartCell(TViewLayerCacheEntry& into, const TLevelSources& s, int par
 
 // One revealed tile of the fused reveal: its moves (a range of the copy list) and its work.
 struct TRevealTask {
-    const TViewTileWork* work;
+    const TViewTileJobs* jobs;
     int part;
     TRect tile;
     size_t copy0;
@@ -290,11 +293,18 @@ struct TRevealRun {
 void RunRevealTask(void* context, int64_t i) {
     const auto* run = static_cast<const TRevealRun*>(context);
     const TRevealTask& t = (*run->tasks)[size_t(i)];
+    const TViewTileJobs& jobs = *t.jobs;
+    if (jobs.copy32 && t.part == 0 && t.copy1 == t.copy0 + 1) {
+        const TTileCopy& copy = (*run->copies)[t.copy0];
+        if (copy.words32 && jobs.copy32(t.tile, static_cast<const uint32_t*>(copy.from),
+                                        static_cast<uint32_t*>(copy.to)))
+            return;
+    }
     for (size_t c = t.copy0; c < t.copy1; ++c) {
         const TTileCopy& copy = (*run->copies)[c];
         std::memcpy(copy.to, copy.from, copy.bytes);
     }
-    if (*t.work) (*t.work)(t.part, t.tile);
+    if (jobs.work) jobs.work(t.part, t.tile);
 }
 
 void CopyPart(TViewLayerCacheEntry& into, const TLevelSources& s, int part, const TRect& rect) {
@@ -445,7 +455,7 @@ TViewRevealed CMangaViewLayerCache::Missing(const TViewLayerCacheEntry& entry,
 void CMangaViewLayerCache::RevealTiles(const TRect& area) {
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
     // Sized once: the tasks point into it.
-    std::vector<TViewTileWork> works(entries.size());
+    std::vector<TViewTileJobs> works(entries.size());
     std::vector<TTileCopy> copies;
     std::vector<TRevealTask> tasks;
     for (size_t i = 0; i < entries.size(); ++i) {

@@ -50,9 +50,21 @@ using TViewRevealFunc =
 // run on a pool thread right after the tile is copied, while its pixels are still in the
 // processor's cache. Calls for different tiles run at the same time.
 using TViewTileWork = std::function<void(int part, const TRect& tile)>;
+// A revealed tile of a 32-bit pixel part written through a map from the layer's tile (whole
+// tiles of 128 x 128 words) in place of the plain copy and the work: true when it wrote it, false
+// to leave the tile to them.
+using TViewTileCopy32 = std::function<bool(const TRect& tile, const uint32_t* from, uint32_t* to)>;
+// What an entry's newly revealed tiles get: the work after each copy and, optionally, the mapped
+// copy that stands for both where it applies.
+struct TViewTileJobs {
+    TViewTileJobs() = default;
+    TViewTileJobs(TViewTileWork tileWork) : work(std::move(tileWork)) {}
+    TViewTileWork work;
+    TViewTileCopy32 copy32;
+};
 // Asked on the calling thread, once per entry with newly revealed tiles, for the work on each of
-// them; an empty function leaves them copied as they are.
-using TViewRevealTilesFunc = std::function<TViewTileWork(CMangaViewLayerCache& cache, int entry)>;
+// them; an empty one leaves them copied as they are.
+using TViewRevealTilesFunc = std::function<TViewTileJobs(CMangaViewLayerCache& cache, int entry)>;
 
 class CMangaViewLayerCache {
 public:

@@ -15,6 +15,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
+#include "filters/core/filter_tiles.h"
 
 namespace neet {
 
@@ -398,19 +399,34 @@ void FilterRevealed(CMangaView& view, CMangaEngine& engine, const TFilterSpec& s
 
 // The work of a kernel that reads each pixel alone on single revealed tiles of one entry: the
 // run is set up here, on the calling thread, and each tile call narrows its rectangle to the tile.
-TViewTileWork PixelTileWork(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
+// A spec's 32-bit map writes whole tiles of a 32-bit layer from the layer's own, where the kernel
+// would map every pixel of the copy: no selection, the tile wholly inside the apply's rectangle.
+TViewTileJobs PixelTileWork(CMangaView& view, CMangaEngine& engine, const TFilterSpec& spec,
                             const TFilterKernel& kernel, CMangaViewLayerCache& cache, int index) {
     TPreviewRun preview;
-    if (!MakePreviewRun(view, engine, spec, cache, index, preview)) return nullptr;
+    if (!MakePreviewRun(view, engine, spec, cache, index, preview)) return TViewTileJobs();
     const TFilterRun run = preview.run;
     const int part = preview.part;
     const TRect bounds = preview.bounds;
-    return [run, part, bounds, kernel](int tilePart, const TRect& tile) {
+    TViewTileJobs jobs([run, part, bounds, kernel](int tilePart, const TRect& tile) {
         if (tilePart != part) return;
         TFilterRun one = run;
         one.job.rect = TRect::Intersect(tile, bounds);
         if (one.job.rect.w > 0 && one.job.rect.h > 0) kernel(one);
-    };
+    });
+    const TFilterImages& im = run.images;
+    if (spec.map32 && part == 0 && im.image32 && !im.image64 && !im.image8 && !im.image1 &&
+        !run.job.mask) {
+        jobs.copy32 = [bounds, map = spec.map32](const TRect& tile, const uint32_t* from,
+                                                 uint32_t* to) {
+            if (tile.w != kFilterTile || tile.h != kFilterTile ||
+                !(TRect::Intersect(tile, bounds) == tile))
+                return false;
+            map(from, to, kFilterTile * kFilterTile);
+            return true;
+        };
+    }
+    return jobs;
 }
 
 // The preview over these layers: lazily where the kernel's reach is known, else eagerly over the
@@ -428,7 +444,7 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
     if (spec.reach == 0.0) {
         cache->BeginLazyTiles(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index) {
             // A repaint during an apply shows the copies as they come; no kernel runs nested.
-            if (IsFilterRunning(*owner)) return TViewTileWork();
+            if (IsFilterRunning(*owner)) return TViewTileJobs();
             return PixelTileWork(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index);
         });
     } else {

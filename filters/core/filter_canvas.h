@@ -90,6 +90,9 @@ struct TFilterRun {
 // progress function asked to stop), which is then rolled back.
 using TFilterKernel = std::function<bool(TFilterRun& run)>;
 
+// n 32-bit pixels read at from and written at to (the same place allowed), each on its own.
+using TFilterRowMap32 = std::function<void(const uint32_t* from, uint32_t* to, int n)>;
+
 struct TFilterSpec {
     std::string label;  // the history step's
     // False for filters that change the pixels of every target whatever its edit target.
@@ -105,6 +108,10 @@ struct TFilterSpec {
     // Otherwise a preview filters only the tiles the view draws, and more as the view moves,
     // each with this much of the layer around it, so they equal the whole layer's result.
     double reach = -1.0;
+    // For a kernel of reach 0 that does to every pixel of a 32-bit image without a selection
+    // what this does: a preview then writes the revealed tiles of such images straight from the
+    // layer's tiles through it, instead of copying them and running the kernel over the copy.
+    TFilterRowMap32 map32;
 };
 
 enum class TFilterResult {

@@ -2,7 +2,9 @@
 #include "filters/core/lut_filters.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "canvas/input/canvas.h"
@@ -19,88 +21,113 @@ namespace {
 
 constexpr size_t kCurveSize = 65536;
 
+// The 16-bit tables of a run: the colour channels' (sharing one or three) and the mask's (empty
+// when the filter has no mask kernel).
+struct TLutTables16 {
+    std::vector<uint16_t> colour[3];
+    std::vector<uint16_t> mask;
+    int count = 1;
+
+    const uint16_t* C(int c) const { return colour[count == 1 ? 0 : c].data(); }
+};
+
 // The tables of one filter run, built once and shared by every target. Colour channels may share
-// one table; an empty mask table means the filter has no mask kernel.
+// one table. The 16-bit ones, far dearer to build (a power per value for levels) and read only by
+// 64-bit images and masks, are built by make16 at their first use.
 struct TLutTables {
     uint8_t colour8[3][256];
     uint8_t plain8[256];
-    std::vector<uint16_t> colour16[3];
-    std::vector<uint16_t> mask16;
     bool flipBits = false;
     int colour8Count = 1;  // distinct colour tables: 1 (all channels alike) or 3
-    int colour16Count = 1;
+    std::function<void(TLutTables16&)> make16;
 
     const uint8_t* C8(int c) const { return colour8[colour8Count == 1 ? 0 : c]; }
-    const uint16_t* C16(int c) const { return colour16[colour16Count == 1 ? 0 : c].data(); }
+    const TLutTables16& Tables16() const {
+        std::call_once(m_once16, [this] { make16(m_tables16); });
+        return m_tables16;
+    }
+
+private:
+    mutable std::once_flag m_once16;
+    mutable TLutTables16 m_tables16;
 };
 
 bool RunTables(TFilterRun& run, const TLutTables& t) {
     TFilterImages& im = run.images;
-    if (im.image64 && !ApplyTable64(run.job, *im.image64, t.C16(0), t.C16(1), t.C16(2)))
-        return false;
+    if (im.image64) {
+        const TLutTables16& t16 = t.Tables16();
+        if (!ApplyTable64(run.job, *im.image64, t16.C(0), t16.C(1), t16.C(2))) return false;
+    }
     if (im.image32 && !ApplyTable32(run.job, *im.image32, t.C8(0), t.C8(1), t.C8(2))) return false;
     if (im.image8 && !ApplyTable8(run.job, *im.image8, t.plain8)) return false;
     if (im.image1 && t.flipBits && !InvertBits1(run.job, *im.image1)) return false;
-    if (im.mask && !t.mask16.empty() && !ApplyTable16(run.job, *im.mask, t.mask16.data()))
-        return false;
+    if (im.mask) {
+        const TLutTables16& t16 = t.Tables16();
+        if (!t16.mask.empty() && !ApplyTable16(run.job, *im.mask, t16.mask.data())) return false;
+    }
     return true;
 }
 
-// Colour tables for 32-bit and one 16-bit table for 64-bit images, the same for each channel.
-void Uniform16(TLutTables& t) {
-    t.colour16[0].resize(kCurveSize);
-    t.colour16Count = 1;
+// One 16-bit table made by fill, the same for each channel, and the mask's too when it has one.
+template <class Fill>
+std::function<void(TLutTables16&)> Uniform16(Fill fill, bool mask) {
+    return [fill, mask](TLutTables16& t) {
+        t.colour[0].resize(kCurveSize);
+        fill(t.colour[0].data());
+        if (mask) t.mask = t.colour[0];
+    };
 }
 
 bool LevelTables(const TLevelParam& level, TLutTables& t) {
     if (!IsValidLevelParam(level)) return false;
-    Uniform16(t);
     MakeLevelTable8(level, t.colour8[0]);
     MakeLevelTable8(level, t.plain8);
-    MakeLevelTable16(level, t.colour16[0].data());
-    t.mask16 = t.colour16[0];
+    t.make16 = Uniform16([level](uint16_t* table) { MakeLevelTable16(level, table); }, true);
     return true;
 }
 
 bool BrightnessTables(int brightness, int contrast, TLutTables& t) {
     if (!IsValidBrightnessContrast(brightness, contrast)) return false;
-    Uniform16(t);
     MakeBrightnessContrastTable8(brightness, contrast, t.colour8[0]);
     // 8-bit layers hold ink density: brighter is less ink.
     MakeBrightnessContrastTable8(-brightness, contrast, t.plain8);
-    MakeBrightnessContrastTable16(brightness, contrast, t.colour16[0].data());
+    t.make16 = Uniform16(
+        [brightness, contrast](uint16_t* table) {
+            MakeBrightnessContrastTable16(brightness, contrast, table);
+        },
+        false);
     return true;
 }
 
 bool ToneCurveTables(const TToneCurves& curves, TLutTables& t) {
     if (!IsValidToneCurves(curves)) return false;
     const std::vector<double>* colour[3] = {&curves.red, &curves.green, &curves.blue};
-    t.colour8Count = t.colour16Count = 3;
-    for (int c = 0; c < 3; ++c) {
-        t.colour16[c].resize(kCurveSize);
-        CurveToTable8(colour[c]->data(), colour[c]->size(), t.colour8[c]);
-        CurveToTable16(colour[c]->data(), colour[c]->size(), t.colour16[c].data());
-    }
+    t.colour8Count = 3;
+    for (int c = 0; c < 3; ++c) CurveToTable8(colour[c]->data(), colour[c]->size(), t.colour8[c]);
     CurveToTable8(curves.rgb.data(), curves.rgb.size(), t.plain8);
+    // The curves are the caller's: the 16-bit tables are made from them now.
+    auto made = std::make_shared<TLutTables16>();
+    made->count = 3;
+    for (int c = 0; c < 3; ++c) {
+        made->colour[c].resize(kCurveSize);
+        CurveToTable16(colour[c]->data(), colour[c]->size(), made->colour[c].data());
+    }
+    t.make16 = [made](TLutTables16& out) { out = *made; };
     return true;
 }
 
 bool PosterizeTables(int levels, TLutTables& t) {
     if (levels < 2) return false;
-    Uniform16(t);
     MakePosterizeTable8(levels, t.colour8[0]);
     MakePosterizeTable8(levels, t.plain8);
-    MakePosterizeTable16(levels, t.colour16[0].data());
-    t.mask16 = t.colour16[0];
+    t.make16 = Uniform16([levels](uint16_t* table) { MakePosterizeTable16(levels, table); }, true);
     return true;
 }
 
 void NegaPosiTables(TLutTables& t) {
-    Uniform16(t);
     MakeInvertTable8(t.colour8[0]);
     MakeInvertTable8(t.plain8);
-    MakeInvertTable16(t.colour16[0].data());
-    t.mask16 = t.colour16[0];
+    t.make16 = Uniform16([](uint16_t* table) { MakeInvertTable16(table); }, true);
     t.flipBits = true;
 }
 
@@ -111,10 +138,13 @@ TFilterResult ApplyTables(KeshelCanvas& canvas, const TFilterSpec& spec, const T
 }
 
 // The preview keeps its kernel for the tiles a later scroll or zoom reveals, after the entry
-// that built the tables has returned: the kernel holds them itself.
-void PreviewTables(KeshelCanvas& canvas, TFilterSpec spec, TLutTables& t, bool refresh = true) {
+// that built the tables has returned: the kernel holds them itself. 32-bit images take the colour
+// tables by rows, which the preview may run from the layer's tiles straight into its copies.
+void PreviewTables(KeshelCanvas& canvas, TFilterSpec spec, std::shared_ptr<const TLutTables> kept,
+                   bool refresh = true) {
     spec.refreshPreview = refresh;
-    const auto kept = std::make_shared<const TLutTables>(std::move(t));
+    const auto rows = std::make_shared<const CTableRows32>(kept->C8(0), kept->C8(1), kept->C8(2));
+    spec.map32 = [rows](const uint32_t* from, uint32_t* to, int n) { (*rows)(from, to, n); };
     PreviewFilterOnTargets(canvas, spec, [kept](TFilterRun& run) { return RunTables(run, *kept); });
 }
 
@@ -192,23 +222,24 @@ TFilterResult FilterNegaPosi(KeshelCanvas& canvas, TProgressFunc progress) {
 }
 
 void PreviewLevel(KeshelCanvas& canvas, const TLevelParam& level) {
-    TLutTables t;
-    if (LevelTables(level, t)) PreviewTables(canvas, LevelSpec(), t);
+    auto t = std::make_shared<TLutTables>();
+    if (LevelTables(level, *t)) PreviewTables(canvas, LevelSpec(), std::move(t));
 }
 
 void PreviewBrightness(KeshelCanvas& canvas, int brightness, int contrast) {
-    TLutTables t;
-    if (BrightnessTables(brightness, contrast, t)) PreviewTables(canvas, BrightnessSpec(), t);
+    auto t = std::make_shared<TLutTables>();
+    if (BrightnessTables(brightness, contrast, *t))
+        PreviewTables(canvas, BrightnessSpec(), std::move(t));
 }
 
 void PreviewToneCurve(KeshelCanvas& canvas, const TToneCurves& curves) {
-    TLutTables t;
-    if (ToneCurveTables(curves, t)) PreviewTables(canvas, ToneCurveSpec(), t);
+    auto t = std::make_shared<TLutTables>();
+    if (ToneCurveTables(curves, *t)) PreviewTables(canvas, ToneCurveSpec(), std::move(t));
 }
 
 void PreviewPosterize(KeshelCanvas& canvas, int levels) {
-    TLutTables t;
-    if (PosterizeTables(levels, t)) PreviewTables(canvas, PosterizeSpec(), t, false);
+    auto t = std::make_shared<TLutTables>();
+    if (PosterizeTables(levels, *t)) PreviewTables(canvas, PosterizeSpec(), std::move(t), false);
 }
 
 bool LevelKernel(TFilterRun& run, const TLevelParam& level) {

@@ -1,6 +1,7 @@
 // Table application over tiled images.
 #include "filters/core/table_apply.h"
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,26 +18,17 @@ namespace neet {
 
 namespace {
 
-// The three colour tables widened to words already in their channel's place, so a row takes
-// each channel with one look-up and joins them with ors.
-struct TPlacedTables32 {
-    uint32_t r[256], g[256], b[256];
-};
-
 // Every pixel of a row through the tables, alpha kept.
-using TTableRow32 = void (*)(uint32_t* pixels, int n, const TPlacedTables32& t);
-
-void TableRow32(uint32_t* pixels, int n, const TPlacedTables32& t) {
+void TableRow32(const uint32_t* from, uint32_t* to, int n, const TPlacedTables32& t) {
     for (int i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i];
-        pixels[i] =
-            (p & 0xFF000000u) | t.r[(p >> 16) & 0xFF] | t.g[(p >> 8) & 0xFF] | t.b[p & 0xFF];
+        const uint32_t p = from[i];
+        to[i] = (p & 0xFF000000u) | t.r[(p >> 16) & 0xFF] | t.g[(p >> 8) & 0xFF] | t.b[p & 0xFF];
     }
 }
 
 #if defined(NEET_TABLE_AVX2)
 // Eight pixels at a time, each channel gathered from its table.
-__attribute__((target("avx2"))) void TableRow32Avx2(uint32_t* pixels, int n,
+__attribute__((target("avx2"))) void TableRow32Avx2(const uint32_t* from, uint32_t* to, int n,
                                                     const TPlacedTables32& t) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
@@ -45,7 +37,7 @@ __attribute__((target("avx2"))) void TableRow32Avx2(uint32_t* pixels, int n,
     const int* b = reinterpret_cast<const int*>(t.b);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
         const __m256i red =
             _mm256_i32gather_epi32(r, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte), 4);
         const __m256i green =
@@ -53,9 +45,59 @@ __attribute__((target("avx2"))) void TableRow32Avx2(uint32_t* pixels, int n,
         const __m256i blue = _mm256_i32gather_epi32(b, _mm256_and_si256(v, byte), 4);
         const __m256i out = _mm256_or_si256(_mm256_and_si256(v, alphaMask),
                                             _mm256_or_si256(red, _mm256_or_si256(green, blue)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), out);
     }
-    TableRow32(pixels + i, n - i, t);
+    TableRow32(from + i, to + i, n - i, t);
+}
+
+#define NEET_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Every byte of v looked up in a 256-byte table held as four vectors: two permutes over its
+// halves, the top bit of the byte choosing between them.
+NEET_VBMI inline __m512i LookUpBytes(const __m512i table[4], __m512i v) {
+    const __m512i low = _mm512_permutex2var_epi8(table[0], v, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], v, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+// Sixteen pixels at a time by byte permutes: one look-up of every byte when the channels share
+// a table, else one per table kept in its channel's bytes; alpha kept.
+template <bool kOneTable>
+NEET_VBMI void TableRows32Vbmi(const uint32_t* from, uint32_t* to, int n,
+                               const TPlacedTables32& t) {
+    __m512i tables[3][4];
+    for (int c = 0; c < 3; ++c)
+        for (int q = 0; q < 4; ++q) tables[c][q] = _mm512_loadu_si512(t.bytes[c] + 64 * q);
+    constexpr __mmask64 kBlue = 0x1111111111111111ull;
+    constexpr __mmask64 kColour = 0x7777777777777777ull;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i v = _mm512_loadu_si512(from + i);
+        __m512i out;
+        if constexpr (kOneTable) {
+            out = _mm512_mask_blend_epi8(kColour, v, LookUpBytes(tables[0], v));
+        } else {
+            out = _mm512_mask_blend_epi8(kBlue << 2, v, LookUpBytes(tables[0], v));
+            out = _mm512_mask_blend_epi8(kBlue << 1, out, LookUpBytes(tables[1], v));
+            out = _mm512_mask_blend_epi8(kBlue, out, LookUpBytes(tables[2], v));
+        }
+        _mm512_storeu_si512(to + i, out);
+    }
+    TableRow32(from + i, to + i, n - i, t);
+}
+
+NEET_VBMI void TableRow32Vbmi(const uint32_t* from, uint32_t* to, int n, const TPlacedTables32& t) {
+    if (t.oneTable)
+        TableRows32Vbmi<true>(from, to, n, t);
+    else
+        TableRows32Vbmi<false>(from, to, n, t);
+}
+#undef NEET_VBMI
+
+// The byte-permute build stands at the AVX-512 level on processors that have the permutes.
+TTableRow32 TableRow32Avx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") ? TableRow32Vbmi : nullptr;
 }
 #endif
 
@@ -63,11 +105,10 @@ __attribute__((target("avx2"))) void TableRow32Avx2(uint32_t* pixels, int n,
 CCpuDispatch<TTableRow32> gTableRow32({
     TableRow32, nullptr,
 #if defined(NEET_TABLE_AVX2)
-        TableRow32Avx2,
+        TableRow32Avx2, TableRow32Avx512()
 #else
-        nullptr,
+        nullptr, nullptr
 #endif
-        nullptr
 });
 
 // Channel tables of one colour depth, looked up per pixel; whole rows at full coverage.
@@ -75,22 +116,15 @@ struct TTables32 {
     const uint8_t* r;
     const uint8_t* g;
     const uint8_t* b;
-    TPlacedTables32 placed;
-    TTableRow32 row = gTableRow32.Get();
+    CTableRows32 rows;
 
     TTables32(const uint8_t* red, const uint8_t* green, const uint8_t* blue)
-        : r(red), g(green), b(blue) {
-        for (int i = 0; i < 256; ++i) {
-            placed.r[i] = uint32_t(r[i]) << 16;
-            placed.g[i] = uint32_t(g[i]) << 8;
-            placed.b[i] = b[i];
-        }
-    }
+        : r(red), g(green), b(blue), rows(red, green, blue) {}
     uint32_t operator()(uint32_t p) const {
         return (p & 0xFF000000u) | (uint32_t(r[(p >> 16) & 0xFF]) << 16) |
                (uint32_t(g[(p >> 8) & 0xFF]) << 8) | b[p & 0xFF];
     }
-    void Row(uint32_t* pixels, int n) const { row(pixels, n, placed); }
+    void Row(uint32_t* pixels, int n) const { rows(pixels, pixels, n); }
 };
 
 // Whether a map also has a row form, Row(pixels, n): the map of each of n pixels.
@@ -190,6 +224,19 @@ bool ApplyMap(const CImageFilter& job, CImageTile<Tile, 128>& image, const Map& 
 }
 
 }  // namespace
+
+CTableRows32::CTableRows32(const uint8_t* red, const uint8_t* green, const uint8_t* blue)
+    : m_row(gTableRow32.Get()) {
+    for (int i = 0; i < 256; ++i) {
+        m_placed.r[i] = uint32_t(red[i]) << 16;
+        m_placed.g[i] = uint32_t(green[i]) << 8;
+        m_placed.b[i] = blue[i];
+    }
+    std::memcpy(m_placed.bytes[0], red, 256);
+    std::memcpy(m_placed.bytes[1], green, 256);
+    std::memcpy(m_placed.bytes[2], blue, 256);
+    m_placed.oneTable = std::memcmp(red, green, 256) == 0 && std::memcmp(red, blue, 256) == 0;
+}
 
 bool ApplyTable8(const CImageFilter& job, CImageTile8& image, const uint8_t* table) {
     return ApplyMap(job, image, TTable1<uint8_t>{table}, TTileTake::kAll);

@@ -50,11 +50,16 @@ uint64_t ChannelOpWord(uint64_t pixel, const TChannelIndex& index) {
 
 // The same rule for 8-bit channels without a table per pixel: the pixel word and its average
 // side by side in one 64-bit word, each output channel a shift, a mask and an inversion of it
-// (a constant is a zero mask, inverted for the full value).
+// (a constant is a zero mask, inverted for the full value). For byte shuffles, the same rule per
+// output byte (blue, green, red, alpha): the byte of the pixel it takes (0x80 for none), whether
+// the average goes in, and the inversion.
 struct TChannelPicks {
     uint64_t shift[4];
     uint64_t mask[4];
     uint64_t flip[4];
+    uint8_t byteFrom[4];
+    uint32_t averageBytes = 0;
+    uint32_t flipBytes = 0;
 
     explicit TChannelPicks(const TChannelIndex& index) {
         // Where each source code reads in the word: alpha, red, green, blue, then the average.
@@ -65,6 +70,10 @@ struct TChannelPicks {
             shift[c] = plain < 8 ? uint64_t(kShift[plain & 3]) : (plain < 10 ? 0 : 32);
             mask[c] = plain == 8 || plain == 9 ? 0 : 0xFF;
             flip[c] = (plain >= 4 && plain < 8) || plain == 9 || plain == 11 ? 0xFF : 0;
+            const int at = 3 - c;
+            byteFrom[at] = plain < 8 ? uint8_t(3 - (plain & 3)) : uint8_t(0x80);
+            if (plain >= 10) averageBytes |= 0xFFu << (8 * at);
+            flipBytes |= uint32_t(flip[c]) << (8 * at);
         }
     }
 
@@ -77,6 +86,72 @@ struct TChannelPicks {
                         (((w >> shift[3]) & mask[3]) ^ flip[3]));
     }
 };
+
+// n pixels through the picks, read at from and written at to (the same place allowed).
+using TChannelRow32 = void (*)(const uint32_t* from, uint32_t* to, int n,
+                               const TChannelPicks& picks);
+
+void ChannelRow32(const uint32_t* from, uint32_t* to, int n, const TChannelPicks& picks) {
+    for (int i = 0; i < n; ++i) to[i] = picks(from[i]);
+}
+
+#if defined(NEET_HCY_AVX2)
+#define NEET_AVX2 NEET_HCY_AVX2_TARGET
+
+// Eight pixels at a time: one byte shuffle takes every picked channel, the average (when some
+// channel wants it: (sum * 0xAAAB) >> 17 is sum / 3 for every sum of three bytes) is spread over
+// its bytes, and one exclusive or inverts.
+template <bool kAverage>
+NEET_AVX2 void ChannelRows8(const uint32_t* from, uint32_t* to, int n, const TChannelPicks& picks) {
+    alignas(32) uint8_t order[32];
+    for (int i = 0; i < 32; ++i) {
+        const uint8_t b = picks.byteFrom[i & 3];
+        order[i] = b == 0x80 ? b : uint8_t((i & 12) + b);
+    }
+    const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
+    const __m256i flip = _mm256_set1_epi32(int(picks.flipBytes));
+    const __m256i average = _mm256_set1_epi32(int(picks.averageBytes));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i third = _mm256_set1_epi32(0xAAAB);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
+                                            0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        __m256i out = _mm256_shuffle_epi8(v, shuffle);
+        if constexpr (kAverage) {
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte),
+                                                  _mm256_and_si256(_mm256_srli_epi32(v, 8), byte)),
+                                 _mm256_and_si256(v, byte));
+            const __m256i avg = _mm256_srli_epi32(_mm256_mulhi_epu16(sum, third), 1);
+            out = _mm256_or_si256(out, _mm256_and_si256(_mm256_shuffle_epi8(avg, spread), average));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_xor_si256(out, flip));
+    }
+    ChannelRow32(from + i, to + i, n - i, picks);
+}
+
+NEET_AVX2 void ChannelRow32Avx2(const uint32_t* from, uint32_t* to, int n,
+                                const TChannelPicks& picks) {
+    if (picks.averageBytes)
+        ChannelRows8<true>(from, to, n, picks);
+    else
+        ChannelRows8<false>(from, to, n, picks);
+}
+#undef NEET_AVX2
+#endif
+
+// Chosen once, at the first row; tests force a level to check it against the per-pixel rule.
+CCpuDispatch<TChannelRow32> gChannelRow32({
+    ChannelRow32, nullptr,
+#if defined(NEET_HCY_AVX2)
+        ChannelRow32Avx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
 
 template <class Tile, int kBits>
 bool ChannelOp(const CImageFilter& job, CImageTile<Tile, 128>& image, const int codes[4]) {
@@ -91,9 +166,10 @@ bool ChannelOp(const CImageFilter& job, CImageTile<Tile, 128>& image, const int 
         return false;
     if constexpr (kBits == 8) {
         const TChannelPicks picks(index);
+        const TChannelRow32 row = gChannelRow32.Get();
         auto work = [&](TFilterTileJob<Tile>& t) {
             uint32_t* pixels = reinterpret_cast<uint32_t*>(t.tile->pixels);
-            for (int i = 0; i < kFilterTile * kFilterTile; ++i) pixels[i] = picks(pixels[i]);
+            row(pixels, pixels, kFilterTile * kFilterTile, picks);
         };
         return RunFilterTiles(tiles, work, job.progress);
     }
@@ -413,9 +489,20 @@ TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,
     return ApplyFilterToTargets(canvas, Spec(""), progress, ChannelOpKernel(a, r, g, b));
 }
 
+bool SetChannelOpRowLevel(int level) {
+    if (level < 0) {
+        gChannelRow32.ForceBest();
+        return true;
+    }
+    return gChannelRow32.Force(level);
+}
+
 void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
     TFilterSpec spec = Spec("");
     spec.reach = 0.0;
+    const int codes[4] = {a, r, g, b};
+    spec.map32 = [picks = TChannelPicks(ChannelIndex(codes)), row = gChannelRow32.Get()](
+                     const uint32_t* from, uint32_t* to, int n) { row(from, to, n, picks); };
     PreviewFilterOnTargets(canvas, spec, ChannelOpKernel(a, r, g, b));
 }
 

@@ -47,6 +47,10 @@ struct TColorBalance {
 bool ChannelOp32(const CImageFilter& job, CImageTile32& image, int a, int r, int g, int b);
 bool ChannelOp64(const CImageFilter& job, CImageTile64& image, int a, int r, int g, int b);
 uint32_t ChannelOpPixel32(uint32_t pixel, const int codes[4]);
+// Tests: the build of the 32-bit channel rows for an instruction-set level (cpu_dispatch.h) from
+// now on, or the best one for -1; false, nothing changed, where there is none or the processor
+// lacks it.
+bool SetChannelOpRowLevel(int level);
 uint64_t ChannelOpPixel64(uint64_t pixel, const int codes[4]);
 
 // Red from copy (x + dx, y + dy), blue from copy (x - dx, y + dy), reads outside the copy 0;

@@ -250,6 +250,45 @@ TEST_F(LayerCacheRevealTest, TileWorkRunsOnceOnEachCopiedTileOfEveryEntry) {
     EXPECT_TRUE(calls.empty());
 }
 
+// A mapped copy writes each whole revealed 32-bit tile from the layer's own in place of the
+// plain copy and the work; a tile it declines is copied and worked on as without it.
+TEST_F(LayerCacheRevealTest, AMappedCopyStandsForCopyAndWorkOnTheTilesItTakes) {
+    std::mutex lock;
+    std::vector<TRect> mapped, worked;
+    view->GetParam()->SetZoom(1.0);
+    cache->BeginLazyTiles({0}, [&](CMangaViewLayerCache& c, int) {
+        CImageTile<CImage32, 128>* copy = c.GetEntry(0)->image32.get();
+        TViewTileJobs jobs([&, copy](int, const TRect& tile) {
+            for (int y = tile.y; y < tile.y + tile.h; ++y)
+                for (int x = tile.x; x < tile.x + tile.w; ++x)
+                    copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
+            std::lock_guard<std::mutex> hold(lock);
+            worked.push_back(tile);
+        });
+        jobs.copy32 = [&](const TRect& tile, const uint32_t* from, uint32_t* to) {
+            // The first column of the area is left to the copy and the work.
+            if (tile.x == 768) return false;
+            for (int i = 0; i < 128 * 128; ++i) to[i] = from[i] ^ 0xFFu;
+            std::lock_guard<std::mutex> hold(lock);
+            mapped.push_back(tile);
+            return true;
+        };
+        return jobs;
+    });
+    cache->Reveal(TRect(800, 600, 400, 300));
+    // Columns 6..9, rows 4..7: the first column worked, the other three mapped.
+    EXPECT_EQ(worked.size(), 4u);
+    EXPECT_EQ(mapped.size(), 12u);
+    for (const TRect& tile : worked) EXPECT_EQ(tile.x, 768);
+    const CImageTile<CImage32, 128>& layer = doc.GetLayer(0)->GetImage32();
+    const CImageTile<CImage32, 128>& copy = *cache->GetEntry(0)->image32;
+    for (int y : {512, 650, 1023})
+        for (int x : {768, 895, 896, 1279}) {
+            const uint32_t flip = x < 896 ? 0x00FFFFFFu : 0xFFu;
+            EXPECT_EQ(copy.GetPixel(x, y), layer.GetPixel(x, y) ^ flip) << x << " " << y;
+        }
+}
+
 TEST_F(LayerCacheRevealTest, BadAreasAndEntriesChangeNothing) {
     view->GetParam()->SetZoom(1.0);
     cache->BeginLazy({0, 7, -1}, nullptr);

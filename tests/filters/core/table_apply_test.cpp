@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "base/system/cpu_dispatch.h"
@@ -159,6 +160,58 @@ TEST(ApplyTable, ColourRowsOfEveryBuildLookUpEachChannelInItsTable) {
     }
     EXPECT_GE(builds, 1);
     EXPECT_FALSE(SetTableRowLevel(kCpuLevels));
+    EXPECT_TRUE(SetTableRowLevel(-1));
+}
+
+// The level tables at their edges (input ends on the first and last steps, outputs at 0 and
+// 255 and turned round, the dialog's gamma extremes) through every build of the 32-bit rows, from
+// one buffer to another and in place, against each channel looked up alone; and three distinct
+// tables beside them. Every value runs through every channel, and the row's end is no multiple of
+// any build's width.
+TEST(ApplyTable, LevelRowsOfEveryBuildFollowThePixelRule) {
+    // Input low, middle (unused), high, output low, high, gamma.
+    const TLevelParam cases[] = {
+        {0.0, 0.5, 1.0, 0.0, 1.0, 1.0},         {0.0, 0.5, 1.0 / 255, 0.0, 1.0, 1.0},
+        {254.0 / 255, 0.5, 1.0, 0.0, 1.0, 1.0}, {0.2, 0.5, 0.8, 0.0, 1.0, 0.8},
+        {0.0, 0.5, 1.0, 1.0, 0.0, 1.0},         {0.0, 0.5, 1.0, 0.0, 0.0, 1.0},
+        {0.0, 0.5, 1.0, 1.0, 1.0, 1.0},         {0.0, 0.5, 1.0, 0.0, 1.0, 2.0 / 256},
+        {0.0, 0.5, 1.0, 0.0, 1.0, 5.0},         {0.1, 0.5, 0.9, 0.25, 0.75, 0.001},
+    };
+    constexpr int kPixels = 65536 + 13;
+    std::vector<uint32_t> source(kPixels);
+    uint32_t seed = 5;
+    for (int i = 0; i < kPixels; ++i) {
+        const uint32_t v = uint32_t(i) & 0xFF, k = uint32_t(i) >> 8;
+        source[size_t(i)] =
+            (Next(seed) & 0xFF) << 24 | v << 16 | ((v + k) & 0xFF) << 8 | ((v * 7 + k * 3) & 0xFF);
+    }
+    int builds = 0;
+    for (int level = 0; level < kCpuLevels; ++level) {
+        if (!SetTableRowLevel(level)) continue;
+        ++builds;
+        for (size_t c = 0; c <= std::size(cases); ++c) {
+            uint8_t tables[3][256];
+            for (int channel = 0; channel < 3; ++channel) {
+                // The last row: each channel its own case.
+                const TLevelParam& p = cases[c < std::size(cases) ? c : size_t(channel) * 3 + 1];
+                ASSERT_TRUE(MakeLevelTable8(p, tables[channel])) << c;
+            }
+            const CTableRows32 rows(tables[0], tables[1], tables[2]);
+            std::vector<uint32_t> moved(kPixels), inPlace = source;
+            rows(source.data(), moved.data(), kPixels);
+            rows(inPlace.data(), inPlace.data(), kPixels);
+            int wrong = 0;
+            for (int i = 0; i < kPixels; ++i) {
+                const uint32_t p = source[size_t(i)];
+                const uint32_t want =
+                    (p & 0xFF000000u) | uint32_t(tables[0][(p >> 16) & 0xFF]) << 16 |
+                    uint32_t(tables[1][(p >> 8) & 0xFF]) << 8 | tables[2][p & 0xFF];
+                wrong += (moved[size_t(i)] != want) + (inPlace[size_t(i)] != want);
+            }
+            EXPECT_EQ(wrong, 0) << "level " << level << " case " << c;
+        }
+    }
+    EXPECT_GE(builds, 1);
     EXPECT_TRUE(SetTableRowLevel(-1));
 }
 

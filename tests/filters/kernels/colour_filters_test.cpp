@@ -424,6 +424,22 @@ TEST(ColourFilterTest, ChannelCodesByTable) {
     EXPECT_EQ(ChannelOpPixel32(p, swap), Rgb(200, 91, 60, 30));
 }
 
+// The pixels of a copy of source that the channel operation's tile kernel leaves other than the
+// pixel rule gives; -1 when the kernel fails.
+int ChannelOpMismatches(const CImageTile32& source, const int codes[4]) {
+    const int w = source.width, h = source.height;
+    CImageTile32 img;
+    img.Resize(w, h);
+    const TRect all(w, h);
+    img.CopyRect(source, &all);
+    if (!ChannelOp32(WholeJob(w, h), img, codes[0], codes[1], codes[2], codes[3])) return -1;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += img.GetPixel(x, y) != ChannelOpPixel32(source.GetPixel(x, y), codes);
+    return wrong;
+}
+
 // The tile kernel of 8-bit channels picks without the per-pixel table: for every code (and two
 // unknown ones) on each output channel, with the others taking a mix of codes, it gives what the
 // pixel rule gives on every pixel of a picture of corner values and noise.
@@ -441,18 +457,48 @@ TEST(ColourFilterTest, ChannelOpTilesFollowThePixelRuleForEveryCode) {
         for (int channel = 0; channel < 4; ++channel) {
             int codes[4] = {12, 3, 10, 5};
             codes[channel] = code;
-            CImageTile32 img;
-            img.Resize(kSide, kSide);
-            const TRect all(kSide, kSide);
-            img.CopyRect(source, &all);
-            ASSERT_TRUE(
-                ChannelOp32(WholeJob(kSide, kSide), img, codes[0], codes[1], codes[2], codes[3]));
-            int wrong = 0;
-            for (int y = 0; y < kSide; ++y)
-                for (int x = 0; x < kSide; ++x)
-                    wrong += img.GetPixel(x, y) != ChannelOpPixel32(source.GetPixel(x, y), codes);
-            EXPECT_EQ(wrong, 0) << "code " << code << " on channel " << channel;
+            EXPECT_EQ(ChannelOpMismatches(source, codes), 0)
+                << "code " << code << " on channel " << channel;
         }
+}
+
+// Every build of the 8-bit channel rows against the pixel rule: each code (and unknown ones) on
+// each output channel beside averages and inversions on the others, and all-average sets, over
+// every value in every channel and sums of three on each side of a multiple of three.
+TEST(ColourFilterTest, ChannelOpRowsOfEveryBuildFollowThePixelRule) {
+    constexpr int kW = 300, kH = 260;
+    CImageTile32 source;
+    source.Resize(kW, kH);
+    uint32_t s = 7u;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const uint32_t v = uint32_t(x + y * kW) & 0xFF;
+            source.SetPixel(x, y,
+                            y < 128 ? (s >> 8 & 0xFF) << 24 | v << 16 | (255 - v) << 8 | v : s);
+        }
+    std::vector<std::vector<int>> sets;
+    for (int code = -1; code <= 13; ++code)
+        for (int channel = 0; channel < 4; ++channel) {
+            std::vector<int> codes = {11, 10, 6, 12};
+            codes[size_t(channel)] = code;
+            sets.push_back(codes);
+        }
+    sets.push_back({10, 10, 10, 10});
+    sets.push_back({9, 11, 0, 8});
+    int builds = 0;
+    for (int level = 0; level < kCpuLevels; ++level) {
+        if (!SetChannelOpRowLevel(level)) continue;
+        ++builds;
+        for (const std::vector<int>& codes : sets)
+            EXPECT_EQ(ChannelOpMismatches(source, codes.data()), 0)
+                << "level " << level << " codes " << codes[0] << " " << codes[1] << " " << codes[2]
+                << " " << codes[3];
+    }
+    EXPECT_GE(builds, 1);
+    EXPECT_FALSE(SetChannelOpRowLevel(kCpuLevels));
+    EXPECT_FALSE(SetChannelOpRowLevel(kCpuSse41));
+    EXPECT_TRUE(SetChannelOpRowLevel(-1));
 }
 
 // Code 9 for alpha makes every pixel of the visited tiles opaque, transparent ones included, but
