@@ -286,6 +286,28 @@ struct TBurstSlot {
     std::mutex mutex;
     std::shared_ptr<TIndexQueue> burst;
 };
+
+// Tries for the burst slot's lock before sleeping for it: it is held for a pointer copy, and the
+// workers lingering for a burst all ask for it the moment it is published, so those that slept
+// in the kernel for it each took a wake-up (microseconds on a virtual machine) to join.
+constexpr int kSlotLockSpins = 256;
+
+class CSlotLock {
+public:
+    explicit CSlotLock(std::mutex& mutex) : mutex_(mutex) {
+        for (int i = 0; i < kSlotLockSpins; ++i) {
+            if (mutex_.try_lock()) return;
+            CpuRelax();
+        }
+        mutex_.lock();
+    }
+    ~CSlotLock() { mutex_.unlock(); }
+    CSlotLock(const CSlotLock&) = delete;
+    CSlotLock& operator=(const CSlotLock&) = delete;
+
+private:
+    std::mutex& mutex_;
+};
 TBurstSlot& BurstSlot() {
     static TBurstSlot* const slot = new TBurstSlot();
     return *slot;
@@ -321,7 +343,7 @@ void Linger() {
             std::shared_ptr<TIndexQueue> queue;
             {
                 TBurstSlot& slot = BurstSlot();
-                std::lock_guard<std::mutex> lock(slot.mutex);
+                CSlotLock lock(slot.mutex);
                 queue = slot.burst;
             }
             if (queue && queue->next.load(std::memory_order_relaxed) < queue->count &&
@@ -421,7 +443,7 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
         queue->seats.store(workers, std::memory_order_relaxed);
         {
             TBurstSlot& slot = BurstSlot();
-            std::lock_guard<std::mutex> lock(slot.mutex);
+            CSlotLock lock(slot.mutex);
             slot.burst = queue;
         }
         g_burstSerial.fetch_add(1, std::memory_order_release);
@@ -431,7 +453,7 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
     if (linger) {
         // Late lingering workers find the indices gone; the slot holds no stale burst.
         TBurstSlot& slot = BurstSlot();
-        std::lock_guard<std::mutex> lock(slot.mutex);
+        CSlotLock lock(slot.mutex);
         if (slot.burst == queue) slot.burst.reset();
     }
     // The calls still under way are one tile's work each: spin a bounded number of steps for
