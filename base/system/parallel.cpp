@@ -286,6 +286,28 @@ struct TBurstSlot {
     std::mutex mutex;
     std::shared_ptr<TIndexQueue> burst;
 };
+
+// Tries for the burst slot's lock before sleeping for it: it is held for a pointer copy, and the
+// workers lingering for a burst all ask for it the moment it is published, so those that slept
+// in the kernel for it each took a wake-up (microseconds on a virtual machine) to join.
+constexpr int kSlotLockSpins = 256;
+
+class CSlotLock {
+public:
+    explicit CSlotLock(std::mutex& mutex) : mutex_(mutex) {
+        for (int i = 0; i < kSlotLockSpins; ++i) {
+            if (mutex_.try_lock()) return;
+            CpuRelax();
+        }
+        mutex_.lock();
+    }
+    ~CSlotLock() { mutex_.unlock(); }
+    CSlotLock(const CSlotLock&) = delete;
+    CSlotLock& operator=(const CSlotLock&) = delete;
+
+private:
+    std::mutex& mutex_;
+};
 TBurstSlot& BurstSlot() {
     static TBurstSlot* const slot = new TBurstSlot();
     return *slot;
@@ -301,13 +323,18 @@ std::atomic<int64_t> g_lingerJoins{0};
 // as a pause instruction takes from a few to a hundred and more cycles by processor.
 constexpr int64_t kLingerMicroseconds = 60;
 std::atomic<int64_t> g_lingerMicroseconds{kLingerMicroseconds};
+// For the first part of the linger time a worker keeps its core: the next segment's burst most
+// often comes within it (its caller's set-up and the tail of this burst), and a worker that gave
+// its core to another program on a busy machine was seldom back in time for it. Giving the core
+// away for the rest of the time still lets a caller that waits for a core have one soon.
+constexpr int64_t kLingerSpinMicroseconds = 30;
 
 // Up to two more workers for the burst while it has indices left and workers not yet sent.
 void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue);
 
 // Waits for bursts until none has come for the linger time, draining each one that still has
-// indices and a seat. It gives its core away between short spins: on a busy machine the thread
-// that would run next may be the caller's own.
+// indices and a seat. Past its first spin it gives its core away between short spins: on a busy
+// machine the thread that would run next may be the caller's own.
 void Linger() {
     using Clock = std::chrono::steady_clock;
     g_lingering.fetch_add(1, std::memory_order_relaxed);
@@ -321,7 +348,7 @@ void Linger() {
             std::shared_ptr<TIndexQueue> queue;
             {
                 TBurstSlot& slot = BurstSlot();
-                std::lock_guard<std::mutex> lock(slot.mutex);
+                CSlotLock lock(slot.mutex);
                 queue = slot.burst;
             }
             if (queue && queue->next.load(std::memory_order_relaxed) < queue->count &&
@@ -343,7 +370,7 @@ void Linger() {
         const int64_t waited =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
         if (waited >= g_lingerMicroseconds.load(std::memory_order_relaxed)) break;
-        std::this_thread::yield();
+        if (waited >= kLingerSpinMicroseconds) std::this_thread::yield();
     }
     g_lingering.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -421,7 +448,7 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
         queue->seats.store(workers, std::memory_order_relaxed);
         {
             TBurstSlot& slot = BurstSlot();
-            std::lock_guard<std::mutex> lock(slot.mutex);
+            CSlotLock lock(slot.mutex);
             slot.burst = queue;
         }
         g_burstSerial.fetch_add(1, std::memory_order_release);
@@ -431,7 +458,7 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
     if (linger) {
         // Late lingering workers find the indices gone; the slot holds no stale burst.
         TBurstSlot& slot = BurstSlot();
-        std::lock_guard<std::mutex> lock(slot.mutex);
+        CSlotLock lock(slot.mutex);
         if (slot.burst == queue) slot.burst.reset();
     }
     // The calls still under way are one tile's work each: spin a bounded number of steps for

@@ -44,6 +44,18 @@ void CRoundDabLane<Dab>::AddPart(Tile* tile, const TRoundDabTile& part) {
     ordered_ = false;
 }
 
+template <class Dab>
+bool CRoundDabLane<Dab>::AddPart(Tiled& target, int col, int row, const TRoundDabTile& part) {
+    const bool made = target.InGrid(col, row) && !target.tiles[col + row * target.columns];
+    const Pixel fill = made ? target.fills[col + row * target.columns] : Pixel(0);
+    Tile* tile = target.GetTileForOverwrite(col, row);
+    if (!tile) return false;
+    AddPart(tile, part);
+    parts_.back().fillsTile = made;
+    parts_.back().fill = fill;
+    return true;
+}
+
 namespace {
 
 constexpr int kTileRows = 128;
@@ -62,6 +74,13 @@ int RoundDabBands(size_t tiles, int threads) {
 template <class Dab>
 void CRoundDabLane<Dab>::TTileJob::Run() const {
     const bool whole = y0 <= 0 && y1 >= kTileRows;
+    if (begin < end && lane->OwesFill(begin)) {
+        const TPart& first = lane->parts_[lane->order_[begin].second];
+        const int32_t top = std::max(y0, 0), bottom = std::min(y1, kTileRows);
+        if (bottom > top)
+            std::fill_n(reinterpret_cast<Pixel*>(first.tile->pixels) + size_t(top) * kTileRows,
+                        size_t(bottom - top) * kTileRows, first.fill);
+    }
     for (size_t i = begin; i < end; ++i) {
         const TPart& p = lane->parts_[lane->order_[i].second];
         if (whole) {
@@ -163,6 +182,11 @@ void CRoundDabLane<Dab>::Paint(int threads, int bands) {
             if (part.full != 0) split = false;
             top = std::min(top, std::max(part.y0, 0));
             bottom = std::max(bottom, std::min(part.y0 + part.h, kTileRows));
+        }
+        // A tile made for these parts owes its fill to every row, not only those they reach.
+        if (OwesFill(g.begin)) {
+            top = 0;
+            bottom = kTileRows;
         }
         if (!split || bottom - top < 2) {
             jobs_.push_back({this, g.begin, g.end, 0, kTileRows});

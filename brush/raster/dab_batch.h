@@ -1,12 +1,13 @@
 // The round dabs of one stroke segment gathered and painted tile by tile: the driver decides every
 // dab's tiles, fills and allocations on the calling thread as it would paint them, and keeps the
-// tile parts here; Finish then paints each destination tile's parts in the order they came, the
-// tiles side by side on the global thread pool (RunIndexQueueLingering). One tile sees its dabs in
-// the same order as when they are painted one after another, so the pixels are the same. A segment
-// of few tiles splits each into bands of rows, each band painting its rows of every part in order:
-// a pixel's value depends only on its position and the parts before it, so bands change nothing.
-// The parts can also be handed over to the stroke's one-pass composite, whose jobs paint each work
-// tile's bands just before they blend them, so a segment takes one round of the pool, not two.
+// tile parts here (a tile made for them is set to its fill by the jobs that paint it); Finish then
+// paints each destination tile's parts in the order they came, the tiles side by side on the global
+// thread pool (RunIndexQueueLingering). One tile sees its dabs in the same order as when they are
+// painted one after another, so the pixels are the same. A segment of few tiles splits each into
+// bands of rows, each band painting its rows of every part in order: a pixel's value depends only
+// on its position and the parts before it, so bands change nothing. The parts can also be handed
+// over to the stroke's one-pass composite, whose jobs paint each work tile's bands just before they
+// blend them, so a segment takes one round of the pool, not two.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +26,19 @@ template <class Dab>
 class CRoundDabLane {
 public:
     using Tile = typename TRoundDabTileOf<Dab>::Tile;
+    using Tiled = CImageTile<Tile, 128>;
+    using Pixel = typename Tiled::Pixel;
 
     // A copy of the dab and of its falloff weights (null: none; the driver's table serves only
     // until the thread's next soft dab). False when the copy cannot be had.
     bool AddDab(const Dab& dab, const uint64_t* weights, double radius);
     // One tile part of the dab added last.
     void AddPart(Tile* tile, const TRoundDabTile& part);
+    // One part of the dab added last in the target's cell (col, row), whose tile is had as
+    // GetTile has it (counted alike) but, where it is made here, not set to its fill: the jobs
+    // painting the tile write the fill to their rows before any part, so the calling thread
+    // does not write the whole tile. False, with no part kept, when the tile cannot be had.
+    bool AddPart(Tiled& target, int col, int row, const TRoundDabTile& part);
     // Paints every part, the tiles (or their bands of rows) as jobs with up to `threads` threads
     // (0 automatic), and forgets them; the room stays for the next segment. bands: the bands a
     // tile splits into, 1 to 128 (clamped; 0 chooses by BandsFor).
@@ -48,6 +56,9 @@ private:
         uint32_t dab = 0;
         Tile* tile = nullptr;
         TRoundDabTile part;
+        // The tile was made for this part: its rows take this fill before any part is painted.
+        bool fillsTile = false;
+        Pixel fill = 0;
     };
     // The parts of one destination tile, order_[begin .. end), over its rows [y0, y1).
     struct TTileJob {
@@ -68,6 +79,8 @@ private:
     };
 
     static void RunJobAt(void* lane, int64_t index);
+    // The first part of a tile's group made the tile: it owes its fill.
+    bool OwesFill(size_t begin) const { return parts_[order_[begin].second].fillsTile; }
     // Falloff pointers set, the parts sorted by tile and grouped.
     void Order();
     const TGroup* FindGroup(const void* tile) const;

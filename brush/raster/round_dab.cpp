@@ -255,11 +255,13 @@ bool DrawRoundDabT(const Dab& dab, typename TDriverDepth<Dab>::Tiled& target, co
         const TQueued& q = queue[k];
         TRoundDabTile part;
         if (!MakeCellPart(c, box, q.col, q.row, q.uniform, weights, extra, part)) continue;
+        if (gather) {
+            batch->Lane(dab).AddPart(target, q.col, q.row, part);
+            continue;
+        }
         auto* tile = target.GetTile(q.col, q.row);
         if (!tile) continue;
-        if (gather)
-            batch->Lane(dab).AddPart(tile, part);
-        else if (parallel)
+        if (parallel)
             jobs.push_back({&dab, tile, part});
         else
             dab.DrawTile(*tile, part);

@@ -210,6 +210,45 @@ TEST_F(DabBatch, GatheredDabsPaintAsOneByOne64) {
     CheckEveryCase(d);
 }
 
+// Leaves blocks in the process's tile pool that hold written pixels, as a stroke's work image
+// leaves them when it is cleared: the next tiles made take them again.
+template <class Tiled>
+void LeaveWrittenBlocks() {
+    Tiled used;
+    ASSERT_TRUE(used.Resize(kWidth * 2, kHeight * 2));
+    ASSERT_TRUE(used.AllocateAllTiles());
+    for (int i = 0; i < used.tileCount; ++i)
+        std::fill_n(used.tiles[i]->pixels, size_t(128) * 128 * sizeof(typename Tiled::Pixel),
+                    uint8_t(0xA5));
+}
+
+// Tiles the gathered dabs make are not set to their fill on the calling thread but by the jobs
+// that paint them: over blocks still holding another image's pixels, every case comes out as
+// one by one, also where the fill is not zero (whole tiles filled by plain dabs between).
+TEST_F(DabBatch, TilesMadeOverWrittenBlocksPaintAsOneByOne) {
+    TRoundDab16 d16;
+    d16.colour = 50000;
+    TRoundDab64 d64;
+    d64.colour = 0xFFFF200030004000ull;
+    for (const TCase& c : Cases()) {
+        SetMultiThreaded(false);
+        const TRun serial16 = PaintFresh(d16, c.steps, nullptr);
+        const TRun serial64 = PaintFresh(d64, c.steps, nullptr);
+        SetMultiThreaded(true);
+        for (int threads : {1, 2, 8}) {
+            SetThreadCount(threads);
+            CRoundDabBatch batch16, batch64;
+            LeaveWrittenBlocks<CImageTile16>();
+            const TRun gathered16 = PaintFresh(d16, c.steps, &batch16);
+            LeaveWrittenBlocks<CImageTile64>();
+            const TRun gathered64 = PaintFresh(d64, c.steps, &batch64);
+            EXPECT_TRUE(gathered16.pixels == serial16.pixels) << c.name << ", " << threads;
+            EXPECT_TRUE(gathered16.cells == serial16.cells) << c.name << ", " << threads;
+            EXPECT_TRUE(gathered64.pixels == serial64.pixels) << c.name << ", " << threads;
+        }
+    }
+}
+
 // Tiles split into bands of rows of any height paint as whole tiles do: every case at 8 threads
 // with the bands forced from 1 (whole tiles) to one row each.
 TEST_F(DabBatch, BandsOfEveryHeightPaintAsWholeTiles) {
@@ -334,6 +373,9 @@ TEST_F(DabBatch, IdleBatchPaintsAtOnce) {
         DrawRoundDab16(d, scene.image, TCircle{300, 300, 60}, TDabMaskTexture(), stats, &batch));
     EXPECT_EQ(batch.PendingParts(), 0u);
     EXPECT_GT(scene.image.GetPixel(300, 300), 0);
+    // Tiles that are there already: a tile a gathered dab makes holds no set pixels until the
+    // batch paints it.
+    ASSERT_TRUE(scene.image.EnsureTilesInRect(40, 360, 121, 121));
     batch.Begin();
     ASSERT_TRUE(
         DrawRoundDab16(d, scene.image, TCircle{100, 420, 60}, TDabMaskTexture(), stats, &batch));
