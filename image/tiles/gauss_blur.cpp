@@ -718,14 +718,27 @@ struct TGaussRowsJob {
 
 // Rows y0 .. y1 - 1 of columns x0 .. x1 - 1, the taps reaching over the whole clip.
 // With marks (see TGaussRowsJob) the job need not read its whole column to learn them.
+// Columns whose pixels are all 0 keep the destination's pixels, or with `keep` take keep's: the
+// destination then need not hold them beforehand.
 template <class Img>
 struct TGaussColumnsJob : TColumnBlock {
     using D = TDepth<Img>;
     using Acc = typename D::Acc;
     const Img* source = nullptr;
     Img* destination = nullptr;
+    const Img* keep = nullptr;
     const TWeights* weights = nullptr;
     bool failed = false;
+
+    // The block's rows of keep into the destination, for a block with nothing to blur.
+    void KeepBlock(std::vector<PixelOf<Img>>& line) {
+        bool ok = true;
+        for (int y = y0; y < y1; ++y) {
+            ReadRow(*keep, y, x0, x1 - x0, line.data());
+            ok &= WriteRow(*destination, y, x0, x1 - x0, line.data());
+        }
+        failed = !ok;
+    }
 
     void Run() {
         const int n = weights->n;
@@ -765,7 +778,10 @@ struct TGaussColumnsJob : TColumnBlock {
             any |= has[j] != 0;
             all &= has[j] != 0;
         }
-        if (!any) return;
+        if (!any) {
+            if (keep) KeepBlock(line);
+            return;
+        }
         // A ring of the split rows in reach of the current one.
         const int ring = 2 * n + 1;
         std::vector<Acc> ringStore(static_cast<size_t>(ring) * D::kPlanes * bw),
@@ -856,7 +872,7 @@ struct TGaussColumnsJob : TColumnBlock {
                 }
             }
             const Acc wsum = weights->InRange(y - clip.y0, len);
-            if (!all) ReadRow(*destination, y, x0, bw, out.data());
+            if (!all) ReadRow(keep ? *keep : *destination, y, x0, bw, out.data());
             if constexpr (std::is_same_v<Img, CImageTile32>) {
                 const uint32_t* sums[4] = {acc[0], acc[1], acc[2], acc[3]};
                 if (opaque) {
@@ -1255,14 +1271,19 @@ void Commit(Img& image, Img& result, const TCellRange& cells) {
     ForEachCell(cells, exchange);
 }
 
-// A copy of image's tiles over cells into copy (image's size, the other tiles empty). The cells
-// go to the pool, each call making and filling a tile of its own: done on one thread, the copy
-// of a large layer would hold every other thread up before the first pass.
+// A copy of image's tiles over cells into copy (image's size, the other tiles empty), but for
+// the tiles wholly inside `rewritten` when given, which the caller writes whole. The cells go to
+// the pool, each call making and filling a tile of its own: done on one thread, the copy of a
+// large layer would hold every other thread up before the first pass.
 template <class Img>
-bool CopyCells(const Img& image, Img& copy, const TCellRange& cells) {
+bool CopyCells(const Img& image, Img& copy, const TCellRange& cells,
+               const TClip* rewritten = nullptr) {
     if (!copy.Resize(image.width, image.height)) return false;
     std::atomic<bool> failed{false};
     auto copyTile = [&](int c, int row) {
+        if (rewritten && c * kTile >= rewritten->x0 && (c + 1) * kTile <= rewritten->x1 &&
+            row * kTile >= rewritten->y0 && (row + 1) * kTile <= rewritten->y1)
+            return;
         if (!copy.CopyTile(c, row, image)) failed.store(true, std::memory_order_relaxed);
     };
     ForEachCell(cells, copyTile);
@@ -1310,13 +1331,15 @@ bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
 // read all of it to learn which columns are 0.
 template <class Img>
 bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                      const TWeights& weights, bool parallel, const uint8_t* marks = nullptr) {
+                      const TWeights& weights, bool parallel, const uint8_t* marks = nullptr,
+                      const Img* keep = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
     auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussColumnsJob<Img> job;
         job.source = &source;
         job.destination = &destination;
+        job.keep = keep;
         job.weights = &weights;
         job.Place(clip, x0, x1, y0, y1, marks);
         return job;
@@ -1410,9 +1433,14 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     // Nothing watches the counters of these: column jobs side by side would otherwise count on
     // the same cache lines at every row.
     result.noCount = work.noCount = output.noCount = true;
-    if (!CopyCells(image, result, CellsOf(image, clip, reach))) return false;
-    if (!work.Resize(image.width, image.height)) return false;
     const bool masked = ctx.mask != nullptr;
+    // The direct blur's column pass writes every pixel of the clip into the result (those it
+    // leaves come from the image), so the tiles inside the clip need no copy: the copy of a
+    // large layer is memory traffic that eight threads share.
+    const bool rewrites = direct && !masked;
+    if (!CopyCells(image, result, CellsOf(image, clip, reach), rewrites ? &clip : nullptr))
+        return false;
+    if (!work.Resize(image.width, image.height)) return false;
     if (masked && !output.Resize(image.width, image.height)) return false;
     // A stop asked for at a pass's report ends the blur there: the image is written only by the
     // commit at the end, so it is left as it was.
@@ -1422,7 +1450,8 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
         if (!GaussRowsImpl(ctx, work, image, weights, true, marks.data()) ||
             !ReportPass(progress, false, 1, 2))
             return false;
-        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data()) ||
+        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data(),
+                              rewrites ? &image : nullptr) ||
             !ReportPass(progress, false, 2, 2))
             return false;
         if (masked && !MixMasked(ctx, result, image, output)) return false;
