@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -728,7 +730,32 @@ struct TGaussColumnsJob : TColumnBlock {
     Img* destination = nullptr;
     const Img* keep = nullptr;
     const TWeights* weights = nullptr;
+    // With readers (one count per tile of the source: the jobs yet to read it), the job frees
+    // the source's tiles it was the last to read, so the result's new tiles take their memory.
+    Img* release = nullptr;
+    std::atomic<int>* readers = nullptr;
     bool failed = false;
+
+    // The source rows the job reads: rows y0 - n .. y1 + n - 1 of the clip.
+    void RowsRead(int n, int& first, int& end) const {
+        first = std::max(clip.y0, y0 - n);
+        end = std::min(clip.y1, y1 + n);
+    }
+    void CountReads(int n, std::atomic<int>* counts) const {
+        int first = 0, end = 0;
+        RowsRead(n, first, end);
+        for (int r = first / kTile; r <= (end - 1) / kTile; ++r)
+            counts[x0 / kTile + r * source->columns].fetch_add(1, std::memory_order_relaxed);
+    }
+    void ReleaseReads(int n) const {
+        if (!readers) return;
+        int first = 0, end = 0;
+        RowsRead(n, first, end);
+        const int c = x0 / kTile;
+        for (int r = first / kTile; r <= (end - 1) / kTile; ++r)
+            if (readers[c + r * source->columns].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                release->SetTileValue(c, r, 0);
+    }
 
     // The block's rows of keep into the destination, for a block with nothing to blur.
     void KeepBlock(std::vector<PixelOf<Img>>& line) {
@@ -741,6 +768,11 @@ struct TGaussColumnsJob : TColumnBlock {
     }
 
     void Run() {
+        Blur();
+        ReleaseReads(weights->n);
+    }
+
+    void Blur() {
         const int n = weights->n;
         const int bw = x1 - x0;
         const int len = clip.y1 - clip.y0;
@@ -751,7 +783,8 @@ struct TGaussColumnsJob : TColumnBlock {
         bool any = false, all = true;
         // Pixels in reach that are all opaque sum their plain channels alone (see TMacRows).
         bool opaque = std::is_same_v<Img, CImageTile32>;
-        const int reach0 = std::max(clip.y0, y0 - n), reach1 = std::min(clip.y1, y1 + n);
+        int reach0 = 0, reach1 = 0;
+        RowsRead(n, reach0, reach1);
         if (marks) {
             const size_t stride = size_t(clip.x1 - clip.x0);
             const int band0 = clip.y0 / kTile;
@@ -1329,10 +1362,12 @@ bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
 // With the marks of the row pass that wrote the source, a job sweeps one block of tiles down a
 // column, starting with the rows above it in reach; without, a whole tile column, as it must
 // read all of it to learn which columns are 0.
+// With `consumed`, the source's tiles are freed as the jobs finish reading them (marks needed,
+// as without them every job reads its whole column); the source is then not to be read again.
 template <class Img>
 bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
                       const TWeights& weights, bool parallel, const uint8_t* marks = nullptr,
-                      const Img* keep = nullptr) {
+                      const Img* keep = nullptr, Img* consumed = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
     auto make = [&](int x0, int x1, int y0, int y1) {
@@ -1350,6 +1385,20 @@ bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& sour
                       : BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
                             return make(a, b, clip.y0, clip.y1);
                         });
+    std::unique_ptr<std::atomic<int>[]> readers;
+    if (consumed && marks && &source == consumed) {
+        const size_t tiles = size_t(source.columns) * size_t(source.rows);
+        readers.reset(new (std::nothrow) std::atomic<int>[tiles]);
+        // Without the counts the tiles go with their image, as they always may.
+        if (readers) {
+            for (size_t i = 0; i < tiles; ++i) readers[i].store(0, std::memory_order_relaxed);
+            for (const auto& job : jobs) job.CountReads(weights.n, readers.get());
+            for (auto& job : jobs) {
+                job.release = consumed;
+                job.readers = readers.get();
+            }
+        }
+    }
     return RunJobs(jobs, parallel);
 }
 
@@ -1451,7 +1500,7 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
             !ReportPass(progress, false, 1, 2))
             return false;
         if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data(),
-                              rewrites ? &image : nullptr) ||
+                              rewrites ? &image : nullptr, &work) ||
             !ReportPass(progress, false, 2, 2))
             return false;
         if (masked && !MixMasked(ctx, result, image, output)) return false;
