@@ -209,6 +209,10 @@ public:
     int SelectAuto(int x, int y, int combine);
     int DrawGradient(double x0, double y0, double x1, double y1);
     int DividePanel(int x0, int y0, int x1, int y1, bool ctrl);
+    // A command of these tools that ran out of memory, its step taken back or never recorded,
+    // notes it; the canvas takes the note after the pointer's release and tells the user.
+    void NoteOutOfMemory() { outOfMemory.store(true, std::memory_order_release); }
+    bool TakeOutOfMemory() { return outOfMemory.exchange(false, std::memory_order_acq_rel); }
 
     // --- The rest of the dispatcher's commands -------------------------------------------------
     // The owner's state now, its point questions answered at document point (x, y).
@@ -271,6 +275,7 @@ public:
     std::atomic<bool> keysDeferred{false};
 
 private:
+    std::atomic<bool> outOfMemory{false};
     void FullUpdate();
     // True when a key event arrives while the canvas thread runs the pointer: it is deferred.
     bool DeferKeyEvent();

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -718,16 +720,59 @@ struct TGaussRowsJob {
 
 // Rows y0 .. y1 - 1 of columns x0 .. x1 - 1, the taps reaching over the whole clip.
 // With marks (see TGaussRowsJob) the job need not read its whole column to learn them.
+// Columns whose pixels are all 0 keep the destination's pixels, or with `keep` take keep's: the
+// destination then need not hold them beforehand.
 template <class Img>
 struct TGaussColumnsJob : TColumnBlock {
     using D = TDepth<Img>;
     using Acc = typename D::Acc;
     const Img* source = nullptr;
     Img* destination = nullptr;
+    const Img* keep = nullptr;
     const TWeights* weights = nullptr;
+    // With readers (one count per tile of the source: the jobs yet to read it), the job frees
+    // the source's tiles it was the last to read, so the result's new tiles take their memory.
+    Img* release = nullptr;
+    std::atomic<int>* readers = nullptr;
     bool failed = false;
 
+    // The source rows the job reads: rows y0 - n .. y1 + n - 1 of the clip.
+    void RowsRead(int n, int& first, int& end) const {
+        first = std::max(clip.y0, y0 - n);
+        end = std::min(clip.y1, y1 + n);
+    }
+    void CountReads(int n, std::atomic<int>* counts) const {
+        int first = 0, end = 0;
+        RowsRead(n, first, end);
+        for (int r = first / kTile; r <= (end - 1) / kTile; ++r)
+            counts[x0 / kTile + r * source->columns].fetch_add(1, std::memory_order_relaxed);
+    }
+    void ReleaseReads(int n) const {
+        if (!readers) return;
+        int first = 0, end = 0;
+        RowsRead(n, first, end);
+        const int c = x0 / kTile;
+        for (int r = first / kTile; r <= (end - 1) / kTile; ++r)
+            if (readers[c + r * source->columns].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                release->SetTileValue(c, r, 0);
+    }
+
+    // The block's rows of keep into the destination, for a block with nothing to blur.
+    void KeepBlock(std::vector<PixelOf<Img>>& line) {
+        bool ok = true;
+        for (int y = y0; y < y1; ++y) {
+            ReadRow(*keep, y, x0, x1 - x0, line.data());
+            ok &= WriteRow(*destination, y, x0, x1 - x0, line.data());
+        }
+        failed = !ok;
+    }
+
     void Run() {
+        Blur();
+        ReleaseReads(weights->n);
+    }
+
+    void Blur() {
         const int n = weights->n;
         const int bw = x1 - x0;
         const int len = clip.y1 - clip.y0;
@@ -738,7 +783,8 @@ struct TGaussColumnsJob : TColumnBlock {
         bool any = false, all = true;
         // Pixels in reach that are all opaque sum their plain channels alone (see TMacRows).
         bool opaque = std::is_same_v<Img, CImageTile32>;
-        const int reach0 = std::max(clip.y0, y0 - n), reach1 = std::min(clip.y1, y1 + n);
+        int reach0 = 0, reach1 = 0;
+        RowsRead(n, reach0, reach1);
         if (marks) {
             const size_t stride = size_t(clip.x1 - clip.x0);
             const int band0 = clip.y0 / kTile;
@@ -765,7 +811,10 @@ struct TGaussColumnsJob : TColumnBlock {
             any |= has[j] != 0;
             all &= has[j] != 0;
         }
-        if (!any) return;
+        if (!any) {
+            if (keep) KeepBlock(line);
+            return;
+        }
         // A ring of the split rows in reach of the current one.
         const int ring = 2 * n + 1;
         std::vector<Acc> ringStore(static_cast<size_t>(ring) * D::kPlanes * bw),
@@ -856,7 +905,7 @@ struct TGaussColumnsJob : TColumnBlock {
                 }
             }
             const Acc wsum = weights->InRange(y - clip.y0, len);
-            if (!all) ReadRow(*destination, y, x0, bw, out.data());
+            if (!all) ReadRow(keep ? *keep : *destination, y, x0, bw, out.data());
             if constexpr (std::is_same_v<Img, CImageTile32>) {
                 const uint32_t* sums[4] = {acc[0], acc[1], acc[2], acc[3]};
                 if (opaque) {
@@ -1255,14 +1304,19 @@ void Commit(Img& image, Img& result, const TCellRange& cells) {
     ForEachCell(cells, exchange);
 }
 
-// A copy of image's tiles over cells into copy (image's size, the other tiles empty). The cells
-// go to the pool, each call making and filling a tile of its own: done on one thread, the copy
-// of a large layer would hold every other thread up before the first pass.
+// A copy of image's tiles over cells into copy (image's size, the other tiles empty), but for
+// the tiles wholly inside `rewritten` when given, which the caller writes whole. The cells go to
+// the pool, each call making and filling a tile of its own: done on one thread, the copy of a
+// large layer would hold every other thread up before the first pass.
 template <class Img>
-bool CopyCells(const Img& image, Img& copy, const TCellRange& cells) {
+bool CopyCells(const Img& image, Img& copy, const TCellRange& cells,
+               const TClip* rewritten = nullptr) {
     if (!copy.Resize(image.width, image.height)) return false;
     std::atomic<bool> failed{false};
     auto copyTile = [&](int c, int row) {
+        if (rewritten && c * kTile >= rewritten->x0 && (c + 1) * kTile <= rewritten->x1 &&
+            row * kTile >= rewritten->y0 && (row + 1) * kTile <= rewritten->y1)
+            return;
         if (!copy.CopyTile(c, row, image)) failed.store(true, std::memory_order_relaxed);
     };
     ForEachCell(cells, copyTile);
@@ -1308,15 +1362,19 @@ bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
 // With the marks of the row pass that wrote the source, a job sweeps one block of tiles down a
 // column, starting with the rows above it in reach; without, a whole tile column, as it must
 // read all of it to learn which columns are 0.
+// With `consumed`, the source's tiles are freed as the jobs finish reading them (marks needed,
+// as without them every job reads its whole column); the source is then not to be read again.
 template <class Img>
 bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                      const TWeights& weights, bool parallel, const uint8_t* marks = nullptr) {
+                      const TWeights& weights, bool parallel, const uint8_t* marks = nullptr,
+                      const Img* keep = nullptr, Img* consumed = nullptr) {
     const TClip clip = ClipOf(ctx.rect, source.width, source.height);
     if (clip.Empty()) return true;
     auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussColumnsJob<Img> job;
         job.source = &source;
         job.destination = &destination;
+        job.keep = keep;
         job.weights = &weights;
         job.Place(clip, x0, x1, y0, y1, marks);
         return job;
@@ -1327,6 +1385,20 @@ bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& sour
                       : BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
                             return make(a, b, clip.y0, clip.y1);
                         });
+    std::unique_ptr<std::atomic<int>[]> readers;
+    if (consumed && marks && &source == consumed) {
+        const size_t tiles = size_t(source.columns) * size_t(source.rows);
+        readers.reset(new (std::nothrow) std::atomic<int>[tiles]);
+        // Without the counts the tiles go with their image, as they always may.
+        if (readers) {
+            for (size_t i = 0; i < tiles; ++i) readers[i].store(0, std::memory_order_relaxed);
+            for (const auto& job : jobs) job.CountReads(weights.n, readers.get());
+            for (auto& job : jobs) {
+                job.release = consumed;
+                job.readers = readers.get();
+            }
+        }
+    }
     return RunJobs(jobs, parallel);
 }
 
@@ -1410,9 +1482,14 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     // Nothing watches the counters of these: column jobs side by side would otherwise count on
     // the same cache lines at every row.
     result.noCount = work.noCount = output.noCount = true;
-    if (!CopyCells(image, result, CellsOf(image, clip, reach))) return false;
-    if (!work.Resize(image.width, image.height)) return false;
     const bool masked = ctx.mask != nullptr;
+    // The direct blur's column pass writes every pixel of the clip into the result (those it
+    // leaves come from the image), so the tiles inside the clip need no copy: the copy of a
+    // large layer is memory traffic that eight threads share.
+    const bool rewrites = direct && !masked;
+    if (!CopyCells(image, result, CellsOf(image, clip, reach), rewrites ? &clip : nullptr))
+        return false;
+    if (!work.Resize(image.width, image.height)) return false;
     if (masked && !output.Resize(image.width, image.height)) return false;
     // A stop asked for at a pass's report ends the blur there: the image is written only by the
     // commit at the end, so it is left as it was.
@@ -1422,7 +1499,8 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
         if (!GaussRowsImpl(ctx, work, image, weights, true, marks.data()) ||
             !ReportPass(progress, false, 1, 2))
             return false;
-        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data()) ||
+        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data(),
+                              rewrites ? &image : nullptr, &work) ||
             !ReportPass(progress, false, 2, 2))
             return false;
         if (masked && !MixMasked(ctx, result, image, output)) return false;

@@ -280,10 +280,10 @@ bool RenderSerial(CImageTile<typename D::Image, 128>& image, const TSelectionTil
             uint8_t j[kTile];
             if (CoverageSpan(selection, x0, y, x1 - x0, offsetX, offsetY, j)) {
                 const int col = x0 / kTile, row = y / kTile;
-                if (typename D::Image* tile = image.GetTile(col, row)) {
-                    DrawSpan(run, TileRow<D>(tile, x0, y), x0, x1, y);
-                    image.TouchTileAt(col, row);
-                }
+                typename D::Image* tile = image.GetTile(col, row);
+                if (!tile) return false;
+                DrawSpan(run, TileRow<D>(tile, x0, y), x0, x1, y);
+                image.TouchTileAt(col, row);
             }
             x0 = x1;
         }
@@ -315,11 +315,10 @@ bool RenderTiles(CImageTile<typename D::Image, 128>& image, const TSelectionTile
     if (!Prepare(run, image, selection, rect, offsetX, offsetY, request, fg, bg, mode))
         return false;
     if (!run.position || !run.write || run.area.IsEmpty()) return true;
-    RunTileJobs<TGradationJob<D>>(image, run.area, GradationJob<D>, progress,
-                                  [&](typename D::Image* tile, const TRect& part) {
-                                      return TGradationJob<D>{&run, tile, part};
-                                  });
-    return true;
+    return RunTileJobs<TGradationJob<D>>(image, run.area, GradationJob<D>, progress,
+                                         [&](typename D::Image* tile, const TRect& part) {
+                                             return TGradationJob<D>{&run, tile, part};
+                                         });
 }
 
 }  // namespace

@@ -39,8 +39,10 @@ bool IsDrawableGradientLine(const TGradientParam& request);
 // offsetX / offsetY the target's place in the document (to read the selection, which may be
 // null: everything selected). The request's type (0 linear, 1 radial; others draw nothing),
 // spread (0 pad, 1 repeat, 2 reflect) and keep-alpha flag (option) are read. False for a line
-// that cannot be drawn or, serially, when the progress callback asks to stop; rows drawn by then
-// stay drawn. With keep-alpha the area is limited to the image's tiles with content.
+// that cannot be drawn, when a tile cannot be allocated or when the progress callback asks to
+// stop; rows drawn by then stay drawn, so a caller that must not keep half a gradient takes its
+// change back (its own callback's answer tells a stop from memory running out). With keep-alpha
+// the area is limited to the image's tiles with content.
 bool RenderGradation64(CImageTile<CImage64, 128>& image, const TSelectionTiles* selection,
                        const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,
                        uint64_t foreground, uint64_t background, int mode, TProgressFunc progress);
@@ -54,7 +56,8 @@ bool RenderGradation8(CImageTile<CImage8, 128>& image, const TSelectionTiles* se
                       const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,
                       uint8_t foreground, uint8_t background, int mode, TProgressFunc progress);
 
-// The tile-parallel twins; the progress callback reports finished tiles and cannot undo them.
+// The tile-parallel twins; the progress callback reports finished tiles and cannot undo them. A
+// tile that cannot be allocated is found before any is drawn: false with nothing drawn.
 bool RenderGradationTiles64(CImageTile<CImage64, 128>& image, const TSelectionTiles* selection,
                             const TRect& rect, int offsetX, int offsetY,
                             const TGradientParam& request, uint64_t foreground, uint64_t background,

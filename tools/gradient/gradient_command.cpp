@@ -53,21 +53,33 @@ struct TGradationTarget {
     uint32_t fore = 0, back = 0;
 };
 
-// Records the step over the target's part of the rectangle, then draws in place. False when
-// the step cannot be had (nothing changed); r receives the recorded rectangle.
+// What recording and drawing came to.
+enum class TDrawOutcome {
+    kNothing,  // nothing to draw on: no step, nothing changed
+    kNoStep,   // the step could not be recorded: nothing changed
+    kDrawn,    // the step recorded and the gradient drawn
+    kUndrawn,  // the step recorded, but memory ran out part way through the drawing
+};
+
+// Records the step over the target's part of the rectangle, then draws in place; draw answers
+// false when it could not finish. r receives the recorded rectangle.
 template <class Image, class Push, class Draw>
-bool RecordAndDraw(Image& image, const TRect& rect, TRect& r, Push&& push, Draw&& draw) {
+TDrawOutcome RecordAndDraw(Image& image, const TRect& rect, TRect& r, Push&& push, Draw&& draw) {
     r = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
-    if (r.IsEmpty() || !push(image, r)) return false;
-    draw(image);
-    return true;
+    if (r.IsEmpty()) return TDrawOutcome::kNothing;
+    if (!push(image, r)) return TDrawOutcome::kNoStep;
+    // A tile the writers could not have leaves no other trace.
+    const uint64_t failed = image.CountFailedAllocations();
+    const bool drawn = draw(image) && image.CountFailedAllocations() == failed;
+    return drawn ? TDrawOutcome::kDrawn : TDrawOutcome::kUndrawn;
 }
 
 // Records the step on the edit target of t and runs the drawing of its depth: the mask, or the
 // layer's 64-, 32-, 8- or 1-bit image.
 template <class Mask, class Draw64, class Draw32, class Draw8, class Draw1>
-bool RecordAndDrawTarget(const TGradationTarget& t, const std::string& label, TRect& r, Mask&& mask,
-                         Draw64&& draw64, Draw32&& draw32, Draw8&& draw8, Draw1&& draw1) {
+TDrawOutcome RecordAndDrawTarget(const TGradationTarget& t, const std::string& label, TRect& r,
+                                 Mask&& mask, Draw64&& draw64, Draw32&& draw32, Draw8&& draw8,
+                                 Draw1&& draw1) {
     CMangaLayer* layer = t.layer;
     CMangaUndo* undo = t.undo;
     const int index = t.index;
@@ -147,10 +159,18 @@ bool BeginGradient(CMangaCanvasController& c, double x0, double y0, double x1, d
     return true;
 }
 
-// The end of both: the change reported, the document marked.
-int EndGradient(CMangaCanvasController& c, const TGradationTarget& t, bool done, const TRect& r) {
+// The end of both: the change reported and the document marked. A gradient that memory did not
+// suffice for is taken back with its step, so nothing is left to redo, and noted for the window.
+int EndGradient(CMangaCanvasController& c, const TGradationTarget& t, TDrawOutcome outcome,
+                const TRect& r) {
     c.busy = false;
-    if (!done) return 0;
+    if (outcome == TDrawOutcome::kUndrawn) {
+        int code = 0;
+        t.undo->Undo(t.engine, t.view, &code);
+        t.undo->DropUndone();
+    }
+    if (outcome == TDrawOutcome::kUndrawn || outcome == TDrawOutcome::kNoStep) c.NoteOutOfMemory();
+    if (outcome != TDrawOutcome::kDrawn) return 0;
     if (t.onMask)
         t.view->OnMaskRectChanged(t.layer, r);
     else
@@ -177,38 +197,43 @@ int DrawGradation(CMangaCanvasController& c, double x0, double y0, double x1, do
     CWaitCursorScope cursor;
     const bool parallel = IsMultiThreaded();
     const bool keep = t.request.option != 0;
+    // Without a progress callback nothing asks to stop, so a renderer's false is memory.
     TRect r;
-    const bool done = RecordAndDrawTarget(
+    const TDrawOutcome outcome = RecordAndDrawTarget(
         t, kGradationLabel, r,
         [&](CImageTile<CImage16, 128>& image) {
             const uint16_t fg = Pixel8To16(InkOf(t.fore)), bg = Pixel8To16(InkOf(t.back));
-            (parallel ? RenderGradationTiles16 : RenderGradation16)(image, t.selection, t.rect,
-                                                                    t.offsetX, t.offsetY, t.request,
-                                                                    fg, bg, t.mode, nullptr);
+            return (parallel ? RenderGradationTiles16 : RenderGradation16)(
+                image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, fg, bg, t.mode,
+                nullptr);
         },
         [&](CImageTile<CImage64, 128>& image) {
-            (parallel ? RenderGradationTiles64 : RenderGradation64)(
-                image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, Pixel32To64(t.fore),
-                Pixel32To64(t.back), t.mode, nullptr);
+            if (!(parallel ? RenderGradationTiles64 : RenderGradation64)(
+                    image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                    Pixel32To64(t.fore), Pixel32To64(t.back), t.mode, nullptr))
+                return false;
             if (keep) image.Optimize();
+            return true;
         },
         [&](CImageTile<CImage32, 128>& image) {
-            (parallel ? RenderGradationTiles32 : RenderGradation32)(
-                image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, t.fore, t.back, t.mode,
-                nullptr);
+            if (!(parallel ? RenderGradationTiles32 : RenderGradation32)(
+                    image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, t.fore, t.back,
+                    t.mode, nullptr))
+                return false;
             if (keep) image.Optimize();
+            return true;
         },
         [&](CImageTile<CImage8, 128>& image) {
-            (parallel ? RenderGradationTiles8 : RenderGradation8)(
+            return (parallel ? RenderGradationTiles8 : RenderGradation8)(
                 image, t.selection, t.rect, t.offsetX, t.offsetY, t.request, InkOf(t.fore),
                 InkOf(t.back), t.mode, nullptr);
         },
         [&](CImageTile<CImage1, 128>& image) {
-            RenderGradation1(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
-                             InkOf(t.fore), InkOf(t.back), t.mode, c.GetSettings()->ditherSettings,
-                             nullptr);
+            return RenderGradation1(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                    InkOf(t.fore), InkOf(t.back), t.mode,
+                                    c.GetSettings()->ditherSettings, nullptr);
         });
-    return EndGradient(c, t, done, r);
+    return EndGradient(c, t, outcome, r);
 }
 
 namespace {
@@ -248,43 +273,51 @@ int DrawGradientTable(CMangaCanvasController& c, double x0, double y0, double x1
                RenderGradientTiles32(colour, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
                                      table32.table, nullptr);
     };
+    // The colour image's own failures count too: rows it could not give were not drawn.
     TRect r;
-    const bool done = RecordAndDrawTarget(
+    const TDrawOutcome outcome = RecordAndDrawTarget(
         t, kGradationTableLabel, r,
         [&](CImageTile<CImage16, 128>& image) {
             CImageTile<CImage64, 128> colour;
             if (!colour.Resize(image.width, image.height) ||
                 !RenderGradientTiles64(colour, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
                                        table64.table, nullptr))
-                return;
+                return false;
             TPaintContext16 ctx;
             InitPaintContext16(ctx);
             ctx.op = kOpNormal;
             CompositeFrom64(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
+            return colour.CountFailedAllocations() == 0;
         },
         [&](CImageTile<CImage64, 128>& image) {
-            RenderGradientTiles64(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
-                                  table64.table, nullptr);
+            if (!RenderGradientTiles64(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                       table64.table, nullptr))
+                return false;
             if (keep) image.Optimize();
+            return true;
         },
         [&](CImageTile<CImage32, 128>& image) {
-            RenderGradientTiles32(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
-                                  table32.table, nullptr);
+            if (!RenderGradientTiles32(image, t.selection, t.rect, t.offsetX, t.offsetY, t.request,
+                                       table32.table, nullptr))
+                return false;
             if (keep) image.Optimize();
+            return true;
         },
         [&](CImageTile<CImage8, 128>& image) {
             CImageTile<CImage32, 128> colour;
-            if (!colour32(colour, image.width, image.height)) return;
+            if (!colour32(colour, image.width, image.height)) return false;
             TPaintContext8 ctx;
             InitPaintContext8(ctx, kOpNormal);
             CompositeFrom32(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
+            return colour.CountFailedAllocations() == 0;
         },
         [&](CImageTile<CImage1, 128>& image) {
             CImageTile<CImage32, 128> colour;
-            if (!colour32(colour, image.width, image.height)) return;
+            if (!colour32(colour, image.width, image.height)) return false;
             HalftoneOver(image, colour, r, c.GetSettings()->ditherSettings);
+            return true;
         });
-    return EndGradient(c, t, done, r);
+    return EndGradient(c, t, outcome, r);
 }
 
 int DrawGradientTool(CMangaCanvasController& c, double x0, double y0, double x1, double y1) {

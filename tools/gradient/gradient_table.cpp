@@ -106,13 +106,12 @@ bool RenderTable(CImageTile<typename D::Image, 128>& image,
     run.offsetX = offsetX;
     run.offsetY = offsetY;
     const TRect area = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
-    RunTileJobs<TTableJob<D>>(
+    return RunTileJobs<TTableJob<D>>(
         image, area,
         PickJob<D>(run.request.antiAlias != 0, run.request.option != 0, selection != nullptr),
         progress, [&](typename D::Image* tile, const TRect& part) {
             return TTableJob<D>{&run, tile, part};
         });
-    return true;
 }
 
 }  // namespace

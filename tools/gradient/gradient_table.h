@@ -21,7 +21,8 @@ namespace neet {
 // (x + offsetX, y + offsetY): any non-zero value draws. The request's antialias flag picks the
 // supersampled lookup; a spread outside 0..2 counts as pad. False, with nothing touched, for a
 // line that cannot be drawn (see IsDrawableGradientLine) or a table that does not hold 65536
-// entries.
+// entries, and when a tile cannot be allocated. False also when the progress callback asks to
+// stop; the tiles finished by then stay drawn.
 bool RenderGradientTiles32(CImageTile<CImage32, 128>& image,
                            const CImageTile<CImage8, 128>* selection, const TRect& rect,
                            int offsetX, int offsetY, const TGradientParam& request,

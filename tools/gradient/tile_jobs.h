@@ -13,13 +13,15 @@
 namespace neet {
 
 // make(tile, part) gives the job of one tile, part being the area's piece of it in image
-// coordinates; tiles outside the grid or that cannot be allocated get no job. The jobs go to the
-// pool's item queue, progress reported between the calling thread's own.
+// coordinates; tiles outside the grid get no job. The jobs go to the pool's item queue, progress
+// reported between the calling thread's own. False when a tile cannot be allocated (then no job
+// runs, so nothing is drawn) or when the progress callback asks to stop (the tiles finished by
+// then stay drawn); a caller tells the two apart by its own callback's answer.
 template <class Job, class Image, class Make>
-void RunTileJobs(CImageTile<Image, 128>& image, const TRect& area, TParallelJobFunc run,
+bool RunTileJobs(CImageTile<Image, 128>& image, const TRect& area, TParallelJobFunc run,
                  TProgressFunc progress, Make&& make) {
     constexpr int kTile = 128;
-    if (area.IsEmpty()) return;
+    if (area.IsEmpty()) return true;
     TRect cells = area;
     cells.ToGridCells(kTile);
     std::vector<Job> jobs;
@@ -30,14 +32,14 @@ void RunTileJobs(CImageTile<Image, 128>& image, const TRect& area, TParallelJobF
                 TRect::Intersect(area, TRect(col * kTile, row * kTile, kTile, kTile));
             if (part.IsEmpty()) continue;
             Image* tile = image.GetTile(col, row);
-            if (!tile) continue;
+            if (!tile) return false;
             image.TouchTileAt(col, row);
             jobs.push_back(make(tile, part));
         }
     std::vector<void*> items;
     items.reserve(jobs.size());
     for (auto& job : jobs) items.push_back(&job);
-    RunParallelQueue(run, items, 0, progress);
+    return RunParallelQueue(run, items, 0, progress);
 }
 
 }  // namespace neet

@@ -37,6 +37,7 @@
 #include "image/plain/image_ops.h"
 #include "image/plain/resample.h"
 #include "image/qt/qt_image.h"
+#include "text/messages/tool_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas_internal.h"
 #include "ui/hub/ui_hub.h"
@@ -479,6 +480,9 @@ void WidgetCanvas::pointerRelease(const neet::TPointerEvent& event) {
     }
     repaintForViewOptions();
     autoSave->NoteUserInput();
+    // A tool command that ran out of memory left the document as it was; the user hears why.
+    if (controller()->TakeOutOfMemory())
+        QMessageBox::warning(this, QString(), uiTextTool(kToolTextProcessFailed));
 }
 
 // --- Wheel, enter and leave --------------------------------------------------------------------

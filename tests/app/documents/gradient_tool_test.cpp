@@ -1,7 +1,8 @@
 // The gradient tool in the real window: Tool > Gradient, a drag on the canvas fills the layer
 // from the foreground to the background colour as one "Gradation" step that Undo takes back
 // byte-exact; the option bar's spread and shape reach the fill; its Custom mode fills from the
-// selected entry of the gradient list as one "Gradation2" step.
+// selected entry of the gradient list as one "Gradation2" step; a drag that runs out of memory
+// leaves the document as it was, without a step, and says so.
 #include <QAction>
 #include <QComboBox>
 #include <QMetaObject>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "app/form/main_window_form.h"
+#include "base/system/alloc_fault.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "tests/app/documents/documents_support.h"
+#include "text/messages/tool_text.h"
 
 namespace documents_test {
 namespace {
@@ -162,6 +165,51 @@ TEST_F(GradientToolTest, CustomModeTakesAConicGradientFromTheList) {
     EXPECT_NEAR(double(At(after, 55, 75) & 0xFF), 127.0, 2.0);
     EXPECT_NEAR(double(At(after, 100, 30) & 0xFF), 191.0, 2.0);
     EXPECT_LT(At(after, 140, 80) & 0xFF, 16u);
+}
+
+// Each allocation from the release on fails in turn, until the drag gets its step. A run that
+// failed leaves the document as it was with no new step, and the window says memory ran out;
+// the run that got its step drew what a drag without failures draws.
+TEST_F(GradientToolTest, ADragThatRunsOutOfMemoryLeavesTheDocumentAndSaysSo) {
+    WidgetCanvas* clean = OpenWithTheTool(0, 0, 0, 0xFF204060u, 0xFFF0E0D0u);
+    ASSERT_NE(clean, nullptr);
+    const TDocumentCopy drawn = DragOneStep(clean, "Gradation");
+    ASSERT_FALSE(drawn.pixels.empty());
+
+    WidgetCanvas* canvas = NewDocument(200, 150, 72);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(canvas, clean);
+    const TDocumentCopy before = CopyDocument(canvas);
+    const std::vector<int> steps = HistorySteps(canvas);
+    int told = 0;
+    bool stepped = false;
+    for (int64_t n = 1; n < 2000 && !stepped; ++n) {
+        script->texts.clear();
+        SendMouse(canvas, QEvent::MouseButtonPress, QPointF(40, 30));
+        for (int i = 1; i <= 6; ++i)
+            SendMouse(canvas, QEvent::MouseMove, QPointF(40 + 100 * i / 6.0, 30));
+        neet::ArmAllocationFailure(n);
+        SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(140, 30));
+        const bool fired = neet::AllocationFailureFired();
+        neet::DisarmAllocationFailure();
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+        stepped = HistorySteps(canvas).size() != steps.size();
+        if (stepped) {
+            EXPECT_EQ(NewestStepLabel(canvas), "Gradation") << n;
+            EXPECT_EQ(CopyDocument(canvas).pixels, drawn.pixels) << n;
+            EXPECT_TRUE(script->texts.isEmpty()) << n;
+            break;
+        }
+        ASSERT_TRUE(fired) << n;
+        EXPECT_EQ(CopyDocument(canvas).pixels, before.pixels) << n;
+        if (script->texts.isEmpty()) continue;  // a failure before the command's own work
+        ASSERT_EQ(script->texts.size(), 1) << n;
+        EXPECT_EQ(script->texts[0], uiTextTool(kToolTextProcessFailed)) << n;
+        ++told;
+    }
+    EXPECT_TRUE(stepped);
+    EXPECT_GT(told, 0);
 }
 
 }  // namespace

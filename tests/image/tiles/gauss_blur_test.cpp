@@ -533,6 +533,35 @@ TEST(GaussBlurTest, AFaintPixelThatRowsBlurAwayIsLeftAsItWas) {
     EXPECT_NE(img.GetPixel(20, 20), 1);
 }
 
+// Transparent pixels with colour blur to nothing in the rows, so their columns are left as they
+// were: in a tile column with nothing else, and beside a lit column of the same tile, in tiles
+// that lie wholly inside the rectangle and at its edge, and in a tile made only of its value.
+TEST(GaussBlurTest, TransparentColourTheBlurLeavesStaysInEveryTile) {
+    constexpr uint32_t kClear = 0x00FF0000u;
+    for (const int threads : {1, 8}) {
+        SetMultiThreaded(threads > 1);
+        SetThreadCount(threads);
+        for (const TRect& rect : {TRect(0, 0, 400, 300), TRect(130, 20, 200, 200)}) {
+            CImageTile32 img(400, 300);
+            img.SetPixel(200, 150, kClear);  // alone in its tile column
+            img.SetPixel(300, 150, kClear);  // beside the opaque pixel below
+            img.SetPixel(320, 150, 0xFF0000FFu);
+            img.SetTileValue(0, 1, kClear);
+            CImageFilter ctx = Context(400, 300);
+            ctx.rect = rect;
+            ASSERT_TRUE(CGaussBlur::Blur32(ctx, img, 2.5));
+            const std::string at =
+                std::to_string(threads) + " threads, rect x " + std::to_string(rect.x);
+            EXPECT_EQ(img.GetPixel(200, 150), kClear) << at;
+            EXPECT_EQ(img.GetPixel(300, 150), kClear) << at;
+            EXPECT_NE(img.GetPixel(322, 150), 0u) << at;
+            EXPECT_EQ(img.GetPixel(60, 200), kClear) << at;
+        }
+    }
+    SetThreadCount(0);
+    SetMultiThreaded(true);
+}
+
 // Whether a column holds anything is decided over the whole rectangle, not the tile being
 // written: a faint pixel whose column is lit three tile rows down, far out of reach, is blurred
 // away; one in an empty column (in another strip of tiles) stays. Every thread count gives the

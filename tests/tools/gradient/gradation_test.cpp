@@ -6,8 +6,12 @@
 #include <limits>
 
 #include "base/numeric/pixel_value.h"
+#include "base/system/alloc_fault.h"
+#include "image/plain/gradient_draw.h"
 #include "image/plain/pixel_access.h"
 #include "image/raster/halftone.h"
+#include "tests/base/system/jumping_clock.h"
+#include "tools/gradient/gradient_table.h"
 
 namespace gradation_test {
 
@@ -431,6 +435,67 @@ TEST(GradationTest, SerialStopsWhenAskedTo) {
         EXPECT_EQ(image.GetPixel(63, 299), 0);
     } else {
         EXPECT_EQ(image.GetPixel(63, 299), 252);
+    }
+}
+
+// With every report due, a refusal reaches each tile renderer, which answers false (the tiles
+// finished by then stay drawn; the caller takes them back).
+TEST(GradationTest, TilesAnswerFalseWhenAskedToStop) {
+    const TJumpingClockScope clock;
+    const TGradientParam r = Line(0, 0, 300, 0);
+    Tiles8 image8(300, 300);
+    EXPECT_FALSE(
+        RenderGradationTiles8(image8, nullptr, TRect(300, 300), 0, 0, r, 0, 255, 0, CancelAtOnce));
+    Tiles32 image32(300, 300);
+    EXPECT_FALSE(RenderGradationTiles32(image32, nullptr, TRect(300, 300), 0, 0, r, 0xFF000000u,
+                                        0xFFFFFFFFu, 0, CancelAtOnce));
+    TGradientTable32 table32;
+    TGradientTable64 table64;
+    PrepareGradientTables(CGradient::MakeDefault(L"fb"), 0xFF000000u, 0xFFFFFFFFu, table32,
+                          table64);
+    Tiles32 table(300, 300);
+    EXPECT_FALSE(RenderGradientTiles32(table, nullptr, TRect(300, 300), 0, 0, r, table32.table,
+                                       CancelAtOnce));
+    // The same runs without a callback finish.
+    EXPECT_TRUE(
+        RenderGradationTiles8(image8, nullptr, TRect(300, 300), 0, 0, r, 0, 255, 0, nullptr));
+    EXPECT_TRUE(
+        RenderGradientTiles32(table, nullptr, TRect(300, 300), 0, 0, r, table32.table, nullptr));
+}
+
+// Each tile allocation of a fill fails in turn: every renderer answers false, and the tiled ones
+// have drawn nothing (the tiles are had before the first is drawn).
+TEST(GradationTest, ATileThatCannotBeHadAnswersFalse) {
+    const TGradientParam r = Line(0, 0, 300, 0);
+    TGradientTable32 table32;
+    TGradientTable64 table64;
+    PrepareGradientTables(CGradient::MakeDefault(L"fb"), 0xFF000000u, 0xFFFFFFFFu, table32,
+                          table64);
+    for (int path = 0; path < 3; ++path) {
+        bool finished = false;
+        for (int64_t n = 1; n < 100 && !finished; ++n) {
+            Tiles32 image(300, 300);
+            FillNoise(image, 7, true);
+            Tiles32 before;
+            CopyPixels(before, image);
+            ArmAllocationFailure(n);
+            bool ok = false;
+            if (path == 0)
+                ok = RenderGradation32(image, nullptr, TRect(300, 300), 0, 0, r, 0xFF000000u,
+                                       0xFFFFFFFFu, 0, nullptr);
+            else if (path == 1)
+                ok = RenderGradationTiles32(image, nullptr, TRect(300, 300), 0, 0, r, 0xFF000000u,
+                                            0xFFFFFFFFu, 0, nullptr);
+            else
+                ok = RenderGradientTiles32(image, nullptr, TRect(300, 300), 0, 0, r, table32.table,
+                                           nullptr);
+            finished = !AllocationFailureFired();
+            DisarmAllocationFailure();
+            EXPECT_EQ(ok, finished) << path << " n " << n;
+            if (finished || path == 0) continue;
+            EXPECT_TRUE(SamePixels(image, before)) << path << " n " << n;
+        }
+        EXPECT_TRUE(finished) << path;
     }
 }
 

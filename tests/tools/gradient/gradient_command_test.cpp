@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
 #include "canvas/controller/tool_command_hooks.h"
 #include "engine/layer/layer_mask.h"
@@ -300,6 +301,84 @@ TEST(GradientTableCommandTest, SelectionGatesAndTheLockKeepsAlpha) {
     EXPECT_EQ(image.GetPixel(20, 15), 0x80191919u);
     EXPECT_EQ(image.GetPixel(80, 15), 0u);  // transparent stays so
     EXPECT_EQ(t.Labels().size(), 1u);
+}
+
+// --- Memory running out ------------------------------------------------------------------------
+
+struct TFaultCase {
+    int32_t kind;
+    bool selected;
+    bool custom;
+    bool parallel;
+};
+
+// A layer with tiles over part of it (the fill makes the rest), the selection and the mode of c.
+void PrepareFaultDoc(TGradientDoc& t, const TFaultCase& c) {
+    if (c.kind == kLayer8bpp)
+        t.Layer()->GetImage8().FillRect(0, 0, 140, 60, 90);
+    else
+        t.Layer()->GetImage32().FillRect(0, 0, 140, 60, 0x80102030u);
+    if (c.selected)
+        t.doc->GetSelection(t.doc->currentSelection)->mask.FillRect(20, 10, 200, 170, 200);
+    if (c.custom)
+        PrepareTables(t,
+                      Shaped(CGradient::MakeDefault(L"fb"), kGradientRadial, kSpreadReflect, true));
+}
+
+int FaultDrag(TGradientDoc& t) {
+    return t.ctl->DrawGradient(30.5, 20.5, 220.5, 170.5);
+}
+
+// Each allocation of a drag fails in turn, on 8- and 32-bit layers with and without a selection,
+// in both modes, serially and on the pool (the custom mode runs on tiles alone). A run that fails
+// leaves the layer as it was, no step to undo or redo, and a note for the window; one that goes
+// through draws what a run without failures draws. The walk ends with a run no failure reached.
+TEST(GradientFaultTest, EveryFailedAllocationLeavesTheLayerAsItWasWithoutAStep) {
+    std::vector<TFaultCase> cases;
+    for (const int32_t kind : {kLayer8bpp, kLayer32bpp})
+        for (const bool selected : {false, true}) {
+            cases.push_back({kind, selected, false, false});
+            cases.push_back({kind, selected, false, true});
+            cases.push_back({kind, selected, true, true});
+        }
+    for (const TFaultCase& c : cases) {
+        SetMultiThreaded(c.parallel);
+        const std::string where = std::to_string(c.kind) + (c.selected ? " selected" : "") +
+                                  (c.custom ? " custom" : "") + (c.parallel ? " parallel" : "");
+        std::vector<uint64_t> drawn;
+        {
+            TGradientDoc t(c.kind);
+            PrepareFaultDoc(t, c);
+            ASSERT_NE(FaultDrag(t), 0) << where;
+            drawn = Snapshot(*t.Layer());
+        }
+        bool finished = false;
+        int refused = 0;
+        for (int64_t n = 1; n < 5000 && !finished; ++n) {
+            TGradientDoc t(c.kind);
+            PrepareFaultDoc(t, c);
+            const std::vector<uint64_t> before = Snapshot(*t.Layer());
+            ArmAllocationFailure(n);
+            const int flags = FaultDrag(t);
+            finished = !AllocationFailureFired();
+            DisarmAllocationFailure();
+            const std::string at = where + " n " + std::to_string(n);
+            if (t.Labels().empty()) {
+                ++refused;
+                ASSERT_EQ(flags, 0) << at;
+                ASSERT_EQ(Snapshot(*t.Layer()), before) << at;
+                ASSERT_FALSE(t.undo->CanRedo()) << at;
+                ASSERT_TRUE(t.ctl->TakeOutOfMemory()) << at;
+                continue;
+            }
+            ASSERT_EQ(t.Labels().size(), 1u) << at;
+            ASSERT_EQ(Snapshot(*t.Layer()), drawn) << at;
+            ASSERT_FALSE(t.ctl->TakeOutOfMemory()) << at;
+        }
+        EXPECT_TRUE(finished) << where;
+        EXPECT_GT(refused, 0) << where;
+    }
+    SetMultiThreaded(true);
 }
 
 }  // namespace gradient_command_test
