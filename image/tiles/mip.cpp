@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -648,77 +649,63 @@ TDestSpan DestSpanOf(const CImageTile<D, 128>& dst, const TTileRange& range) {
     return d;
 }
 
-// One worker's share of a level rebuilt tile by tile: the destination tiles of the span whose
-// row-major index is slot mod stride. Each tile is planned, made, reduced and folded by the
-// worker itself, so a fresh tile's pages are first touched by the thread that fills it, and
-// workers own distinct tile slots.
+// A level rebuilt tile by tile over the destination tiles of the span, in row-major order. Each
+// tile is planned, made, reduced and folded by the thread that takes it, so a fresh tile's pages
+// are first touched by the thread that fills it, and threads own distinct tile slots.
 template <class S, class D>
-struct TLevelShare {
+struct TLevelRebuild {
     CImageTile<D, 128>* dst = nullptr;
     const CImageTile<S, 128>* src = nullptr;
     const TTileRange* range = nullptr;
     TDestSpan span;
     bool srcOk = false;
-    int slot = 0;
-    int stride = 1;
 };
 
 template <class S, class D>
-void RebuildLevelShare(TLevelShare<S, D>& share) {
-    const int cols = share.span.c1 - share.span.c0;
-    const int64_t count = int64_t(cols) * (share.span.r1 - share.span.r0);
-    for (int64_t i = share.slot; i < count; i += share.stride) {
-        const int dc = share.span.c0 + static_cast<int>(i % cols);
-        const int dr = share.span.r0 + static_cast<int>(i / cols);
-        TMipReduceRecord records[4];
-        TDestTask task;
-        if (!PlanDestTile(*share.dst, *share.src, share.srcOk, *share.range, dc, dr, records, task))
-            continue;
-        for (int k = 0; k < task.count; ++k) RunRecord(records[k], TDepth<S>::Kernel);
-        FinishTask(*share.dst, task, records);
-    }
+void RebuildDestTile(const TLevelRebuild<S, D>& level, int64_t i) {
+    const int cols = level.span.c1 - level.span.c0;
+    const int dc = level.span.c0 + static_cast<int>(i % cols);
+    const int dr = level.span.r0 + static_cast<int>(i / cols);
+    TMipReduceRecord records[4];
+    TDestTask task;
+    if (!PlanDestTile(*level.dst, *level.src, level.srcOk, *level.range, dc, dr, records, task))
+        return;
+    for (int k = 0; k < task.count; ++k) RunRecord(records[k], TDepth<S>::Kernel);
+    FinishTask(*level.dst, task, records);
 }
 
 template <class S, class D>
-void RebuildLevelShareJob(TParallelFuncParam* param) {
-    RebuildLevelShare(*static_cast<TLevelShare<S, D>*>(TParallelFuncParam::GetItem(param)));
+void RebuildDestTileJob(void* context, int64_t i) {
+    RebuildDestTile(*static_cast<const TLevelRebuild<S, D>*>(context), i);
 }
 
-// Rebuilds the destination tiles that source tiles of the range feed: pooled, whole destination
-// tiles are spread over the workers once the range reaches 16 source tiles (below that, and
-// unpooled, on the calling thread).
+// Rebuilds the destination tiles that source tiles of the range feed: pooled, the tiles go to
+// the calling thread and the workers as each takes the next (no thread waits for a worker the
+// system has yet to run), once the range reaches 16 source tiles; below that, and unpooled, all
+// on the calling thread.
 template <class S, class D>
 void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
                   bool pooled) {
     const TDestSpan span = DestSpanOf(dst, range);
     if (span.Empty()) return;
-    TLevelShare<S, D> whole;
-    whole.dst = &dst;
-    whole.src = &src;
-    whole.range = &range;
-    whole.span = span;
-    whole.srcOk = src.tiles != nullptr && src.fills != nullptr;
+    TLevelRebuild<S, D> level;
+    level.dst = &dst;
+    level.src = &src;
+    level.range = &range;
+    level.span = span;
+    level.srcOk = src.tiles != nullptr && src.fills != nullptr;
     const int64_t sc0 = std::max<int64_t>(range.c0, 0), sr0 = std::max<int64_t>(range.r0, 0);
     const int64_t sc1 = std::min<int64_t>(range.c1, src.columns);
     const int64_t sr1 = std::min<int64_t>(range.r1, src.rows);
     const int64_t sourceTiles = (sc1 > sc0 && sr1 > sr0) ? (sc1 - sc0) * (sr1 - sr0) : 0;
     const int64_t destTiles = int64_t(span.c1 - span.c0) * (span.r1 - span.r0);
-    const int workers = static_cast<int>(std::min<int64_t>(GetThreadCount(0), destTiles));
-    if (!pooled || sourceTiles < 16 || workers < 2 || !IsMultiThreaded()) {
-        RebuildLevelShare(whole);
+    if (!pooled || sourceTiles < 16 || destTiles < 2 || GetThreadCount(0) < 2 ||
+        !IsMultiThreaded()) {
+        for (int64_t i = 0; i < destTiles; ++i) RebuildDestTile(level, i);
         return;
     }
     __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
-    std::vector<TLevelShare<S, D>> shares(static_cast<size_t>(workers), whole);
-    std::vector<void*> items(shares.size());
-    for (size_t t = 0; t < shares.size(); ++t) {
-        shares[t].slot = static_cast<int>(t);
-        shares[t].stride = workers;
-        items[t] = &shares[t];
-    }
-    TParallelFunc run(&RebuildLevelShareJob<S, D>);
-    run.threads = workers;
-    run.Run(items);
+    RunIndexQueue(&RebuildDestTileJob<S, D>, &level, destTiles, 0);
 }
 
 template <class S>
