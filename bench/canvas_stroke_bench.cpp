@@ -345,6 +345,7 @@ public:
         for (const char* name :
              {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn", "BM_BareEngine"}) {
             const double t = Time(name), c = CpuTime(name);
+            if (t <= 0.0) continue;  // not run (filtered out)
             std::printf("%-28s %14.3f %8.3f %14.3f %8.3f\n", name, t * 1000.0 / kSamples,
                         Ratio(t, bare), c * 1000.0 / kSamples, Ratio(c, bareCpu));
         }
