@@ -7,11 +7,15 @@
 // for half a second (caches, the tile pool and the pages of the images it paints) and then
 // runs for two, so a figure averages a hundred strokes or more. Under load, run it with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that the three take
-// turns; a second table then sets the fastest repetitions side by side.
+// turns; a second table then sets the fastest repetitions side by side. Two further runs stroke
+// the canvas (thread on, thread off) and the bare engine in turn, one after the other, so that
+// both sides meet the same load; their table of medians is the figure to trust on a shared
+// machine.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "bench/paired_timing.h"
 #include "bench/ratio_reporter.h"
 #include "brush/engine/brush_engine.h"
 #include "brush/engine/brush_manager.h"
@@ -163,47 +168,51 @@ void BM_CanvasStrokeThreadOn(benchmark::State& state) {
     BM_CanvasStroke(state, true);
 }
 
-// The bare engine on a layer, its backup and the work buffer of the document's size.
-void BM_BareEngine(benchmark::State& state) {
-    TCapturedStroke& c = Captured();
-    if (!c.valid) {
-        // Run alone or first (interleaved repetitions): one canvas stroke, untimed, gives the
-        // points.
-        TBenchCanvas canvas;
-        if (canvas.Make(false)) canvas.Stroke();
-    }
-    if (!c.valid) {
-        state.SkipWithError("no canvas stroke to repeat");
-        return;
-    }
+// The bare engine on a layer, its backup and the work buffer of the document's size, painting
+// the points of the last canvas stroke.
+struct TBareEngine {
     neet::CBrushWorkBuffer work;
     neet::CImageTile32 layer, backup;
-    if (!work.Prepare(kDocumentSide, kDocumentSide) ||
-        !work.ResizeStrokeImages(kDocumentSide, kDocumentSide) ||
-        !layer.Resize(kDocumentSide, kDocumentSide) ||
-        !backup.Resize(kDocumentSide, kDocumentSide)) {
-        state.SkipWithError("no memory");
-        return;
-    }
+    neet::CBrushInfo brush;
     // The engine, its input and the segment grid stay from stroke to stroke, as the brush
     // manager and the brush tool keep theirs: a fresh engine a stroke would make its buffers
     // anew inside the timed stroke, which the canvas never does.
-    neet::CBrushInfo brush = c.brush;
     neet::CBrushEngine engine;
     neet::CStrokeInput input;
-    input.SetBrush(&brush);
     neet::CDirtyTileGrid grid;
-    long faults = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+
+    // Empty when ready, else why not.
+    const char* Make() {
+        TCapturedStroke& c = Captured();
+        if (!c.valid) {
+            // Run alone or first (interleaved repetitions): one canvas stroke, untimed, gives
+            // the points.
+            TBenchCanvas canvas;
+            if (canvas.Make(false)) canvas.Stroke();
+        }
+        if (!c.valid) return "no canvas stroke to repeat";
+        if (!work.Prepare(kDocumentSide, kDocumentSide) ||
+            !work.ResizeStrokeImages(kDocumentSide, kDocumentSide) ||
+            !layer.Resize(kDocumentSide, kDocumentSide) ||
+            !backup.Resize(kDocumentSide, kDocumentSide))
+            return "no memory";
+        brush = c.brush;
+        input.SetBrush(&brush);
+        return "";
+    }
+
+    // Untimed, before each stroke.
+    void Prepare() {
         layer.ClearToDefault();
         work.Clear(true);
         // What the brush tool clears at a stroke's end.
         input.Clear();
         engine.strokeRect = neet::TRect();
         engine.strokeGrid.Reset();
-        state.ResumeTiming();
-        const long before = MinorFaults();
+    }
+
+    void Stroke() {
+        const TCapturedStroke& c = Captured();
         engine.SetBrushKind(brush.kind);
         engine.StartTimer();
         for (const neet::TStrokePoint& p : c.points) {
@@ -217,12 +226,64 @@ void BM_BareEngine(benchmark::State& state) {
             grid.Resize(kDocumentSide, kDocumentSide, 128, true);
             benchmark::DoNotOptimize(engine.DrawSegment(input, c.settings, count, rect, grid));
         }
+    }
+};
+
+void BM_BareEngine(benchmark::State& state) {
+    TBareEngine bare;
+    const char* why = bare.Make();
+    if (*why) {
+        state.SkipWithError(why);
+        return;
+    }
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bare.Prepare();
+        state.ResumeTiming();
+        const long before = MinorFaults();
+        bare.Stroke();
         faults += MinorFaults() - before;
     }
     state.counters["faults_per_stroke"] = double(faults) / double(state.iterations());
     state.counters["us_per_sample"] =
         benchmark::Counter(double(kSamples) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The canvas stroke and the bare engine's in turn within one run (which goes first alternates),
+// so that both meet the same load of a shared machine: the medians of each side's strokes and
+// their ratio, by wall time and by the CPU time of every thread, are the steadiest figures of
+// this benchmark where others work beside it.
+void BM_CanvasBesideBareEngine(benchmark::State& state, bool threaded) {
+    TBareEngine bare;
+    const char* why = bare.Make();
+    TBenchCanvas canvas;
+    if (!*why && !canvas.Make(threaded)) why = "no canvas";
+    if (*why) {
+        state.SkipWithError(why);
+        return;
+    }
+    bool painted = false;
+    RunPaired(
+        state,
+        [&] {
+            canvas.Stroke();
+            painted = true;
+        },
+        [&] { bare.Stroke(); }, ProcessCpuMs,
+        [&] {
+            if (painted) canvas.canvas->Undo();
+            painted = false;
+        },
+        [&] { bare.Prepare(); });
+}
+
+void BM_ThreadOnBesideBareEngine(benchmark::State& state) {
+    BM_CanvasBesideBareEngine(state, true);
+}
+void BM_ThreadOffBesideBareEngine(benchmark::State& state) {
+    BM_CanvasBesideBareEngine(state, false);
 }
 
 // The fastest of a run's repetitions: on a shared machine the slower ones are the others' load
@@ -246,6 +307,8 @@ void Configure(benchmark::internal::Benchmark* run) {
 BENCHMARK(BM_CanvasStrokeThreadOff)->Apply(Configure);
 BENCHMARK(BM_CanvasStrokeThreadOn)->Apply(Configure);
 BENCHMARK(BM_BareEngine)->Apply(Configure);
+BENCHMARK(BM_ThreadOnBesideBareEngine)->Apply(Configure);
+BENCHMARK(BM_ThreadOffBesideBareEngine)->Apply(Configure);
 
 // Prints the canvas's time per sample over the bare engine's after the console table, by wall
 // time and by the CPU time of every thread of the process (the canvas thread and the pool's
@@ -255,10 +318,23 @@ public:
     CRatioReporter() : CRatioReporterBase(false) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         CRatioReporterBase::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
-                run.aggregate_name == "min")
-                fastest_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            const bool paired = name.find("Beside") != std::string::npos;
+            if (paired && run.run_type == Run::RT_Iteration) {
+                // One set of medians a repetition.
+                std::vector<double>* side = paired_[name].data();
+                for (const char* counter : {"ours_ms", "peer_ms", "ours_cpu_ms", "peer_cpu_ms"}) {
+                    const auto c = run.counters.find(counter);
+                    side->push_back(c != run.counters.end() ? double(c->second) : 0.0);
+                    ++side;
+                }
+            } else if (!paired && run.run_type == Run::RT_Aggregate &&
+                       run.aggregate_name == "min") {
+                fastest_[name] = run.GetAdjustedRealTime();
+            }
+        }
     }
     void Finalize() override {
         CRatioReporterBase::Finalize();
@@ -269,8 +345,24 @@ public:
         for (const char* name :
              {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn", "BM_BareEngine"}) {
             const double t = Time(name), c = CpuTime(name);
+            if (t <= 0.0) continue;  // not run (filtered out)
             std::printf("%-28s %14.3f %8.3f %14.3f %8.3f\n", name, t * 1000.0 / kSamples,
                         Ratio(t, bare), c * 1000.0 / kSamples, Ratio(c, bareCpu));
+        }
+        if (!paired_.empty()) {
+            std::printf(
+                "\nIn turn with the bare engine (medians of strokes; of repetitions when any)\n"
+                "%-30s %9s %9s %8s %9s %9s %8s\n",
+                "", "wall us", "bare us", "ratio", "CPU us", "bare CPU", "ratio");
+            for (const auto& entry : paired_) {
+                const double ours = MedianOf(entry.second[0]), peer = MedianOf(entry.second[1]);
+                const double oursCpu = MedianOf(entry.second[2]);
+                const double peerCpu = MedianOf(entry.second[3]);
+                std::printf("%-30s %9.3f %9.3f %8.3f %9.3f %9.3f %8.3f\n", entry.first.c_str(),
+                            ours * 1000.0 / kSamples, peer * 1000.0 / kSamples, Ratio(ours, peer),
+                            oursCpu * 1000.0 / kSamples, peerCpu * 1000.0 / kSamples,
+                            Ratio(oursCpu, peerCpu));
+            }
         }
         const auto fastestBare = fastest_.find("BM_BareEngine");
         if (fastestBare == fastest_.end()) return;
@@ -283,6 +375,9 @@ public:
 
 private:
     std::map<std::string, double> fastest_;
+    // Per paired run: its medians of canvas wall, bare wall, canvas CPU and bare CPU
+    // milliseconds, one of each a repetition.
+    std::map<std::string, std::array<std::vector<double>, 4>> paired_;
 };
 
 }  // namespace

@@ -32,10 +32,16 @@ inline double MedianOf(std::vector<double> v) {
 }
 
 // cpuClock: ThreadCpuMs for work on the calling thread, ProcessCpuMs for work on the pool.
+// oursPrepare and peerPrepare, when given, run untimed before each turn of their side (to undo
+// what the last turn left, so every turn does the same work).
 inline void RunPaired(benchmark::State& state, const std::function<void()>& ours,
-                      const std::function<void()>& peer, double (*cpuClock)() = ThreadCpuMs) {
+                      const std::function<void()>& peer, double (*cpuClock)() = ThreadCpuMs,
+                      const std::function<void()>& oursPrepare = {},
+                      const std::function<void()>& peerPrepare = {}) {
     std::vector<double> wall[2], cpu[2];
-    const auto timed = [&](int who, const std::function<void()>& work) {
+    const auto timed = [&](int who, const std::function<void()>& work,
+                           const std::function<void()>& prepare) {
+        if (prepare) prepare();
         const auto w0 = std::chrono::steady_clock::now();
         const double c0 = cpuClock();
         work();
@@ -47,11 +53,11 @@ inline void RunPaired(benchmark::State& state, const std::function<void()>& ours
     bool oursFirst = true;
     for (auto _ : state) {
         if (oursFirst) {
-            timed(0, ours);
-            timed(1, peer);
+            timed(0, ours, oursPrepare);
+            timed(1, peer, peerPrepare);
         } else {
-            timed(1, peer);
-            timed(0, ours);
+            timed(1, peer, peerPrepare);
+            timed(0, ours, oursPrepare);
         }
         oursFirst = !oursFirst;
     }

@@ -119,11 +119,21 @@ TToolContext CMangaCanvasController::OwnerContext() const {
 void CMangaCanvasController::FillToolContext(TToolContext& c, double x, double y) const {
     c.tempMode = tempMode;
     c.noKey = keys.IsEmpty();
-    c.toolKeys = keys.AllowsToolKeys();
-    c.moveKeys = keys.AllowsMoveKeys();
-    c.ctrlChord = IsCtrlChord();
-    c.shiftChord = keys.IsExactlyKey(kVkShift);
-    c.combineMode = SelectCombineMode();
+    if (c.noKey) {
+        // No chord held, as through a stroke's every event: each chord test answers as for the
+        // empty chord, without taking the key state's lock once a test.
+        c.toolKeys = true;
+        c.moveKeys = true;
+        c.ctrlChord = false;
+        c.shiftChord = false;
+        c.combineMode = selectCombineOption;
+    } else {
+        c.toolKeys = keys.AllowsToolKeys();
+        c.moveKeys = keys.AllowsMoveKeys();
+        c.ctrlChord = IsCtrlChord();
+        c.shiftChord = keys.IsExactlyKey(kVkShift);
+        c.combineMode = SelectCombineMode();
+    }
     c.keyQuery = keyQuery;
     c.normalMode = IsNormalMode();
     c.freeTransform = IsFreeTransformActive();

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/tiles/tile_image.h"
@@ -535,7 +536,6 @@ struct TTileRange {
 struct TDestTask {
     int col = 0;
     int row = 0;
-    size_t first = 0;
     int count = 0;
     int keptMask = 0;
     void* pixels = nullptr;
@@ -570,7 +570,7 @@ void FinishTask(CImageTile<D, 128>& dst, const TDestTask& task, const TMipReduce
 template <class S, class D>
 bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool srcOk,
                   const TTileRange& range, int dc, int dr, TMipReduceRecord* records,
-                  TDestTask& task, int64_t& sourceTiles) {
+                  TDestTask& task) {
     using DP = typename CImageTile<D, 128>::Pixel;
     const int di = dc + dr * dst.columns;
     const bool dstAllocated = dst.tiles[di] != nullptr;
@@ -585,7 +585,6 @@ bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool s
             inRange[q] = true;
         } else if (range.Contains(sc, sr)) {
             inRange[q] = true;
-            ++sourceTiles;
             const int si = sc + sr * src.columns;
             fill[q] = src.fills[si];
             // A uniform tile counts as its value, so four alike make a fill here
@@ -650,120 +649,63 @@ TDestSpan DestSpanOf(const CImageTile<D, 128>& dst, const TTileRange& range) {
     return d;
 }
 
-// Rebuilds the destination tiles that source tiles of the range feed: serially, or with the
-// quadrant reductions handed to the pool as records once the range is large.
+// A level rebuilt tile by tile over the destination tiles of the span, in row-major order. Each
+// tile is planned, made, reduced and folded by the thread that takes it, so a fresh tile's pages
+// are first touched by the thread that fills it, and threads own distinct tile slots.
 template <class S, class D>
-void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
-                  bool parallel) {
-    const TDestSpan span = DestSpanOf(dst, range);
-    if (span.Empty()) return;
-    const bool srcOk = src.tiles != nullptr && src.fills != nullptr;
-
-    std::vector<TMipReduceRecord> records;
-    std::vector<TDestTask> tasks;
-    int64_t sourceTiles = 0;
-    for (int dr = span.r0; dr < span.r1; ++dr) {
-        for (int dc = span.c0; dc < span.c1; ++dc) {
-            TDestTask task;
-            task.first = records.size();
-            records.resize(task.first + 4);
-            const bool planned = PlanDestTile(dst, src, srcOk, range, dc, dr,
-                                              records.data() + task.first, task, sourceTiles);
-            records.resize(task.first + static_cast<size_t>(planned ? task.count : 0));
-            if (!planned) continue;
-            if (!parallel) {
-                for (int k = 0; k < task.count; ++k)
-                    RunRecord(records[task.first + static_cast<size_t>(k)], TDepth<S>::Kernel);
-                FinishTask(dst, task, records.data() + task.first);
-                records.clear();
-            } else {
-                tasks.push_back(task);
-            }
-        }
-    }
-    if (!parallel || records.empty()) return;
-    // Small ranges are not worth the pool.
-    if (sourceTiles < 16) {
-        for (TMipReduceRecord& r : records) RunRecord(r, TDepth<S>::Kernel);
-    } else {
-        __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
-        RunMipReduceJobs(records, TDepth<S>::Kernel, 0);
-    }
-    for (const TDestTask& task : tasks) FinishTask(dst, task, records.data() + task.first);
-}
-
-// One worker's share of a level rebuilt tile by tile: the destination tiles of the span whose
-// row-major index is slot mod stride. Each tile is planned, made, reduced and folded by the
-// worker itself, so a fresh tile's pages are first touched by the thread that fills it, and
-// workers own distinct tile slots.
-template <class S, class D>
-struct TLevelShare {
+struct TLevelRebuild {
     CImageTile<D, 128>* dst = nullptr;
     const CImageTile<S, 128>* src = nullptr;
     const TTileRange* range = nullptr;
     TDestSpan span;
     bool srcOk = false;
-    int slot = 0;
-    int stride = 1;
 };
 
 template <class S, class D>
-void RebuildLevelShare(TLevelShare<S, D>& share) {
-    const int cols = share.span.c1 - share.span.c0;
-    const int64_t count = int64_t(cols) * (share.span.r1 - share.span.r0);
-    int64_t unused = 0;
-    for (int64_t i = share.slot; i < count; i += share.stride) {
-        const int dc = share.span.c0 + static_cast<int>(i % cols);
-        const int dr = share.span.r0 + static_cast<int>(i / cols);
-        TMipReduceRecord records[4];
-        TDestTask task;
-        if (!PlanDestTile(*share.dst, *share.src, share.srcOk, *share.range, dc, dr, records, task,
-                          unused))
-            continue;
-        for (int k = 0; k < task.count; ++k) RunRecord(records[k], TDepth<S>::Kernel);
-        FinishTask(*share.dst, task, records);
-    }
+void RebuildDestTile(const TLevelRebuild<S, D>& level, int64_t i) {
+    const int cols = level.span.c1 - level.span.c0;
+    const int dc = level.span.c0 + static_cast<int>(i % cols);
+    const int dr = level.span.r0 + static_cast<int>(i / cols);
+    TMipReduceRecord records[4];
+    TDestTask task;
+    if (!PlanDestTile(*level.dst, *level.src, level.srcOk, *level.range, dc, dr, records, task))
+        return;
+    for (int k = 0; k < task.count; ++k) RunRecord(records[k], TDepth<S>::Kernel);
+    FinishTask(*level.dst, task, records);
 }
 
 template <class S, class D>
-void RebuildLevelShareJob(TParallelFuncParam* param) {
-    RebuildLevelShare(*static_cast<TLevelShare<S, D>*>(TParallelFuncParam::GetItem(param)));
+void RebuildDestTileJob(void* context, int64_t i) {
+    RebuildDestTile(*static_cast<const TLevelRebuild<S, D>*>(context), i);
 }
 
-// The same tiles as RebuildRange, with whole destination tiles spread over the pool once the
-// range reaches 16 source tiles (below that, on the calling thread).
+// Rebuilds the destination tiles that source tiles of the range feed: pooled, the tiles go to
+// the calling thread and the workers as each takes the next (no thread waits for a worker the
+// system has yet to run), once the range reaches 16 source tiles; below that, and unpooled, all
+// on the calling thread.
 template <class S, class D>
-void RebuildRangeByTiles(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src,
-                         const TTileRange& range) {
+void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
+                  bool pooled) {
     const TDestSpan span = DestSpanOf(dst, range);
     if (span.Empty()) return;
-    TLevelShare<S, D> whole;
-    whole.dst = &dst;
-    whole.src = &src;
-    whole.range = &range;
-    whole.span = span;
-    whole.srcOk = src.tiles != nullptr && src.fills != nullptr;
+    TLevelRebuild<S, D> level;
+    level.dst = &dst;
+    level.src = &src;
+    level.range = &range;
+    level.span = span;
+    level.srcOk = src.tiles != nullptr && src.fills != nullptr;
     const int64_t sc0 = std::max<int64_t>(range.c0, 0), sr0 = std::max<int64_t>(range.r0, 0);
     const int64_t sc1 = std::min<int64_t>(range.c1, src.columns);
     const int64_t sr1 = std::min<int64_t>(range.r1, src.rows);
     const int64_t sourceTiles = (sc1 > sc0 && sr1 > sr0) ? (sc1 - sc0) * (sr1 - sr0) : 0;
     const int64_t destTiles = int64_t(span.c1 - span.c0) * (span.r1 - span.r0);
-    const int workers = static_cast<int>(std::min<int64_t>(GetThreadCount(0), destTiles));
-    if (sourceTiles < 16 || workers < 2 || !IsMultiThreaded()) {
-        RebuildLevelShare(whole);
+    if (!pooled || sourceTiles < 16 || destTiles < 2 || GetThreadCount(0) < 2 ||
+        !IsMultiThreaded()) {
+        for (int64_t i = 0; i < destTiles; ++i) RebuildDestTile(level, i);
         return;
     }
     __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
-    std::vector<TLevelShare<S, D>> shares(static_cast<size_t>(workers), whole);
-    std::vector<void*> items(shares.size());
-    for (size_t t = 0; t < shares.size(); ++t) {
-        shares[t].slot = static_cast<int>(t);
-        shares[t].stride = workers;
-        items[t] = &shares[t];
-    }
-    TParallelFunc run(&RebuildLevelShareJob<S, D>);
-    run.threads = workers;
-    run.Run(items);
+    RunIndexQueue(&RebuildDestTileJob<S, D>, &level, destTiles, 0);
 }
 
 template <class S>
@@ -876,23 +818,11 @@ bool CImageTileMip<B, L>::RebuildAll() {
 
 namespace {
 
-// How a level's tiles are rebuilt: all on the calling thread, with the quadrant reductions
-// handed to the pool as records, or with whole destination tiles shared among the workers.
-enum class ERebuildForm { kSerial, kRecordJobs, kTileJobs };
-
-template <class S, class D>
-void RebuildRangeAs(ERebuildForm form, CImageTile<D, 128>& dst, const CImageTile<S, 128>& src,
-                    const TTileRange& range) {
-    if (form == ERebuildForm::kTileJobs)
-        RebuildRangeByTiles(dst, src, range);
-    else
-        RebuildRange(dst, src, range, form == ERebuildForm::kRecordJobs);
-}
-
-// Runs one pass per level over the base rectangle; false when there is nothing to do.
+// Runs one pass per level over the base rectangle, pooled or all on the calling thread; false
+// when there is nothing to do.
 template <class B, class L>
 bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* levels,
-                       const TRect& rect, int levelCount, ERebuildForm form, int firstLevel = 1) {
+                       const TRect& rect, int levelCount, bool pooled, int firstLevel = 1) {
     if (!base || rect.w <= 0 || rect.h <= 0) return false;
     levelCount = std::min(levelCount, kMipLevelCount);
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
@@ -904,9 +834,9 @@ bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* leve
         if (!dst) break;  // each level comes from the one above
         const TTileRange range = LevelRange(x0, y0, x1, y1, i);
         if (i == 0)
-            RebuildRangeAs(form, *dst, *base, range);
+            RebuildRange(*dst, *base, range, pooled);
         else if (levels[i - 1])
-            RebuildRangeAs(form, *dst, *levels[i - 1], range);
+            RebuildRange(*dst, *levels[i - 1], range, pooled);
     }
     return true;
 }
@@ -918,19 +848,18 @@ bool CImageTileMip<B, L>::RebuildFull() {
     if (!base) return false;
     // An empty base has no rectangle to rebuild over; its levels still become zeros.
     if (base->width <= 0 || base->height <= 0) return RebuildLevels();
-    RebuildRectLevels(base, levels, TRect(0, 0, base->width, base->height), kMipLevelCount,
-                      ERebuildForm::kTileJobs);
+    RebuildRectLevels(base, levels, TRect(0, 0, base->width, base->height), kMipLevelCount, true);
     return true;
 }
 
 template <class B, class L>
 bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect, int levelCount) {
-    return RebuildRectLevels(base, levels, rect, levelCount, ERebuildForm::kSerial);
+    return RebuildRectLevels(base, levels, rect, levelCount, false);
 }
 
 template <class B, class L>
 bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount, int firstLevel) {
-    return RebuildRectLevels(base, levels, rect, levelCount, ERebuildForm::kRecordJobs, firstLevel);
+    return RebuildRectLevels(base, levels, rect, levelCount, true, firstLevel);
 }
 
 template <class B, class L>
