@@ -217,12 +217,19 @@ TEST(BrushPresets, NumbersOutsideTheTablesLeaveTheBrush) {
     }
 }
 
-TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
+// A temporary script folder holding the built-in scripts for the length of a test.
+struct TScriptFolder {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const std::wstring folder = QDir(dir.path()).absolutePath().toStdWString() + L"/";
     const std::wstring previous = GetScriptFolder();
-    SetScriptFolder(folder);
+    TScriptFolder() { SetScriptFolder(folder); }
+    ~TScriptFolder() { SetScriptFolder(previous); }
+};
+
+TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
+    TScriptFolder scripts;
+    const std::wstring& folder = scripts.folder;
+    ASSERT_TRUE(scripts.dir.isValid());
     ASSERT_TRUE(CopyBuiltInScripts(folder));
 
     const struct {
@@ -263,7 +270,6 @@ TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
     CBrushInfo brush;
     ASSERT_TRUE(MakePresetBrush(brush, 29));
     EXPECT_EQ(brush.options.count, 0);
-    SetScriptFolder(previous);
 }
 
 // The option table, its values and the size a script preset took from its script.
@@ -280,11 +286,9 @@ std::wstring ScriptTable(const CBrushInfo& brush) {
 // Making a script preset again gives the same brush, and a script changed, broken or put back in
 // between gives the brush of the text the folder holds at that moment.
 TEST(BrushPresets, AScriptPresetIsMadeFromItsScriptsTextAtEachMaking) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::wstring folder = QDir(dir.path()).absolutePath().toStdWString() + L"/";
-    const std::wstring previous = GetScriptFolder();
-    SetScriptFolder(folder);
+    TScriptFolder scripts;
+    const std::wstring& folder = scripts.folder;
+    ASSERT_TRUE(scripts.dir.isValid());
     ASSERT_TRUE(CopyBuiltInScripts(folder));
     QFile file(QString::fromStdWString(folder + L"marker.bs"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -314,7 +318,6 @@ TEST(BrushPresets, AScriptPresetIsMadeFromItsScriptsTextAtEachMaking) {
     EXPECT_EQ(make().substr(0, 2), L"0 ");
     write(original);
     EXPECT_EQ(make(), first);
-    SetScriptFolder(previous);
 }
 
 }  // namespace brush_presets_test
