@@ -568,6 +568,11 @@ public:
 // Strokes of the script kind begun in this process (one per stroke, not per symmetry copy).
 uint32_t GetScriptStrokeCount();
 
+// The text a script brush with script file `name` runs (a bare name is looked up in the script
+// folder), as LoadScript reads it; false with `error` set when the file is too large, empty for
+// a missing or unreadable file (brush/script/script_host.cpp).
+bool ReadBrushScriptText(const std::wstring& name, std::string& text, std::string& error);
+
 // Painter of a kind; any kind outside 0..20 gets the pen painter.
 TPainter GetPainterForKind(int32_t kind);
 // Unions the dab's square (centre +- radius + 2) into its rectangle.

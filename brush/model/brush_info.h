@@ -261,6 +261,11 @@ public:
     // readName its name. Returns the script's load error (UTF-8), empty when it loads; other kinds
     // are left unchanged. Defined with the script host (brush/script/script_painter.cpp).
     std::string LoadScriptParams(bool applyDefaults, bool readName);
+    // LoadScriptParams(true, false) of a brush SetDefault made afresh and given only its kind
+    // and script file, as the built-in presets are made. A clean result is remembered per script
+    // file and text for the process: each window builds the preset list, and reading the option
+    // table runs the script a dozen times, each in a state of its own.
+    std::string LoadFreshScriptParams();
     bool IsScriptBrush() const { return kind == kBrushScript; }
     bool IsUnified() const { return kind == kBrushUnified; }
     bool IsKind20() const { return kind == kBrushLiquify; }

@@ -294,7 +294,7 @@ bool MakePresetBrush(CBrushInfo& brush, int n) {
         brush.options.scriptFile = entry.script;
         // The script gives the option table, its defaults and the size; a script missing from
         // the script folder leaves a brush without options that paints nothing.
-        brush.LoadScriptParams(true, false);
+        brush.LoadFreshScriptParams();
         brush.name = entry.name;
         return true;
     }

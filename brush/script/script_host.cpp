@@ -153,6 +153,10 @@ void CBrushEngine::LoadScript(CStrokeInput& input) {
     ChargeScriptRun(instance, status, message);
 }
 
+bool ReadBrushScriptText(const std::wstring& name, std::string& text, std::string& error) {
+    return ReadScriptText(ScriptPath(name), text, error);
+}
+
 int64_t CBrushEngine::ScriptTimeLeft() const {
     return kScriptStrokeBudgetMs - scriptState.strokeMs;
 }

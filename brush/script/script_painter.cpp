@@ -2,6 +2,8 @@
 // the reading of a script brush's option table from its script.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "base/numeric/clamped_int.h"
@@ -20,6 +22,14 @@ constexpr double kCoordLimit = double(1 << 28);
 int ClampedTrunc(double v) {
     return TruncToIntWithin(v, kCoordLimit);
 }
+
+// A fresh brush after its script filled its table, with the text it ran.
+struct TFreshParams {
+    std::string text;
+    CBrushInfo brush;
+};
+std::mutex g_freshLock;
+std::map<std::wstring, TFreshParams> g_fresh;  // by script file
 
 }  // namespace
 
@@ -134,6 +144,30 @@ std::string CBrushInfo::LoadScriptParams(bool applyDefaults, bool readName) {
         std::wstring scriptName;
         if (engine.ReadDefaultName(input, scriptName) && !scriptName.empty()) name = scriptName;
         keep();
+    }
+    return result;
+}
+
+std::string CBrushInfo::LoadFreshScriptParams() {
+    std::string text;
+    std::string error;
+    // Only the text decides the table of a fresh brush; a script that cannot be read is read
+    // again each time.
+    const bool readable = kind == kBrushScript &&
+                          ReadBrushScriptText(options.scriptFile, text, error) && !text.empty();
+    if (readable) {
+        const std::lock_guard<std::mutex> lock(g_freshLock);
+        const auto found = g_fresh.find(options.scriptFile);
+        if (found != g_fresh.end() && found->second.text == text) {
+            *this = found->second.brush;
+            return std::string();
+        }
+    }
+    const std::string result = LoadScriptParams(true, false);
+    // A run stopped by a limit may end otherwise another time.
+    if (readable && result.empty()) {
+        const std::lock_guard<std::mutex> lock(g_freshLock);
+        g_fresh[options.scriptFile] = TFreshParams{text, *this};
     }
     return result;
 }

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <map>
+#include <mutex>
+
 #include "formats/gradient/gradient_file.h"
 #include "image/plain/gradient_edit.h"
 #include "ui/dialogs/gradient/grad_text.h"
@@ -81,14 +84,28 @@ std::wstring Text(int id, const char* suffix = "") {
 
 bool loadBuiltinGradient(const QString& name, const QString& display,
                          std::vector<neet::CGradient>& list) {
-    initGradientResources();
-    // Read from the embedded bytes: a copy under a fixed name in a shared folder could be
-    // replaced by anyone between writing and reading it.
-    QFile file(":/grads/" + name + ".mdg");
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
+    // The embedded bytes never change, so each is decoded once per process; every window
+    // builds the default list.
+    static std::mutex lock;
+    static std::map<QString, neet::CGradient> decoded;
     neet::CGradient g;
-    if (!neet::DecodeGradientMDG(bytes.constData(), size_t(bytes.size()), g)) return false;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        auto found = decoded.find(name);
+        if (found == decoded.end()) {
+            initGradientResources();
+            // Read from the embedded bytes: a copy under a fixed name in a shared folder could
+            // be replaced by anyone between writing and reading it.
+            QFile file(":/grads/" + name + ".mdg");
+            if (!file.open(QIODevice::ReadOnly)) return false;
+            const QByteArray bytes = file.readAll();
+            neet::CGradient fresh;
+            if (!neet::DecodeGradientMDG(bytes.constData(), size_t(bytes.size()), fresh))
+                return false;
+            found = decoded.emplace(name, std::move(fresh)).first;
+        }
+        g = found->second;
+    }
     g.name = display.toStdWString();
     g.SetRevertPoint();
     g.SetStoredFlag(true);

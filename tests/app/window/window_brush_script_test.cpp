@@ -659,19 +659,30 @@ TEST_F(WindowBrushScript, HostileScriptsStopWithAnErrorInsteadOfFreezing) {
     struct TCase {
         const char* name;
         const char* script;
+        const char* limit;  // the limit that stops it, as the status line names it
     };
+    const char* const timeLimit = "time limit";
+    const char* const memoryLimit = "memory limit";
     const TCase cases[] = {
-        {"endless load", "while true do end\nfunction main(x, y, p) return 1 end\n"},
-        {"endless main", "function main(x, y, p) while true do end end\n"},
+        {"endless load", "while true do end\nfunction main(x, y, p) return 1 end\n", timeLimit},
+        {"endless main", "function main(x, y, p) while true do end end\n", timeLimit},
         {"endless last",
-         "function main(x, y, p) return 1 end\nfunction last(x, y, p) while true do end end\n"},
+         "function main(x, y, p) return 1 end\nfunction last(x, y, p) while true do end end\n",
+         timeLimit},
+        // Strings of up to a kilobyte made by concatenation and kept alive one by one until the
+        // cap refuses the next block. Their lengths vary, so the string table's hash (seeded by
+        // the length, sampling every 33rd character) tells them apart: strings that differ
+        // only in their last characters would share a few hash chains, and walking those, not
+        // the memory, would be what the run spends its time on.
         {"memory bomb",
          "function main(x, y, p)\n  local t = {}\n  local s = string.rep('x', 1024)\n"
-         "  for i = 1, 1e9 do t[i] = s .. i end\nend\n"},
-        {"memory bomb at load", "local s = 'x'\nwhile true do s = s .. s end\n"},
+         "  for i = 1, 1e9 do t[i] = s:sub(i % 512) .. i end\nend\n",
+         memoryLimit},
+        {"memory bomb at load", "local s = 'x'\nwhile true do s = s .. s end\n", memoryLimit},
         {"endless param",
          "function param1() while true do end end\n"
-         "function main(x, y, p) return 1 end\n"},
+         "function main(x, y, p) return 1 end\n",
+         timeLimit},
     };
     DialogBS* dialog = Open();
     ASSERT_TRUE(dialog);
@@ -685,6 +696,8 @@ TEST_F(WindowBrushScript, HostileScriptsStopWithAnErrorInsteadOfFreezing) {
         SetTextAndExecute(dialog, c.script);
         const int64_t spent = neet::script_step_clock::ThreadScriptMs() - before;
         EXPECT_TRUE(dialog->statusIsError()) << dialog->statusLabel()->text().toStdString();
+        EXPECT_TRUE(dialog->statusLabel()->text().contains(c.limit))
+            << dialog->statusLabel()->text().toStdString();
         EXPECT_EQ(dialog->codeEditor()->toPlainText(), c.script);
         EXPECT_LE(spent, neet::kScriptLoadBudgetMs + neet::kScriptCallBudgetMs);
         // The window's timers still fire after the run.

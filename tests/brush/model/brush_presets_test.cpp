@@ -217,12 +217,19 @@ TEST(BrushPresets, NumbersOutsideTheTablesLeaveTheBrush) {
     }
 }
 
-TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
+// A temporary script folder holding the built-in scripts for the length of a test.
+struct TScriptFolder {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const std::wstring folder = QDir(dir.path()).absolutePath().toStdWString() + L"/";
     const std::wstring previous = GetScriptFolder();
-    SetScriptFolder(folder);
+    TScriptFolder() { SetScriptFolder(folder); }
+    ~TScriptFolder() { SetScriptFolder(previous); }
+};
+
+TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
+    TScriptFolder scripts;
+    const std::wstring& folder = scripts.folder;
+    ASSERT_TRUE(scripts.dir.isValid());
     ASSERT_TRUE(CopyBuiltInScripts(folder));
 
     const struct {
@@ -263,7 +270,54 @@ TEST(BrushPresets, ScriptPresetsReadTheirEmbeddedScripts) {
     CBrushInfo brush;
     ASSERT_TRUE(MakePresetBrush(brush, 29));
     EXPECT_EQ(brush.options.count, 0);
-    SetScriptFolder(previous);
+}
+
+// The option table, its values and the size a script preset took from its script.
+std::wstring ScriptTable(const CBrushInfo& brush) {
+    std::wstring t = std::to_wstring(brush.options.count) + L" size " +
+                     std::to_wstring(brush.GetSize()) + L" min " + std::to_wstring(brush.minR);
+    for (int i = 0; i < brush.options.count; ++i)
+        t += L"; " + brush.options.names[i] + L" " + std::to_wstring(brush.options.mins[i]) +
+             L".." + std::to_wstring(brush.options.maxs[i]) + L" = " +
+             std::to_wstring(brush.options.values[i]);
+    return t;
+}
+
+// Making a script preset again gives the same brush, and a script changed, broken or put back in
+// between gives the brush of the text the folder holds at that moment.
+TEST(BrushPresets, AScriptPresetIsMadeFromItsScriptsTextAtEachMaking) {
+    TScriptFolder scripts;
+    const std::wstring& folder = scripts.folder;
+    ASSERT_TRUE(scripts.dir.isValid());
+    ASSERT_TRUE(CopyBuiltInScripts(folder));
+    QFile file(QString::fromStdWString(folder + L"marker.bs"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    auto write = [&file](const QByteArray& text) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+    };
+    auto make = [] {
+        CBrushInfo brush;
+        EXPECT_TRUE(MakePresetBrush(brush, 29));
+        EXPECT_EQ(brush.name, L"Marker");
+        return ScriptTable(brush);
+    };
+
+    const std::wstring first = make();
+    EXPECT_GE(first.find(L';'), size_t(2)) << first;  // the built-in script has options
+    EXPECT_EQ(make(), first);
+    write(
+        "function param1() return 'Width', 0, 50, 7 end\n"
+        "function default_size() return 30, 0.25 end\n"
+        "function main(x, y, p) return 1 end\n");
+    EXPECT_EQ(make(), L"1 size 30.000000 min 0.250000; Width 0..50 = 7");
+    write("function param1( return end\n");
+    EXPECT_EQ(make().substr(0, 2), L"0 ");
+    write(original);
+    EXPECT_EQ(make(), first);
 }
 
 }  // namespace brush_presets_test

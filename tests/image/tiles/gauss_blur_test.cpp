@@ -367,29 +367,33 @@ TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
     const TQuotientKind kinds[] = {TQuotientKind::kOpaqueWhite, TQuotientKind::kOneColourAnyAlpha,
                                    TQuotientKind::kNoise,       TQuotientKind::kClearWithColour,
                                    TQuotientKind::kOpaqueNoise, TQuotientKind::kOpaqueButOne};
-    int levels = 0;
-    for (int level = kCpuSse2; level < kCpuLevels; ++level) {
-        if (!SetGaussBlurKernelLevel(level)) continue;
-        ++levels;
-        for (const TQuotientKind kind : kinds) {
-            std::mt19937 rng(unsigned(kind) * 7 + 1);
-            // Rows along the long side, then columns down it.
-            for (const bool rows : {true, false}) {
-                const int w = rows ? 700 : 21, h = rows ? 3 : 700;
-                CImageTile32 source(w, h);
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        source.SetPixel(x, y, QuotientPixel(kind, rng, rows ? x : y));
-                const CImageFilter ctx = Context(w, h);
-                for (const double radius : {100.0, 2.5}) {
-                    CImageTile32 got(w, h), want(w, h);
-                    if (rows) {
+    std::vector<int> levels;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level)
+        if (SetGaussBlurKernelLevel(level)) levels.push_back(level);
+    // The reference does not depend on the level: each one is worked out once for all levels.
+    for (const TQuotientKind kind : kinds) {
+        std::mt19937 rng(unsigned(kind) * 7 + 1);
+        // Rows along the long side, then columns down it.
+        for (const bool rows : {true, false}) {
+            const int w = rows ? 700 : 21, h = rows ? 3 : 700;
+            CImageTile32 source(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    source.SetPixel(x, y, QuotientPixel(kind, rng, rows ? x : y));
+            const CImageFilter ctx = Context(w, h);
+            for (const double radius : {100.0, 2.5}) {
+                CImageTile32 want(w, h);
+                if (rows)
+                    gauss_reference::GaussRows(ctx, want, source, radius);
+                else
+                    gauss_reference::GaussColumns(ctx, want, source, radius);
+                for (const int level : levels) {
+                    ASSERT_TRUE(SetGaussBlurKernelLevel(level));
+                    CImageTile32 got(w, h);
+                    if (rows)
                         ASSERT_TRUE(CGaussBlur::GaussRows(ctx, got, source, radius));
-                        gauss_reference::GaussRows(ctx, want, source, radius);
-                    } else {
+                    else
                         ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, got, source, radius));
-                        gauss_reference::GaussColumns(ctx, want, source, radius);
-                    }
                     std::string where;
                     EXPECT_TRUE(SameImage(got, want, &where))
                         << "level " << level << " kind " << int(kind) << " rows " << rows
@@ -399,7 +403,7 @@ TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
         }
     }
     SetGaussBlurKernelLevel(-1);
-    EXPECT_GE(levels, 1);
+    EXPECT_GE(levels.size(), 1u);
 }
 
 // Opaque lines and bands sum their plain channels; a whole blur of an opaque picture with one

@@ -12,97 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "base/geometry/polyline.h"
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
 #include "image/plain/image.h"
 #include "image/tiles/mask_grow.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/mask_reference.h"
 
 namespace neet {
 namespace mask_grow_test {
 
-// A plain copy of a mask: w x h values in row order.
-struct TPlain {
-    int w = 0, h = 0;
-    std::vector<int> v;
-    int At(int x, int y, int outside) const {
-        if (x < 0 || y < 0 || x >= w || y >= h) return outside;
-        return v[size_t(y) * w + x];
-    }
-};
-
-TPlain ToPlain(const CImageTile8& m) {
-    TPlain p;
-    p.w = m.width;
-    p.h = m.height;
-    for (int y = 0; y < m.height; ++y)
-        for (int x = 0; x < m.width; ++x) p.v.push_back(m.GetPixel(x, y));
-    return p;
-}
-
-TPlain ToPlain(const CImageTile1& m) {
-    TPlain p;
-    p.w = m.width;
-    p.h = m.height;
-    for (int y = 0; y < m.height; ++y)
-        for (int x = 0; x < m.width; ++x) p.v.push_back(m.GetPixel(x, y));
-    return p;
-}
-
-// Reference: the extreme over a window given by its rows (dy, half-width), outside reading
-// `outside`. A square is every row at half-width n.
-TPlain Window(const TPlain& s, const std::vector<std::pair<int, int>>& rows, bool isMax,
-              int outside) {
-    TPlain out = s;
-    for (int y = 0; y < s.h; ++y) {
-        for (int x = 0; x < s.w; ++x) {
-            int e = isMax ? 0 : 255;
-            for (const auto& r : rows)
-                for (int dx = -r.second; dx <= r.second; ++dx) {
-                    const int v = s.At(x + dx, y + r.first, outside);
-                    e = isMax ? std::max(e, v) : std::min(e, v);
-                }
-            out.v[size_t(y) * s.w + x] = e;
-        }
-    }
-    return out;
-}
-
-// Reference square by rows then columns (exact for a square); fast enough for large n.
-TPlain Square(const TPlain& s, int n, bool isMax, int outside) {
-    TPlain rows = Window(s, {{0, n}}, isMax, outside);
-    TPlain out = s;
-    for (int y = 0; y < s.h; ++y)
-        for (int x = 0; x < s.w; ++x) {
-            int e = isMax ? 0 : 255;
-            for (int dy = -n; dy <= n; ++dy) {
-                const int v = rows.At(x, y + dy, outside);
-                e = isMax ? std::max(e, v) : std::min(e, v);
-            }
-            out.v[size_t(y) * s.w + x] = e;
-        }
-    return out;
-}
-
-std::vector<std::pair<int, int>> DiscRows(int n) {
-    TDiscSpans spans;
-    MakeDiscSpans(spans, n);
-    std::vector<std::pair<int, int>> rows;
-    for (size_t k = 0; k + 1 < spans.size(); k += 2)
-        rows.push_back({spans[k].second, spans[k + 1].first});
-    return rows;
-}
-
-TPlain Cross(const TPlain& s, int n) {
-    TPlain a = Window(s, {{0, n}}, true, 0);
-    std::vector<std::pair<int, int>> column;
-    for (int dy = -n; dy <= n; ++dy) column.push_back({dy, 0});
-    TPlain b = Window(s, column, true, 0);
-    for (size_t i = 0; i < a.v.size(); ++i) a.v[i] = std::max(a.v[i], b.v[i]);
-    return a;
-}
+using mask_reference::Cross;
+using mask_reference::DiscRows;
+using mask_reference::ExpectSame;
+using mask_reference::Square;
+using mask_reference::ToPlain;
+using mask_reference::TPlain;
+using mask_reference::Window;
 
 // A mask over several tiles with uniform full tiles, blobs, grey values and lone pixels that
 // cross tile edges, with partial tiles at the right and bottom.
@@ -120,15 +47,6 @@ void FillRandom(CImageTile8& m, int w, int h, unsigned seed) {
         const int x = 128 + int(rng() % 128u), y = 128 + int(rng() % 128u);
         m.SetPixel(x, y, uint8_t(rng() % 200));
     }
-}
-
-void ExpectSame(const TPlain& got, const TPlain& want, const std::string& what) {
-    ASSERT_EQ(got.w, want.w) << what;
-    ASSERT_EQ(got.h, want.h) << what;
-    for (int y = 0; y < got.h; ++y)
-        for (int x = 0; x < got.w; ++x)
-            ASSERT_EQ(got.v[size_t(y) * got.w + x], want.v[size_t(y) * got.w + x])
-                << what << " at " << x << ", " << y;
 }
 
 // Pixels with a non-zero value, as (x, y) bounds.
@@ -576,12 +494,12 @@ TEST(MaskGrowTest, EveryAllocationFailureLeavesTheMaskAsItWas) {
         {"shrink", [](CImageTile8& x) { return ShrinkMask(x, 130); }},
         {"shrink round", [](CImageTile8& x) { return ShrinkRound(x, 6, 1); }},
     };
+    const TPlain before = ToPlain(source);
     for (const auto& op : ops) {
         int failures = 0;
         for (int64_t n = 1;; ++n) {
             CImageTile8 m;
             ASSERT_TRUE(m.CopyFrom(source));
-            const TPlain before = ToPlain(m);
             ArmAllocationFailure(n);
             const bool ok = op.second(m);
             const int64_t passed = AllocationPointsPassed();
@@ -601,6 +519,7 @@ TEST(MaskGrowTest, EveryAllocationFailureLeavesTheMaskAsItWas) {
     CImageTile1 bits(300, 280);
     bits.FillRect(20, 20, 100, 200, 1);
     bits.SetPixel(200, 200, 1);
+    const TPlain bitsBefore = ToPlain(bits);
     for (const bool gapsToo : {false, true}) {
         for (int64_t n = 1;; ++n) {
             CImageTile1 m, gaps;
@@ -614,7 +533,7 @@ TEST(MaskGrowTest, EveryAllocationFailureLeavesTheMaskAsItWas) {
                 break;
             }
             ASSERT_FALSE(ok) << n;
-            ExpectSame(ToPlain(m), ToPlain(bits), "1-bit grow n=" + std::to_string(n));
+            ExpectSame(ToPlain(m), bitsBefore, "1-bit grow n=" + std::to_string(n));
             EXPECT_FALSE(gaps.HasContent()) << n;
             ASSERT_LT(n, 3000);
         }

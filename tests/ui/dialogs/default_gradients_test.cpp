@@ -169,6 +169,26 @@ TEST(DefaultGradients, ResourceGradientsReadStraightFromTheEmbeddedBytes) {
     EXPECT_EQ(list[0].name, L"Shown");  // the restore point has the display name too
 }
 
+// A gradient edited after its load leaves the next load of the same resource as the bytes say,
+// under the next load's own name.
+TEST(DefaultGradients, EachLoadIsFreshWhateverBecameOfAnEarlierOne) {
+    std::vector<CGradient> list;
+    ASSERT_TRUE(loadBuiltinGradient("Z0_Citron", "One", list));
+    const std::vector<neet::TGradientStop> stops = list[0].stops;
+    ASSERT_GE(stops.size(), 2u);
+    list[0].stops.pop_back();
+    list[0].stops[0].position = 0.5;
+    list[0].name = L"Edited";
+    ASSERT_TRUE(loadBuiltinGradient("Z0_Citron", "Two", list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].stops, stops);
+    EXPECT_EQ(list[1].name, L"Two");
+    EXPECT_FALSE(list[1].IsModified());
+    list[1].Revert();
+    EXPECT_EQ(list[1].stops, stops);
+    EXPECT_EQ(list[1].name, L"Two");
+}
+
 TEST(DefaultGradients, AMissingResourceAddsNothing) {
     std::vector<CGradient> list = {CGradient::MakeDefault(L"kept")};
     for (const char* name : {"NoSuchGradient", "", "Z0_Retro.mdg"})
