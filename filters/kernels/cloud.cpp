@@ -143,7 +143,8 @@ bool CloudOf(const CImageFilter& job, Img& image, const typename Img::Pixel* ram
         j.y1 = b;
         return j;
     });
-    tile_rows::RunJobs(noise, true);
+    // The noise is most of the work: a stop is heard between its bands too.
+    if (!tile_rows::RunJobs(noise, true, job.progress)) return false;
     float lo = 99999.0f, hi = -99999.0f;
     for (const TNoiseJob& j : noise) {
         lo = std::min(lo, j.lo);

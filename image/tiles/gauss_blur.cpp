@@ -1596,7 +1596,9 @@ bool CGaussBlur::GaussWeights(double radius, std::vector<int>& weights) {
     if (!(radius > 0) || !(radius <= kDirectRadiusLimit)) return false;
     const int n = static_cast<int>(3 * radius);
     weights.resize(static_cast<size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i)
+    // Set apart: for a radius whose square is below the smallest double, 0 / 0 is not a number.
+    weights[0] = 64;
+    for (int i = 1; i <= n; ++i)
         weights[i] = static_cast<int>(std::exp(-(i * i) / (radius * 2 * radius)) * 64);
     return true;
 }

@@ -1,7 +1,7 @@
-// The applies of noise, speed lines and the Japanese pattern on a tall canvas: their results
-// pinned by a checksum of every layer's pixels, the same at one and at eight threads and with a
-// progress function that lets them go on, and a stop at the first or a middle report that leaves
-// every layer as it was and no step.
+// The applies of noise, cloud, sand, speed lines and the Japanese pattern on a tall canvas: their
+// results pinned by a checksum of every layer's pixels, the same at one and at eight threads and
+// with a progress function that lets them go on, and a stop at the first or a middle report that
+// leaves every layer as it was and no step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,6 +122,14 @@ std::vector<TCase> Cases() {
          {{kLayer1bpp, -1, "sa"}},
          centred(urchin, 120, 1000, 9),
          12222381575040817188ull},
+        {"cloud",
+         {{kLayer32bpp, -1, "sa"}},
+         [](KeshelCanvas& c, TProgressFunc p) { return ApplyCloudFilter(c, 12345, p); },
+         17419044574566929509ull},
+        {"sand on ink",
+         {{kLayer8bpp, -1, "sa"}},
+         [](KeshelCanvas& c, TProgressFunc p) { return ApplySandFilter(c, 678, p); },
+         123002109246421464ull},
         {"pattern, turned", {{kLayer32bpp, -1, "sa"}}, wagara(0.5), 17118835361891304829ull},
         {"pattern on ink", {{kLayer8bpp, -1, "sa"}}, wagara(0.0), 8181259499112886490ull},
         {"pattern on bits", {{kLayer1bpp, -1, "sa"}}, wagara(-0.3), 15217326987477757609ull},

@@ -284,6 +284,11 @@ TEST(GaussBlurTest, Weights) {
     EXPECT_EQ(w[24], 0);
     ASSERT_TRUE(CGaussBlur::GaussWeights(8.9, w));
     EXPECT_EQ(w.size(), 27u);  // 26 taps to each side
+    // Radii whose square is 0 as a double: the centre tap alone.
+    for (const double tiny : {1e-200, std::numeric_limits<double>::denorm_min()}) {
+        ASSERT_TRUE(CGaussBlur::GaussWeights(tiny, w)) << tiny;
+        EXPECT_EQ(w, (std::vector<int>{64})) << tiny;
+    }
     for (const double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         EXPECT_FALSE(CGaussBlur::GaussWeights(bad, w)) << bad;
         EXPECT_TRUE(w.empty());
