@@ -128,8 +128,7 @@ function(brelvane_add_tests folder)
                                              GTest::gtest_main)
     target_compile_definitions(${program} PRIVATE BRELVANE_TESTDATA_DIR="${testdata}")
     set(level "")
-    if(BRELVANE_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug"
-       AND NOT program MATCHES "${BRELVANE_TESTS_OPTIMISED}")
+    if(BRELVANE_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
       # After CMAKE_CXX_FLAGS_DEBUG on the command line, so this -O0 wins over its -O1. Memory
       # accesses are checked by calls rather than inline code, another twelfth off the compile
       # time: these tests spend their run time in the libraries' code, not their own accesses.
