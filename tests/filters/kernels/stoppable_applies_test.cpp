@@ -190,7 +190,10 @@ TEST_F(StoppableAppliesTest, AStopAtTheFirstOrAMiddleReportLeavesNoTrace) {
             EXPECT_EQ(LayersChecksum(Engine()), c.pinned);
             const int reports = gReports;
             ASSERT_GE(reports, 3);
-            for (const int stopAt : {1, (reports + 1) / 2}) {
+            // On eight threads the queue reports while its items run, so how many reports a run
+            // makes depends on the threads' timing; every run makes a second one.
+            const int middle = threads == 1 ? (reports + 1) / 2 : 2;
+            for (const int stopAt : {1, middle}) {
                 SCOPED_TRACE("stop at " + std::to_string(stopAt));
                 BuildTall(c);
                 const TDocumentDigest before = Digest();
