@@ -7,14 +7,21 @@
 // The previews redraw a 1920 x 1080 view of a 4096 x 4096 layer at zoom 1 and 0.25 (the goal is
 // 100 ms each), beside vips blurring a 1920 x 1080 picture as the blur preview does at zoom 1.
 // The Scaling benchmarks time our kernels on one thread and on eight in turn within one run, for
-// the eight-thread speed-up under whatever load the machine has.
+// the eight-thread speed-up under whatever load the machine has. The Ceiling rows are the
+// machine's own limit for the mosaic's memory traffic: every tile of the same layer read whole and
+// then written whole in place, on threads that spin between runs (no pool, no wake-up); the
+// PoolCeiling rows do the same through our pool, in the mosaic's jobs.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #if BRELVANE_HAVE_VIPS
@@ -39,6 +46,7 @@
 #include "image/tiles/filter_context.h"
 #include "image/tiles/gauss_blur.h"
 #include "image/tiles/tile_image.h"
+#include "image/tiles/tile_rows.h"
 
 namespace neet {
 namespace {
@@ -168,6 +176,163 @@ void RunScaling(benchmark::State& state, Fill fill, Run run) {
     state.counters["eight_busy"] = eight > 0 ? MedianOf(cpu[1]) / eight : 0;
 }
 
+// Threads that spin (yielding to any other thread) between runs, so a run costs no wake-up: a
+// bare peer for the pool.
+class CSpinTeam {
+public:
+    explicit CSpinTeam(int threads) {
+        for (int k = 1; k < threads; ++k)
+            workers_.emplace_back([this] {
+                uint64_t seen = 0;
+                for (;;) {
+                    uint64_t g;
+                    while ((g = generation_.load(std::memory_order_acquire)) == seen) {
+                        if (quit_.load(std::memory_order_relaxed)) return;
+                        std::this_thread::yield();
+                    }
+                    seen = g;
+                    (*work_)();
+                    done_.fetch_add(1, std::memory_order_release);
+                }
+            });
+    }
+    ~CSpinTeam() {
+        quit_.store(true);
+        for (std::thread& t : workers_) t.join();
+    }
+    // Runs work on every thread of the team, this one among them, and returns when all are done.
+    void Run(const std::function<void()>& work) {
+        work_ = &work;
+        done_.store(0, std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
+        work();
+        while (done_.load(std::memory_order_acquire) < int(workers_.size()))
+            std::this_thread::yield();
+    }
+
+private:
+    std::vector<std::thread> workers_;
+    const std::function<void()>* work_ = nullptr;
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int> done_{0};
+    std::atomic<bool> quit_{false};
+};
+
+// Reads every pixel of a tile, then writes every pixel (their sum) back in place: the mosaic's
+// memory traffic with no arithmetic to speak of.
+template <class Img>
+void ReadFillTile(Img& img, int index) {
+    using P = typename Img::Pixel;
+    if (!img.tiles[index]) return;
+    P* p = reinterpret_cast<P*>(img.tiles[index]->pixels);
+    constexpr int n = tile_rows::kRowTile * tile_rows::kRowTile;
+    P sum = 0;
+    for (int i = 0; i < n; ++i) sum = P(sum + p[i]);
+    std::fill_n(p, n, sum);
+}
+
+// Every tile read and written back on the team, the tiles shared out one at a time.
+template <class Img>
+void ReadFillTiles(Img& img, CSpinTeam& team) {
+    std::atomic<int> next{0};
+    const int count = img.columns * img.rows;
+    team.Run([&] {
+        for (int k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+            ReadFillTile(img, k);
+    });
+}
+
+template <class Img, class Fill>
+void RunCeiling(benchmark::State& state, Fill fill) {
+    Img img;
+    fill(img, nullptr);
+    CSpinTeam team(int(state.range(1)));
+    for (auto _ : state) {
+        ReadFillTiles(img, team);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+void BM_CeilingMosaic32(benchmark::State& state) {
+    RunCeiling<CImageTile32>(state, Picture32);
+}
+void BM_CeilingMosaic8(benchmark::State& state) {
+    RunCeiling<CImageTile8>(state, Picture8);
+}
+BRELVANE_FILTER_BENCH(BM_CeilingMosaic32, kMosaicBlock);
+BRELVANE_FILTER_BENCH(BM_CeilingMosaic8, kMosaicBlock);
+
+// The same traffic through our pool, cut into the mosaic's write jobs (128 KB of a tile row
+// band each): the ceiling with the pool's wake-up and hand-out in it.
+template <class Img>
+struct TReadFillJob {
+    Img* img = nullptr;
+    int c0 = 0, c1 = 0, row = 0;
+    bool failed = false;
+    void Run() {
+        for (int c = c0; c < c1; ++c) ReadFillTile(*img, c + row * img->columns);
+    }
+};
+template <class Img>
+bool ReadFillOnPool(const CImageFilter&, Img& img) {
+    constexpr int kTile = tile_rows::kRowTile;
+    tile_rows::TClip clip;
+    clip.x1 = img.width;
+    clip.y1 = img.height;
+    const int across =
+        int(std::max<size_t>(1, 128 * 1024 / (kTile * kTile * sizeof(typename Img::Pixel))));
+    auto jobs =
+        tile_rows::CellJobs<TReadFillJob<Img>>(clip, across, 1, [&](int x0, int x1, int y0, int) {
+            TReadFillJob<Img> j;
+            j.img = &img;
+            j.c0 = x0 / kTile;
+            j.c1 = (x1 + kTile - 1) / kTile;
+            j.row = y0 / kTile;
+            return j;
+        });
+    return tile_rows::RunJobs(jobs, true);
+}
+void BM_PoolCeilingMosaic32(benchmark::State& state) {
+    RunOurs<CImageTile32>(state, Picture32, ReadFillOnPool<CImageTile32>);
+}
+void BM_PoolCeilingMosaic8(benchmark::State& state) {
+    RunOurs<CImageTile8>(state, Picture8, ReadFillOnPool<CImageTile8>);
+}
+BRELVANE_FILTER_BENCH(BM_PoolCeilingMosaic32, kMosaicBlock);
+BRELVANE_FILTER_BENCH(BM_PoolCeilingMosaic8, kMosaicBlock);
+
+// The same one and eight threads in turn, as the Scaling rows time ours.
+template <class Img, class Fill>
+void RunCeilingScaling(benchmark::State& state, Fill fill) {
+    Img img;
+    fill(img, nullptr);
+    CSpinTeam one(1), eight(8);
+    std::vector<double> wall[2];
+    bool oneFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int who = (k == 0) == oneFirst ? 0 : 1;
+            const auto w0 = std::chrono::steady_clock::now();
+            ReadFillTiles(img, who == 0 ? one : eight);
+            wall[who].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
+                    .count());
+            benchmark::ClobberMemory();
+        }
+        oneFirst = !oneFirst;
+    }
+    const double a = MedianOf(wall[0]), b = MedianOf(wall[1]);
+    state.counters["one_ms"] = a;
+    state.counters["eight_ms"] = b;
+    state.counters["speedup"] = b > 0 ? a / b : 0;
+}
+void BM_ScalingCeilingMosaic32(benchmark::State& state) {
+    RunCeilingScaling<CImageTile32>(state, Picture32);
+}
+void BM_ScalingCeilingMosaic8(benchmark::State& state) {
+    RunCeilingScaling<CImageTile8>(state, Picture8);
+}
+
 void BM_ScalingBlur8(benchmark::State& state) {
     RunScaling<CImageTile8>(state, Picture8, [&](const CImageFilter& job, CImageTile8& img) {
         return CGaussBlur::Blur8(job, img, double(state.range(0)));
@@ -188,12 +353,22 @@ void BM_ScalingMosaic8(benchmark::State& state) {
         return Mosaic8(job, img, int(state.range(0)), int(state.range(0)), true);
     });
 }
+void BM_ScalingPoolCeilingMosaic32(benchmark::State& state) {
+    RunScaling<CImageTile32>(state, Picture32, ReadFillOnPool<CImageTile32>);
+}
+void BM_ScalingPoolCeilingMosaic8(benchmark::State& state) {
+    RunScaling<CImageTile8>(state, Picture8, ReadFillOnPool<CImageTile8>);
+}
 #define BRELVANE_SCALING_BENCH(name) \
     BENCHMARK(name)->ArgName("param")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
 BRELVANE_SCALING_BENCH(BM_ScalingBlur8)->Arg(4)->Arg(40);
 BRELVANE_SCALING_BENCH(BM_ScalingBlur32)->Arg(4)->Arg(40);
 BRELVANE_SCALING_BENCH(BM_ScalingMosaic32)->Arg(kMosaicBlock);
 BRELVANE_SCALING_BENCH(BM_ScalingMosaic8)->Arg(kMosaicBlock);
+BRELVANE_SCALING_BENCH(BM_ScalingCeilingMosaic32)->Arg(kMosaicBlock);
+BRELVANE_SCALING_BENCH(BM_ScalingCeilingMosaic8)->Arg(kMosaicBlock);
+BRELVANE_SCALING_BENCH(BM_ScalingPoolCeilingMosaic32)->Arg(kMosaicBlock);
+BRELVANE_SCALING_BENCH(BM_ScalingPoolCeilingMosaic8)->Arg(kMosaicBlock);
 
 // A 4096 x 4096 picture layer in a 1920 x 1080 view at the zoom (percent); each iteration
 // rebuilds the preview copies, filters them and redraws the view.
