@@ -1,10 +1,18 @@
-// Cost of the parallel-for itself, and what it and the item queue buy on a whole-image fill.
+// Cost of the parallel-for itself, what it and the item queue buy on a whole-image fill, and how
+// long the index queue takes to have every worker running after they slept.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "base/system/parallel_queue.h"
 #include "image/plain/image.h"
@@ -132,5 +140,121 @@ void FillArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_FillImageParallel)->Apply(FillArgs);
 BENCHMARK(BM_FillImageItemQueue)->Apply(FillArgs);
+
+// --- waking sleeping workers ---
+
+constexpr int kWakeThreads = 8;
+using WakeClock = std::chrono::steady_clock;
+
+// One run's items: each counts itself in and holds its thread until every item has begun (or
+// 50 ms have passed), so each item is a thread of its own and the run's time is that of the
+// last thread to arrive.
+struct TWakeRun {
+    WakeClock::time_point start = WakeClock::now();
+    std::atomic<int> arrived{0};
+    std::atomic<int64_t> allInNs{0};
+
+    void Arrive() {
+        const WakeClock::time_point now = WakeClock::now();
+        if (arrived.fetch_add(1) + 1 == kWakeThreads)
+            allInNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
+        const WakeClock::time_point until = now + std::chrono::milliseconds(50);
+        while (arrived.load() < kWakeThreads && WakeClock::now() < until) std::this_thread::yield();
+    }
+};
+
+// The peer: threads of its own, each asleep on a condition variable of its own that the caller
+// signals in turn (one broadcast to all of them wakes them later on a virtual machine).
+class CSignalTeam {
+public:
+    explicit CSignalTeam(int threads) : slots_(size_t(std::max(0, threads - 1))) {
+        for (TSlot& slot : slots_)
+            workers_.emplace_back([this, &slot] {
+                for (;;) {
+                    std::unique_lock<std::mutex> lock(slot.mutex);
+                    slot.wake.wait(lock, [&] { return slot.go; });
+                    slot.go = false;
+                    lock.unlock();
+                    if (quit_) return;
+                    (*work_)();
+                    done_.fetch_add(1);
+                }
+            });
+    }
+    ~CSignalTeam() {
+        quit_ = true;
+        Signal();
+        for (std::thread& t : workers_) t.join();
+    }
+    // Runs work on every thread of the team, this one among them, and returns when all are done.
+    void Run(const std::function<void()>& work) {
+        done_ = 0;
+        work_ = &work;
+        Signal();
+        work();
+        while (done_.load() < int(workers_.size())) std::this_thread::yield();
+    }
+
+private:
+    struct TSlot {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool go = false;
+    };
+    void Signal() {
+        for (TSlot& slot : slots_) {
+            {
+                std::lock_guard<std::mutex> lock(slot.mutex);
+                slot.go = true;
+            }
+            slot.wake.notify_one();
+        }
+    }
+
+    std::vector<TSlot> slots_;
+    std::vector<std::thread> workers_;
+    const std::function<void()>* work_ = nullptr;
+    std::atomic<bool> quit_{false};
+    std::atomic<int> done_{0};
+};
+
+// Microseconds until all eight threads of a run have begun, after 2 ms asleep (the workers have
+// gone back to the pool and their processors are idle, as before a filter the user starts): our
+// index queue sending every worker at once (as a tile pass does), against the peer's own threads
+// signalled one by one, in turn within each iteration. Counters: the medians of each and
+// ours over the peer's.
+void BM_WakeAllAfterSleep(benchmark::State& state) {
+    neet::SetMultiThreaded(true);
+    neet::SetThreadCount(kWakeThreads);
+    CSignalTeam team(kWakeThreads);
+    std::vector<double> us[2];
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool ours = (k == 0) == oursFirst;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            TWakeRun run;
+            if (ours)
+                neet::RunIndexQueueAllAtOnce(
+                    [](void* context, int64_t) { static_cast<TWakeRun*>(context)->Arrive(); }, &run,
+                    kWakeThreads, kWakeThreads, true);
+            else
+                team.Run([&run] { run.Arrive(); });
+            us[ours ? 0 : 1].push_back(run.arrived.load() >= kWakeThreads ? run.allInNs * 1e-3
+                                                                          : 5e4);
+        }
+        oursFirst = !oursFirst;
+    }
+    neet::SetThreadCount(0);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double o = median(us[0]), p = median(us[1]);
+    state.counters["ours_us"] = o;
+    state.counters["peer_us"] = p;
+    state.counters["ratio"] = p > 0 ? o / p : 0;
+}
+BENCHMARK(BM_WakeAllAfterSleep)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
