@@ -53,6 +53,9 @@ struct TViewTileJob {
     int slot = -1;
     CMangaViewTileCache* cache = nullptr;
     CMangaViewRenderer* renderer = nullptr;
+    // A filter preview's cache with tiles still to move: the cell's own are moved right before
+    // it is drawn, so it reads them from the processor's cache.
+    CMangaViewLayerCache* planned = nullptr;
 };
 
 // The tiles one worker renders in order.
@@ -66,6 +69,9 @@ void RenderTileGroup(TParallelFuncParam* param) {
     if (!group) return;
     for (TViewTileJob* job : group->jobs) {
         GetProfiler().Start(5);
+        if (job->planned)
+            job->planned->RevealCell(
+                TRect(int(job->x * job->scale), int(job->y * job->scale), 128, 128));
         job->cache->RenderSlot(job->renderer, job->slot, job->x, job->y, job->level, job->scale,
                                thread);
         GetProfiler().Stop(5);
@@ -264,6 +270,7 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
     if (n == 0) return;
     CProfiler& profiler = GetProfiler();
     if (IsMultiThreaded() && n >= 16) {
+        CMangaViewLayerCache* planned = layerCache->HasPlanned() ? layerCache.get() : nullptr;
         std::vector<TViewTileJob> jobs;
         for (const TRect& tile : listA) {
             profiler.Start(4);
@@ -279,11 +286,13 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
             job.slot = slot;
             job.cache = tileCache.get();
             job.renderer = renderer.get();
+            job.planned = planned;
             jobs.push_back(job);
         }
         ParallelForTileGroups(jobs, 0);
         return;
     }
+    layerCache->Settle();
     profiler.Start(5);
     const int64_t start = GetTimeMs();
     for (const TRect& tile : listA) {
@@ -523,11 +532,13 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         }
     }
     if (options.renderTiles) {
-        // A filter preview's copies get the tiles these cells draw before they are drawn.
+        // A filter preview's copies get the tiles these cells draw before they are drawn: each
+        // cell's as its render starts, where a parallel render takes them.
         if (layerCache->IsActive())
-            layerCache->Reveal(CellsAtLevel(tileCache->visibleTiles, mip.scale));
+            layerCache->RevealLater(CellsAtLevel(tileCache->visibleTiles, mip.scale));
         profiler.Start(3);
         FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
+        layerCache->Settle();
         profiler.Stop(3);
     }
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
