@@ -160,6 +160,19 @@ void ComposeGroup(TParallelFuncParam* param) {
     if (group) ComposePieces(*group->run, group->first, group->last);
 }
 
+// A whole view image set to one colour, in row bands on the pool when it is large: a full
+// update clears two screen-sized images before the tiles are drawn, which one thread does in
+// about a millisecond while the rest wait.
+void FillView(CImage32& image, uint32_t colour) {
+    const TRect all(0, 0, image.width, image.height);
+    const int n = ViewBandsFor(all);
+    if (n > 1)
+        ForRowBands(all, n,
+                    [&image, colour](const TRect& part) { FillTRect(image, part, colour); });
+    else
+        Fill(image, colour);
+}
+
 uint32_t RandomOpaqueColour() {
     const uint32_t r = uint32_t(std::rand()) & 255, g = uint32_t(std::rand()) & 255;
     const uint32_t b = uint32_t(std::rand()) & 255;
@@ -234,7 +247,7 @@ void CMangaView::ResizeWorkImage(double residual) {
     GetWorkImageSize(screen->width, screen->height, residual, w, h);
     work->Resize(w, h);
     AdviseLargePages(*work);
-    Fill(*work, Settings().referenceBackground);
+    FillView(*work, Settings().referenceBackground);
 }
 
 void CMangaView::CollectVisibleTiles(int x, int y, int w, int h, double m, double mag, double r) {
@@ -489,7 +502,7 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     if (full) {
         w = dw;
         h = dh;
-        Fill(*display, Settings().referenceBackground);
+        FillView(*display, Settings().referenceBackground);
     }
     const TMipLevel mip = param->GetMipLevel();
     if (!full && !ClipUpdateRect(x, y, w, h, mip.level)) {
