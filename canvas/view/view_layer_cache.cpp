@@ -348,6 +348,8 @@ struct TViewRevealPlan {
     std::deque<std::atomic<uint8_t>> states;
     // The tasks of each view cell a task's tile meets.
     std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    // The tasks no cell has taken, as Settle finds them.
+    std::vector<uint32_t> left;
 
     // Moves the task unless another thread has; waits for one another thread is moving.
     void Take(size_t i) {
@@ -367,13 +369,15 @@ struct TViewRevealPlan {
         tasks.clear();
         states.clear();
         cells.clear();
+        left.clear();
     }
 };
 
 namespace {
 
-void TakePlannedTask(void* context, int64_t i) {
-    static_cast<TViewRevealPlan*>(context)->Take(size_t(i));
+void TakeLeftTask(void* context, int64_t i) {
+    TViewRevealPlan& plan = *static_cast<TViewRevealPlan*>(context);
+    plan.Take(plan.left[size_t(i)]);
 }
 
 }  // namespace
@@ -565,8 +569,19 @@ void CMangaViewLayerCache::RevealCell(const TRect& cell) {
 
 void CMangaViewLayerCache::Settle() {
     if (!plan || plan->tasks.empty()) return;
-    RunIndexQueue(TakePlannedTask, plan.get(), int64_t(plan->tasks.size()), 0);
-    plan->Clear();
+    // After a redraw's cells most tiles are moved: only the rest go to the pool, and a few stay
+    // here rather than waking it.
+    TViewRevealPlan& p = *plan;
+    p.left.clear();
+    for (size_t i = 0; i < p.tasks.size(); ++i)
+        if (p.states[i].load(std::memory_order_acquire) == kTaskPlanned)
+            p.left.push_back(uint32_t(i));
+    if (p.left.size() < kParallelCopyTiles) {
+        for (uint32_t task : p.left) p.Take(task);
+    } else {
+        RunIndexQueue(TakeLeftTask, &p, int64_t(p.left.size()), 0);
+    }
+    p.Clear();
 }
 
 bool CMangaViewLayerCache::HasPlanned() const {

@@ -173,6 +173,14 @@ void FillView(CImage32& image, uint32_t colour) {
         Fill(image, colour);
 }
 
+// Unturned, unscaled and unmirrored, the rotator's nearest sampling maps every display pixel to
+// the work pixel at the same place: a plain copy gives the same pixels for less.
+bool CopiesWorkPlainly(double angle, double residual, bool smooth, const double flips[2],
+                       const CImage32& work, const CImage32& display) {
+    return angle == 0 && residual == 1.0 && !smooth && flips[0] == 1.0 && flips[1] == 1.0 &&
+           work.width == display.width && work.height == display.height;
+}
+
 uint32_t RandomOpaqueColour() {
     const uint32_t r = uint32_t(std::rand()) & 255, g = uint32_t(std::rand()) & 255;
     const uint32_t b = uint32_t(std::rand()) & 255;
@@ -394,10 +402,7 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     const int cx = TruncInt(work->width * 0.5), cy = TruncInt(work->height * 0.5);
     const double factors[2] = {param->GetFlipX(), param->GetFlipY()};
     const bool parallel = IsMultiThreaded();
-    // Unturned, unscaled and unmirrored, the rotator's nearest sampling maps every display pixel
-    // to the work pixel at the same place: a plain copy gives the same pixels for less.
-    if (angle == 0 && residualScale == 1.0 && !smooth && factors[0] == 1.0 && factors[1] == 1.0 &&
-        work->width == display->width && work->height == display->height) {
+    if (CopiesWorkPlainly(angle, residualScale, smooth, factors, *work, *display)) {
         const TRect part = full
                                ? TRect(0, 0, display->width, display->height)
                                : TRect::Intersect(sr, TRect(0, 0, display->width, display->height));
@@ -502,7 +507,6 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     if (full) {
         w = dw;
         h = dh;
-        FillView(*display, Settings().referenceBackground);
     }
     const TMipLevel mip = param->GetMipLevel();
     if (!full && !ClipUpdateRect(x, y, w, h, mip.level)) {
@@ -510,7 +514,10 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         return;
     }
     // A zoom below every display level has nothing to render (the zoom range never gets there).
-    if (mip.level < 0) return;
+    if (mip.level < 0) {
+        if (full) FillView(*display, Settings().referenceBackground);
+        return;
+    }
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;
@@ -521,6 +528,13 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             ResizeWorkImage(residualScale);
             profiler.Stop(1);
         }
+        // A plain copy of the work image writes every display pixel; a turned or scaled one
+        // leaves the background around it.
+        const double angle = param->GetAngle();
+        const double flips[2] = {param->GetFlipX(), param->GetFlipY()};
+        if (!CopiesWorkPlainly(angle, residualScale, UseSmoothing(residualScale, angle, options),
+                               flips, *work, *display))
+            FillView(*display, Settings().referenceBackground);
         if (Settings().rulerShown) {
             profiler.Start(2);
             UpdateRulers(*painter);
