@@ -22,6 +22,18 @@
 namespace neet {
 namespace view_layer_cache_reveal_test {
 
+// Tile work that inverts the colours of the tile in the copy and records the tile.
+TViewTileWork InvertingWork(CImageTile<CImage32, 128>* copy, std::mutex& lock,
+                            std::vector<TRect>& worked) {
+    return [copy, &lock, &worked](int, const TRect& tile) {
+        for (int y = tile.y; y < tile.y + tile.h; ++y)
+            for (int x = tile.x; x < tile.x + tile.w; ++x)
+                copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
+        std::lock_guard<std::mutex> hold(lock);
+        worked.push_back(tile);
+    };
+}
+
 class LayerCacheRevealTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -258,14 +270,7 @@ TEST_F(LayerCacheRevealTest, AMappedCopyStandsForCopyAndWorkOnTheTilesItTakes) {
     std::vector<TRect> mapped, worked;
     view->GetParam()->SetZoom(1.0);
     cache->BeginLazyTiles({0}, [&](CMangaViewLayerCache& c, int) {
-        CImageTile<CImage32, 128>* copy = c.GetEntry(0)->image32.get();
-        TViewTileJobs jobs([&, copy](int, const TRect& tile) {
-            for (int y = tile.y; y < tile.y + tile.h; ++y)
-                for (int x = tile.x; x < tile.x + tile.w; ++x)
-                    copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
-            std::lock_guard<std::mutex> hold(lock);
-            worked.push_back(tile);
-        });
+        TViewTileJobs jobs(InvertingWork(c.GetEntry(0)->image32.get(), lock, worked));
         jobs.copy32 = [&](const TRect& tile, const uint32_t* from, uint32_t* to) {
             // The first column of the area is left to the copy and the work.
             if (tile.x == 768) return false;
@@ -300,14 +305,7 @@ TEST_F(LayerCacheRevealTest, APlannedRevealMovesACellsTilesWhenItAsksAndTheRestO
     view->GetParam()->SetZoom(1.0);
     const auto begin = [&] {
         cache->BeginLazyTiles({0}, [&](CMangaViewLayerCache& c, int) {
-            CImageTile<CImage32, 128>* copy = c.GetEntry(0)->image32.get();
-            return TViewTileJobs([&, copy](int, const TRect& tile) {
-                for (int y = tile.y; y < tile.y + tile.h; ++y)
-                    for (int x = tile.x; x < tile.x + tile.w; ++x)
-                        copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
-                std::lock_guard<std::mutex> hold(lock);
-                worked.push_back(tile);
-            });
+            return TViewTileJobs(InvertingWork(c.GetEntry(0)->image32.get(), lock, worked));
         });
     };
     const auto sorted = [&] {
