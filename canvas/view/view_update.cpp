@@ -117,6 +117,46 @@ struct TComposePiece {
     bool whole = true;
 };
 
+// The copy of the tile of a cell (document pixels) to its place in the work image; area is the
+// document rectangle being updated.
+TComposePiece PieceOf(const CImage32& tile, const TRect& cell, const TRect& place,
+                      const TRect& area, double m, double mag) {
+    TComposePiece piece;
+    piece.tile = &tile;
+    piece.target = place;
+    piece.source = TRect(0, 0, tile.width, tile.height);
+    if (m >= 1.0) {
+        const TRect c = TRect::Intersect(cell, area);
+        if (c.w > 0 && c.h > 0 && (c.w != 128 || c.h != 128)) {
+            const int cx = c.x & 127, cy = c.y & 127;
+            const int k = mag <= 1 ? 1 : int(mag);
+            piece.whole = false;
+            piece.source = TRect(cx, cy, c.w, c.h);
+            piece.target = TRect(place.x + cx * k, place.y + cy * k, c.w * k, c.h * k);
+        }
+    }
+    return piece;
+}
+
+// Whether the composition of the visible cells writes every pixel of the work image: each cell
+// has its tile, and their copies (side by side on the cell grid, never overlapping) together
+// cover the image.
+bool PiecesCoverWork(CMangaViewTileCache& cache, const TRect& area, double m, double mag,
+                     const CImage32& work) {
+    const std::vector<TRect>& cells = cache.visibleTiles;
+    const std::vector<TRect>& places = cache.workRects;
+    const TRect all(0, 0, work.width, work.height);
+    int64_t covered = 0;
+    for (size_t i = 0; i < cells.size() && i < places.size(); ++i) {
+        const CImage32* tile = cache.Find(cells[i].x, cells[i].y, m);
+        if (!tile) return false;
+        const TRect t =
+            TRect::Intersect(PieceOf(*tile, cells[i], places[i], area, m, mag).target, all);
+        if (t.w > 0 && t.h > 0) covered += int64_t(t.w) * t.h;
+    }
+    return covered == int64_t(all.w) * all.h;
+}
+
 // What every copy of one composition shares; without a painter no grid is drawn.
 struct TComposeRun {
     CImage32* work = nullptr;
@@ -255,7 +295,6 @@ void CMangaView::ResizeWorkImage(double residual) {
     GetWorkImageSize(screen->width, screen->height, residual, w, h);
     work->Resize(w, h);
     AdviseLargePages(*work);
-    FillView(*work, Settings().referenceBackground);
 }
 
 void CMangaView::CollectVisibleTiles(int x, int y, int w, int h, double m, double mag, double r) {
@@ -344,20 +383,7 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     for (size_t i = 0; i < listA.size() && i < listB.size(); ++i) {
         const CImage32* tile = tileCache->Find(listA[i].x, listA[i].y, m);
         if (!tile) continue;
-        TComposePiece piece;
-        piece.tile = tile;
-        piece.target = listB[i];
-        piece.source = TRect(0, 0, tile->width, tile->height);
-        if (m >= 1.0) {
-            const TRect c = TRect::Intersect(listA[i], area);
-            if (c.w > 0 && c.h > 0 && (c.w != 128 || c.h != 128)) {
-                const int cx = c.x & 127, cy = c.y & 127;
-                const int k = mag <= 1 ? 1 : int(mag);
-                piece.whole = false;
-                piece.source = TRect(cx, cy, c.w, c.h);
-                piece.target = TRect(listB[i].x + cx * k, listB[i].y + cy * k, c.w * k, c.h * k);
-            }
-        }
+        const TComposePiece piece = PieceOf(*tile, listA[i], listB[i], area, m, mag);
         dirty.Union(piece.target);
         pieces.push_back(piece);
     }
@@ -568,6 +594,10 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         layerCache->Settle();
         profiler.Stop(3);
     }
+    // A resized work image shows the background wherever the tiles leave it, and only there.
+    if (full && options.resizeWork &&
+        !PiecesCoverWork(*tileCache, TRect(x, y, w, h), mip.scale, mag, *work))
+        FillView(*work, Settings().referenceBackground);
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
     TRect presented = full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
     if (!full && alsoPresent.w > 0 && alsoPresent.h > 0) presented.Union(alsoPresent);
