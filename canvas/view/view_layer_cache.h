@@ -1,7 +1,8 @@
 // The preview layer cache: private copies of the layers a filter preview changes, taken at the
 // view's reduction level over the visible area plus a margin, which the tile renderer draws in
 // place of the layers' own level images while the preview runs. A lazy preview copies and
-// filters only the tiles the view is about to draw, and more as the view moves.
+// filters only the tiles the view is about to draw, and more as the view moves; work on single
+// pixels can be left to the render job of the view cell that draws each tile.
 #pragma once
 
 #include <cstdint>
