@@ -2,11 +2,15 @@
 #include "canvas/view/view_layer_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
+#include <thread>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/system/index_queue.h"
 #include "canvas/view/view.h"
@@ -149,6 +153,16 @@ int PartWidth(const TViewLayerCacheEntry& e, int part, int& height, int& columns
     return 0;
 }
 
+// Where a part of the layer (0 pixels, 1 mask) lands at the level: its offset scaled and floored,
+// as the renderer places it.
+void PartShift(const CMangaLayer& layer, int part, double scale, int64_t& dx, int64_t& dy) {
+    const CMangaLayerMask* mask = layer.GetMask();
+    const int ox = part == 1 && mask ? mask->GetOffsetX() : layer.GetOffsetX();
+    const int oy = part == 1 && mask ? mask->GetOffsetY() : layer.GetOffsetY();
+    dx = int64_t(std::floor(ox * scale));
+    dy = int64_t(std::floor(oy * scale));
+}
+
 // The area moved into a part's pixels (dx, dy its offset at the level, floored as the renderer
 // places the part) and clipped to its w x h. Exactly the pixels the area shows: a rim would
 // filter a ring of tiles the view never draws. In 64 bits, so no area or offset can overflow.
@@ -285,27 +299,32 @@ struct TRevealTask {
     size_t copy1;
 };
 
-struct TRevealRun {
-    const std::vector<TRevealTask>* tasks;
-    const std::vector<TTileCopy>* copies;
-};
-
-void RunRevealTask(void* context, int64_t i) {
-    const auto* run = static_cast<const TRevealRun*>(context);
-    const TRevealTask& t = (*run->tasks)[size_t(i)];
+void RunRevealTask(const TRevealTask& t, const std::vector<TTileCopy>& copies) {
     const TViewTileJobs& jobs = *t.jobs;
     if (jobs.copy32 && t.part == 0 && t.copy1 == t.copy0 + 1) {
-        const TTileCopy& copy = (*run->copies)[t.copy0];
+        const TTileCopy& copy = copies[t.copy0];
         if (copy.words32 && jobs.copy32(t.tile, static_cast<const uint32_t*>(copy.from),
                                         static_cast<uint32_t*>(copy.to)))
             return;
     }
     for (size_t c = t.copy0; c < t.copy1; ++c) {
-        const TTileCopy& copy = (*run->copies)[c];
+        const TTileCopy& copy = copies[c];
         std::memcpy(copy.to, copy.from, copy.bytes);
     }
     if (jobs.work) jobs.work(t.part, t.tile);
 }
+
+// The view cell column (or row) of a level pixel: cells are squares of 128 level pixels.
+int64_t CellIndex(int64_t v) {
+    return v >= 0 ? v / 128 : (v - 127) / 128;
+}
+
+uint64_t CellKey(int64_t column, int64_t row) {
+    return uint64_t(uint32_t(column)) << 32 | uint32_t(row);
+}
+
+// A task's states: planned, being moved, moved.
+constexpr uint8_t kTaskPlanned = 0, kTaskMoving = 1, kTaskMoved = 2;
 
 void CopyPart(TViewLayerCacheEntry& into, const TLevelSources& s, int part, const TRect& rect) {
     if (part == 1) {
@@ -316,6 +335,49 @@ void CopyPart(TViewLayerCacheEntry& into, const TLevelSources& s, int part, cons
     CopyCells(into.image32.get(), s.image32, rect);
     CopyCells(into.image8.get(), s.image8, rect);
     CopyCells(into.image1.get(), s.image1, rect);
+}
+
+}  // namespace
+
+// The planned tiles of a deferred reveal. Their lists grow on the calling thread only; the
+// tasks' states are the one part that cell jobs write.
+struct TViewRevealPlan {
+    std::deque<TViewTileJobs> works;  // stable: the tasks point into it
+    std::vector<TTileCopy> copies;
+    std::vector<TRevealTask> tasks;
+    std::deque<std::atomic<uint8_t>> states;
+    // The tasks of each view cell a task's tile meets.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    // The tasks no cell has taken, as Settle finds them.
+    std::vector<uint32_t> left;
+
+    // Moves the task unless another thread has; waits for one another thread is moving.
+    void Take(size_t i) {
+        std::atomic<uint8_t>& state = states[i];
+        uint8_t expected = kTaskPlanned;
+        if (state.compare_exchange_strong(expected, kTaskMoving, std::memory_order_acquire)) {
+            RunRevealTask(tasks[i], copies);
+            state.store(kTaskMoved, std::memory_order_release);
+            return;
+        }
+        while (state.load(std::memory_order_acquire) != kTaskMoved) std::this_thread::yield();
+    }
+
+    void Clear() {
+        works.clear();
+        copies.clear();
+        tasks.clear();
+        states.clear();
+        cells.clear();
+        left.clear();
+    }
+};
+
+namespace {
+
+void TakeLeftTask(void* context, int64_t i) {
+    TViewRevealPlan& plan = *static_cast<TViewRevealPlan*>(context);
+    plan.Take(plan.left[size_t(i)]);
 }
 
 }  // namespace
@@ -352,6 +414,7 @@ void CMangaViewLayerCache::BeginLazyTiles(const std::vector<int32_t>& indices,
 }
 
 void CMangaViewLayerCache::StartEntries(const std::vector<int32_t>& indices) {
+    DropPlan();
     const TMipLevel m = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0);
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
     // The same layers at the same level keep their copies' tiles: each preview step then writes
@@ -403,6 +466,11 @@ TRect CMangaViewLayerCache::VisibleLevelArea() const {
 }
 
 void CMangaViewLayerCache::Reveal(const TRect& area) {
+    RevealLater(area);
+    Settle();
+}
+
+void CMangaViewLayerCache::RevealLater(const TRect& area) {
     if (!active || area.w <= 0 || area.h <= 0) return;
     const TMipLevel m = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0);
     if (m.level != level) {
@@ -413,7 +481,7 @@ void CMangaViewLayerCache::Reveal(const TRect& area) {
     }
     if (level < 0) return;
     if (revealTiles) {
-        RevealTiles(area);
+        PlanTiles(area);
         return;
     }
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
@@ -439,11 +507,9 @@ TViewRevealed CMangaViewLayerCache::Missing(const TViewLayerCacheEntry& entry,
         int h = 0, columns = 0;
         const int w = PartWidth(entry, part, h, columns);
         if (w <= 0) continue;
-        const CMangaLayerMask* mask = layer.GetMask();
-        const int ox = part == 1 && mask ? mask->GetOffsetX() : layer.GetOffsetX();
-        const int oy = part == 1 && mask ? mask->GetOffsetY() : layer.GetOffsetY();
-        const TRect r =
-            PartArea(area, int64_t(std::floor(ox * scale)), int64_t(std::floor(oy * scale)), w, h);
+        int64_t dx = 0, dy = 0;
+        PartShift(layer, part, scale, dx, dy);
+        const TRect r = PartArea(area, dx, dy, w, h);
         int c0, r0, c1, r1;
         if (!TileSpan(r, w, h, c0, r0, c1, r1)) continue;
         (part == 0 ? revealed.pixels : revealed.mask) =
@@ -452,12 +518,10 @@ TViewRevealed CMangaViewLayerCache::Missing(const TViewLayerCacheEntry& entry,
     return revealed;
 }
 
-void CMangaViewLayerCache::RevealTiles(const TRect& area) {
+void CMangaViewLayerCache::PlanTiles(const TRect& area) {
     CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
-    // Sized once: the tasks point into it.
-    std::vector<TViewTileJobs> works(entries.size());
-    std::vector<TTileCopy> copies;
-    std::vector<TRevealTask> tasks;
+    if (!plan) plan.reset(new TViewRevealPlan());
+    TViewRevealPlan& p = *plan;
     for (size_t i = 0; i < entries.size(); ++i) {
         TViewLayerCacheEntry& entry = entries[i];
         CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
@@ -465,27 +529,67 @@ void CMangaViewLayerCache::RevealTiles(const TRect& area) {
         const TViewRevealed revealed = Missing(entry, *layer, area);
         if (revealed.pixels.empty() && revealed.mask.empty()) continue;
         const TLevelSources sources = LevelSources(*layer, level);
-        works[i] = revealTiles(*this, int(i));
+        p.works.push_back(revealTiles(*this, int(i)));
+        const TViewTileJobs* jobs = &p.works.back();
         for (int part = 0; part < 2; ++part) {
             int h = 0, columns = 0;
             const int w = PartWidth(entry, part, h, columns);
+            int64_t dx = 0, dy = 0;
+            PartShift(*layer, part, scale, dx, dy);
             for (const TRect& rect : part == 0 ? revealed.pixels : revealed.mask) {
                 // Missing rectangles are whole tiles, cut at the part's edge.
                 for (int y = rect.y; y < rect.y + rect.h; y += 128)
                     for (int x = rect.x; x < rect.x + rect.w; x += 128) {
-                        TRevealTask t{&works[i], part,
-                                      TRect(x, y, std::min(128, w - x), std::min(128, h - y)),
-                                      copies.size(), 0};
-                        PreparePartCell(entry, sources, part, x / 128, y / 128, copies);
-                        t.copy1 = copies.size();
-                        tasks.push_back(t);
+                        const TRect tile(x, y, std::min(128, w - x), std::min(128, h - y));
+                        TRevealTask t{jobs, part, tile, p.copies.size(), 0};
+                        PreparePartCell(entry, sources, part, x / 128, y / 128, p.copies);
+                        t.copy1 = p.copies.size();
+                        const uint32_t task = uint32_t(p.tasks.size());
+                        p.tasks.push_back(t);
+                        p.states.emplace_back(kTaskPlanned);
+                        // The view cells the tile lands in at its layer's place.
+                        const int64_t x0 = x + dx, y0 = y + dy;
+                        for (int64_t row = CellIndex(y0); row <= CellIndex(y0 + tile.h - 1); ++row)
+                            for (int64_t col = CellIndex(x0); col <= CellIndex(x0 + tile.w - 1);
+                                 ++col)
+                                p.cells[CellKey(col, row)].push_back(task);
                     }
                 MarkShown(int(i), part, rect);
             }
         }
     }
-    TRevealRun run{&tasks, &copies};
-    RunIndexQueue(RunRevealTask, &run, int64_t(tasks.size()), 0);
+}
+
+void CMangaViewLayerCache::RevealCell(const TRect& cell) {
+    if (!plan || plan->tasks.empty()) return;
+    const auto found = plan->cells.find(CellKey(CellIndex(cell.x), CellIndex(cell.y)));
+    if (found == plan->cells.end()) return;
+    for (uint32_t task : found->second) plan->Take(task);
+}
+
+void CMangaViewLayerCache::Settle() {
+    if (!plan || plan->tasks.empty()) return;
+    // After a redraw's cells most tiles are moved: only the rest go to the pool, and a few stay
+    // here rather than waking it.
+    TViewRevealPlan& p = *plan;
+    p.left.clear();
+    for (size_t i = 0; i < p.tasks.size(); ++i)
+        if (p.states[i].load(std::memory_order_acquire) == kTaskPlanned)
+            p.left.push_back(uint32_t(i));
+    if (p.left.size() < kParallelCopyTiles) {
+        for (uint32_t task : p.left) p.Take(task);
+    } else {
+        RunIndexQueue(TakeLeftTask, &p, int64_t(p.left.size()), 0);
+    }
+    p.Clear();
+}
+
+bool CMangaViewLayerCache::HasPlanned() const {
+    return plan && !plan->tasks.empty();
+}
+
+void CMangaViewLayerCache::DropPlan() {
+    if (plan) plan->Clear();
 }
 
 void CMangaViewLayerCache::CopyFromLayer(int entry, int part, const TRect& rect,
@@ -533,6 +637,7 @@ void CMangaViewLayerCache::UpdateActiveLayer(int margin) {
 }
 
 void CMangaViewLayerCache::Drop() {
+    DropPlan();
     entries.clear();
     revealFill = nullptr;
     revealTiles = nullptr;

@@ -1,7 +1,8 @@
 // The preview layer cache: private copies of the layers a filter preview changes, taken at the
 // view's reduction level over the visible area plus a margin, which the tile renderer draws in
 // place of the layers' own level images while the preview runs. A lazy preview copies and
-// filters only the tiles the view is about to draw, and more as the view moves.
+// filters only the tiles the view is about to draw, and more as the view moves; work on single
+// pixels can be left to the render job of the view cell that draws each tile.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,7 @@ struct TViewRevealed {
 };
 
 class CMangaViewLayerCache;
+struct TViewRevealPlan;
 // A lazy preview's work on newly revealed tiles of one entry: filter them in the copies.
 using TViewRevealFunc =
     std::function<void(CMangaViewLayerCache& cache, int entry, const TViewRevealed& revealed)>;
@@ -87,6 +89,18 @@ public:
     // level, before layer offsets): missing tiles are copied and, for a lazy preview, filtered.
     // A changed level starts the entries over at the new one.
     void Reveal(const TRect& area);
+    // Reveal's bookkeeping alone for tile work: the tiles are had and marked shown, but their
+    // pixels are moved (and worked on) later, each by the first RevealCell that draws it or by
+    // Settle, so that a redraw's cells find them in the processor's cache. Until Settle the
+    // planned tiles hold nothing to read outside those calls. Without tile work: Reveal.
+    void RevealLater(const TRect& area);
+    // Moves the planned tiles one view cell draws (a square of level pixels, before the layers'
+    // offsets), on the render job of that cell. Calls for different cells may run at once; a
+    // tile another call is moving is waited for.
+    void RevealCell(const TRect& cell);
+    // Moves every planned tile no cell has taken; on the calling thread, no RevealCell running.
+    void Settle();
+    bool HasPlanned() const;
     // The view's visible area as Reveal takes it.
     TRect VisibleLevelArea() const;
     // Copies the tiles meeting rect of the entry's part (0 pixels, 1 mask) from its layer's
@@ -135,8 +149,12 @@ private:
     // The tiles of the entry's parts that area meets and that are not shown yet.
     TViewRevealed Missing(const TViewLayerCacheEntry& entry, const CMangaLayer& layer,
                           const TRect& area) const;
-    // Reveal's copies of the missing tiles of every entry with the tile work fused in.
-    void RevealTiles(const TRect& area);
+    // Plans the copies of the missing tiles of every entry with the tile work fused in.
+    void PlanTiles(const TRect& area);
+    // Forgets the planned tiles unmoved (their entries are started over or dropped).
+    void DropPlan();
+
+    std::unique_ptr<TViewRevealPlan> plan;
 };
 
 }  // namespace neet

@@ -53,6 +53,9 @@ struct TViewTileJob {
     int slot = -1;
     CMangaViewTileCache* cache = nullptr;
     CMangaViewRenderer* renderer = nullptr;
+    // A filter preview's cache with tiles still to move: the cell's own are moved right before
+    // it is drawn, so it reads them from the processor's cache.
+    CMangaViewLayerCache* planned = nullptr;
 };
 
 // The tiles one worker renders in order.
@@ -66,6 +69,9 @@ void RenderTileGroup(TParallelFuncParam* param) {
     if (!group) return;
     for (TViewTileJob* job : group->jobs) {
         GetProfiler().Start(5);
+        if (job->planned)
+            job->planned->RevealCell(
+                TRect(int(job->x * job->scale), int(job->y * job->scale), 128, 128));
         job->cache->RenderSlot(job->renderer, job->slot, job->x, job->y, job->level, job->scale,
                                thread);
         GetProfiler().Stop(5);
@@ -111,6 +117,46 @@ struct TComposePiece {
     bool whole = true;
 };
 
+// The copy of the tile of a cell (document pixels) to its place in the work image; area is the
+// document rectangle being updated.
+TComposePiece PieceOf(const CImage32& tile, const TRect& cell, const TRect& place,
+                      const TRect& area, double m, double mag) {
+    TComposePiece piece;
+    piece.tile = &tile;
+    piece.target = place;
+    piece.source = TRect(0, 0, tile.width, tile.height);
+    if (m >= 1.0) {
+        const TRect c = TRect::Intersect(cell, area);
+        if (c.w > 0 && c.h > 0 && (c.w != 128 || c.h != 128)) {
+            const int cx = c.x & 127, cy = c.y & 127;
+            const int k = mag <= 1 ? 1 : int(mag);
+            piece.whole = false;
+            piece.source = TRect(cx, cy, c.w, c.h);
+            piece.target = TRect(place.x + cx * k, place.y + cy * k, c.w * k, c.h * k);
+        }
+    }
+    return piece;
+}
+
+// Whether the composition of the visible cells writes every pixel of the work image: each cell
+// has its tile, and their copies (side by side on the cell grid, never overlapping) together
+// cover the image.
+bool PiecesCoverWork(CMangaViewTileCache& cache, const TRect& area, double m, double mag,
+                     const CImage32& work) {
+    const std::vector<TRect>& cells = cache.visibleTiles;
+    const std::vector<TRect>& places = cache.workRects;
+    const TRect all(0, 0, work.width, work.height);
+    int64_t covered = 0;
+    for (size_t i = 0; i < cells.size() && i < places.size(); ++i) {
+        const CImage32* tile = cache.Find(cells[i].x, cells[i].y, m);
+        if (!tile) return false;
+        const TRect t =
+            TRect::Intersect(PieceOf(*tile, cells[i], places[i], area, m, mag).target, all);
+        if (t.w > 0 && t.h > 0) covered += int64_t(t.w) * t.h;
+    }
+    return covered == int64_t(all.w) * all.h;
+}
+
 // What every copy of one composition shares; without a painter no grid is drawn.
 struct TComposeRun {
     CImage32* work = nullptr;
@@ -152,6 +198,27 @@ struct TComposeGroup {
 void ComposeGroup(TParallelFuncParam* param) {
     auto* group = static_cast<TComposeGroup*>(GetParallelParam(param, nullptr, nullptr, nullptr));
     if (group) ComposePieces(*group->run, group->first, group->last);
+}
+
+// A whole view image set to one colour, in row bands on the pool when it is large: a full
+// update clears two screen-sized images before the tiles are drawn, which one thread does in
+// about a millisecond while the rest wait.
+void FillView(CImage32& image, uint32_t colour) {
+    const TRect all(0, 0, image.width, image.height);
+    const int n = ViewBandsFor(all);
+    if (n > 1)
+        ForRowBands(all, n,
+                    [&image, colour](const TRect& part) { FillTRect(image, part, colour); });
+    else
+        Fill(image, colour);
+}
+
+// Unturned, unscaled and unmirrored, the rotator's nearest sampling maps every display pixel to
+// the work pixel at the same place: a plain copy gives the same pixels for less.
+bool CopiesWorkPlainly(double angle, double residual, bool smooth, const double flips[2],
+                       const CImage32& work, const CImage32& display) {
+    return angle == 0 && residual == 1.0 && !smooth && flips[0] == 1.0 && flips[1] == 1.0 &&
+           work.width == display.width && work.height == display.height;
 }
 
 uint32_t RandomOpaqueColour() {
@@ -228,7 +295,6 @@ void CMangaView::ResizeWorkImage(double residual) {
     GetWorkImageSize(screen->width, screen->height, residual, w, h);
     work->Resize(w, h);
     AdviseLargePages(*work);
-    Fill(*work, Settings().referenceBackground);
 }
 
 void CMangaView::CollectVisibleTiles(int x, int y, int w, int h, double m, double mag, double r) {
@@ -264,6 +330,7 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
     if (n == 0) return;
     CProfiler& profiler = GetProfiler();
     if (IsMultiThreaded() && n >= 16) {
+        CMangaViewLayerCache* planned = layerCache->HasPlanned() ? layerCache.get() : nullptr;
         std::vector<TViewTileJob> jobs;
         for (const TRect& tile : listA) {
             profiler.Start(4);
@@ -279,11 +346,13 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
             job.slot = slot;
             job.cache = tileCache.get();
             job.renderer = renderer.get();
+            job.planned = planned;
             jobs.push_back(job);
         }
         ParallelForTileGroups(jobs, 0);
         return;
     }
+    layerCache->Settle();
     profiler.Start(5);
     const int64_t start = GetTimeMs();
     for (const TRect& tile : listA) {
@@ -314,20 +383,7 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     for (size_t i = 0; i < listA.size() && i < listB.size(); ++i) {
         const CImage32* tile = tileCache->Find(listA[i].x, listA[i].y, m);
         if (!tile) continue;
-        TComposePiece piece;
-        piece.tile = tile;
-        piece.target = listB[i];
-        piece.source = TRect(0, 0, tile->width, tile->height);
-        if (m >= 1.0) {
-            const TRect c = TRect::Intersect(listA[i], area);
-            if (c.w > 0 && c.h > 0 && (c.w != 128 || c.h != 128)) {
-                const int cx = c.x & 127, cy = c.y & 127;
-                const int k = mag <= 1 ? 1 : int(mag);
-                piece.whole = false;
-                piece.source = TRect(cx, cy, c.w, c.h);
-                piece.target = TRect(listB[i].x + cx * k, listB[i].y + cy * k, c.w * k, c.h * k);
-            }
-        }
+        const TComposePiece piece = PieceOf(*tile, listA[i], listB[i], area, m, mag);
         dirty.Union(piece.target);
         pieces.push_back(piece);
     }
@@ -372,10 +428,7 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     const int cx = TruncInt(work->width * 0.5), cy = TruncInt(work->height * 0.5);
     const double factors[2] = {param->GetFlipX(), param->GetFlipY()};
     const bool parallel = IsMultiThreaded();
-    // Unturned, unscaled and unmirrored, the rotator's nearest sampling maps every display pixel
-    // to the work pixel at the same place: a plain copy gives the same pixels for less.
-    if (angle == 0 && residualScale == 1.0 && !smooth && factors[0] == 1.0 && factors[1] == 1.0 &&
-        work->width == display->width && work->height == display->height) {
+    if (CopiesWorkPlainly(angle, residualScale, smooth, factors, *work, *display)) {
         const TRect part = full
                                ? TRect(0, 0, display->width, display->height)
                                : TRect::Intersect(sr, TRect(0, 0, display->width, display->height));
@@ -480,7 +533,6 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     if (full) {
         w = dw;
         h = dh;
-        Fill(*display, Settings().referenceBackground);
     }
     const TMipLevel mip = param->GetMipLevel();
     if (!full && !ClipUpdateRect(x, y, w, h, mip.level)) {
@@ -488,7 +540,10 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         return;
     }
     // A zoom below every display level has nothing to render (the zoom range never gets there).
-    if (mip.level < 0) return;
+    if (mip.level < 0) {
+        if (full) FillView(*display, Settings().referenceBackground);
+        return;
+    }
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;
@@ -499,6 +554,13 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             ResizeWorkImage(residualScale);
             profiler.Stop(1);
         }
+        // A plain copy of the work image writes every display pixel; a turned or scaled one
+        // leaves the background around it.
+        const double angle = param->GetAngle();
+        const double flips[2] = {param->GetFlipX(), param->GetFlipY()};
+        if (!CopiesWorkPlainly(angle, residualScale, UseSmoothing(residualScale, angle, options),
+                               flips, *work, *display))
+            FillView(*display, Settings().referenceBackground);
         if (Settings().rulerShown) {
             profiler.Start(2);
             UpdateRulers(*painter);
@@ -523,13 +585,19 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         }
     }
     if (options.renderTiles) {
-        // A filter preview's copies get the tiles these cells draw before they are drawn.
+        // A filter preview's copies get the tiles these cells draw before they are drawn: each
+        // cell's as its render starts, where a parallel render takes them.
         if (layerCache->IsActive())
-            layerCache->Reveal(CellsAtLevel(tileCache->visibleTiles, mip.scale));
+            layerCache->RevealLater(CellsAtLevel(tileCache->visibleTiles, mip.scale));
         profiler.Start(3);
         FillTiles(options, mip.scale, mip.level, TRect(x, y, w, h));
+        layerCache->Settle();
         profiler.Stop(3);
     }
+    // A resized work image shows the background wherever the tiles leave it, and only there.
+    if (full && options.resizeWork &&
+        !PiecesCoverWork(*tileCache, TRect(x, y, w, h), mip.scale, mag, *work))
+        FillView(*work, Settings().referenceBackground);
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
     TRect presented = full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
     if (!full && alsoPresent.w > 0 && alsoPresent.h > 0) presented.Union(alsoPresent);

@@ -455,8 +455,10 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
                            revealed);
         });
     }
-    cache->Reveal(cache->VisibleLevelArea());
+    // Tile work is left to the redraw: each cell moves its tiles as it is drawn.
+    cache->RevealLater(cache->VisibleLevelArea());
     ShowPreview(canvas, spec);
+    cache->Settle();
 }
 
 }  // namespace

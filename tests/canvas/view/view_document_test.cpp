@@ -1,5 +1,6 @@
 // The canvas view as the document's view: undo and redo through the history redraw exactly the
-// tiles they changed, the shape parameters follow the transform, and the document-side calls
+// tiles they changed, a full update shows the background wherever its tiles leave the work
+// image, the shape parameters follow the transform, and the document-side calls
 // made through the base reach the view's caches.
 #include <gtest/gtest.h>
 
@@ -189,6 +190,34 @@ TEST_F(ViewDocumentTest, WholeLayerUndoRendersTheViewItself) {
     EXPECT_EQ(layer->GetImage32().GetPixel(460, 360), old);
     EXPECT_EQ(v->GetTileCache()->CountDirty(), 0);
     EXPECT_EQ(CountDifferentFromFresh(*v, 1.0, 0.3, false), 0);
+}
+
+// A full update leaves the work image's old pixels only where the tiles cover them again: one
+// view taken through zooms and turns that cover its work image wholly or in part shows at each
+// what a fresh view shows, the background around a zoomed-out document included.
+TEST_F(ViewDocumentTest, AFullUpdateShowsTheBackgroundWhereverNoTileCovers) {
+    const struct {
+        double zoom;
+        double angle;
+        bool flip;
+    } states[] = {{1.0, 0.0, false}, {0.25, 0.0, false}, {2.0, 0.0, false},
+                  {0.5, 0.0, true},  {1.0, 0.3, false},  {1.0, 0.0, false}};
+    std::unique_ptr<CMangaView> v = MakeView(1.0, 0.0, false);
+    for (const auto& s : states) {
+        SCOPED_TRACE(testing::Message() << s.zoom << " " << s.angle << " " << s.flip);
+        v->GetParam()->SetZoom(s.zoom);
+        v->GetParam()->SetAngle(s.angle);
+        v->GetParam()->SetFlipX(s.flip);
+        v->Update(TViewUpdateOptions());
+        EXPECT_EQ(CountDifferentFromFresh(*v, s.zoom, s.angle, s.flip), 0);
+    }
+    // Zoomed out, the display's corner (under the overlays) is the background, not the document
+    // the zoom before left there.
+    v->GetParam()->SetZoom(0.25);
+    v->GetParam()->SetAngle(0.0);
+    v->GetParam()->SetFlipX(false);
+    v->Update(TViewUpdateOptions());
+    EXPECT_EQ(v->GetDisplayImage()->RowPtr(0)[0], v->Settings().referenceBackground);
 }
 
 // The shape parameters commands read are the transform's, however it was changed.

@@ -1,7 +1,8 @@
 // The preview cache's lazy entries: a reveal copies only the tiles an area meets and hands just
 // those to the preview's fill (or, for work on single pixels, to the work of each tile as it is
 // copied), a moved view adds the new part only, a new level starts over, repeated steps keep the
-// copies' tiles, and bad areas or entries change nothing.
+// copies' tiles, a planned reveal leaves each tile to the view cell that draws it, and bad areas
+// or entries change nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,18 @@
 
 namespace neet {
 namespace view_layer_cache_reveal_test {
+
+// Tile work that inverts the colours of the tile in the copy and records the tile.
+TViewTileWork InvertingWork(CImageTile<CImage32, 128>* copy, std::mutex& lock,
+                            std::vector<TRect>& worked) {
+    return [copy, &lock, &worked](int, const TRect& tile) {
+        for (int y = tile.y; y < tile.y + tile.h; ++y)
+            for (int x = tile.x; x < tile.x + tile.w; ++x)
+                copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
+        std::lock_guard<std::mutex> hold(lock);
+        worked.push_back(tile);
+    };
+}
 
 class LayerCacheRevealTest : public ::testing::Test {
 protected:
@@ -257,14 +270,7 @@ TEST_F(LayerCacheRevealTest, AMappedCopyStandsForCopyAndWorkOnTheTilesItTakes) {
     std::vector<TRect> mapped, worked;
     view->GetParam()->SetZoom(1.0);
     cache->BeginLazyTiles({0}, [&](CMangaViewLayerCache& c, int) {
-        CImageTile<CImage32, 128>* copy = c.GetEntry(0)->image32.get();
-        TViewTileJobs jobs([&, copy](int, const TRect& tile) {
-            for (int y = tile.y; y < tile.y + tile.h; ++y)
-                for (int x = tile.x; x < tile.x + tile.w; ++x)
-                    copy->SetPixel(x, y, copy->GetPixel(x, y) ^ 0x00FFFFFFu);
-            std::lock_guard<std::mutex> hold(lock);
-            worked.push_back(tile);
-        });
+        TViewTileJobs jobs(InvertingWork(c.GetEntry(0)->image32.get(), lock, worked));
         jobs.copy32 = [&](const TRect& tile, const uint32_t* from, uint32_t* to) {
             // The first column of the area is left to the copy and the work.
             if (tile.x == 768) return false;
@@ -287,6 +293,66 @@ TEST_F(LayerCacheRevealTest, AMappedCopyStandsForCopyAndWorkOnTheTilesItTakes) {
             const uint32_t flip = x < 896 ? 0x00FFFFFFu : 0xFFu;
             EXPECT_EQ(copy.GetPixel(x, y), layer.GetPixel(x, y) ^ flip) << x << " " << y;
         }
+}
+
+// A planned reveal has the tiles and marks them shown but moves none: each view cell moves the
+// tiles it draws (a layer placed off the grid lands its tiles in two cells, and the first cell
+// that asks moves them), and Settle moves whatever no cell took. Starting over drops the plan.
+TEST_F(LayerCacheRevealTest, APlannedRevealMovesACellsTilesWhenItAsksAndTheRestOnSettle) {
+    std::mutex lock;
+    std::vector<TRect> worked;
+    doc.GetLayer(0)->SetOffset(64, 0);
+    view->GetParam()->SetZoom(1.0);
+    const auto begin = [&] {
+        cache->BeginLazyTiles({0}, [&](CMangaViewLayerCache& c, int) {
+            return TViewTileJobs(InvertingWork(c.GetEntry(0)->image32.get(), lock, worked));
+        });
+    };
+    const auto sorted = [&] {
+        std::vector<TRect> out = worked;
+        std::sort(out.begin(), out.end(), [](const TRect& a, const TRect& b) {
+            return std::tie(a.y, a.x) < std::tie(b.y, b.x);
+        });
+        worked.clear();
+        return out;
+    };
+    begin();
+    // The area meets layer columns 5..8 and rows 4..7 (the layer 64 pixels right).
+    cache->RevealLater(TRect(800, 600, 400, 300));
+    EXPECT_TRUE(cache->HasPlanned());
+    EXPECT_TRUE(worked.empty());
+    EXPECT_TRUE(cache->AnyShown(0, 0, TRect(640, 512, 512, 512), TRect()));
+    // View cell column 7 (896..1023) shows the right half of layer column 6 and the left half
+    // of column 7.
+    cache->RevealCell(TRect(896, 640, 128, 128));
+    EXPECT_EQ(sorted(), (std::vector<TRect>{TRect(768, 640, 128, 128), TRect(896, 640, 128, 128)}));
+    // Its neighbour shares column 7, already moved; a cell that draws no planned tile moves none.
+    cache->RevealCell(TRect(1024, 640, 128, 128));
+    EXPECT_EQ(sorted(), std::vector<TRect>{TRect(1024, 640, 128, 128)});
+    cache->RevealCell(TRect(0, 0, 128, 128));
+    EXPECT_TRUE(worked.empty());
+    const CImageTile<CImage32, 128>& layer = doc.GetLayer(0)->GetImage32();
+    EXPECT_EQ(cache->GetEntry(0)->image32->GetPixel(900, 700),
+              layer.GetPixel(900, 700) ^ 0x00FFFFFFu);
+    // The other 13 of the 16 tiles go on Settle, once each.
+    cache->Settle();
+    EXPECT_FALSE(cache->HasPlanned());
+    const std::vector<TRect> rest = sorted();
+    EXPECT_EQ(rest.size(), 13u);
+    for (const TRect& tile : rest) EXPECT_EQ(std::count(rest.begin(), rest.end(), tile), 1);
+    EXPECT_EQ(cache->GetEntry(0)->image32->GetPixel(650, 1000),
+              layer.GetPixel(650, 1000) ^ 0x00FFFFFFu);
+    cache->Settle();
+    EXPECT_TRUE(worked.empty());
+
+    // Started over before its tiles moved: none moves, none is shown.
+    cache->RevealLater(TRect(1300, 600, 100, 100));
+    EXPECT_TRUE(cache->HasPlanned());
+    begin();
+    EXPECT_FALSE(cache->HasPlanned());
+    cache->Settle();
+    EXPECT_TRUE(worked.empty());
+    EXPECT_FALSE(cache->AnyShown(0, 0, TRect(2000, 1500), TRect()));
 }
 
 TEST_F(LayerCacheRevealTest, BadAreasAndEntriesChangeNothing) {

@@ -1,21 +1,29 @@
 // The filter framework on a canvas: targets and their images, one step per apply that undoes and
 // redoes byte for byte, roll-back on a step or tile that cannot be had and on a stop, previews
-// that touch nothing but the view's copies, and the enable tests.
+// that touch nothing but the view's copies and show what copies made before the redraw show,
+// and the enable tests.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/system/alloc_fault.h"
+#include "base/system/parallel.h"
 #include "canvas/controller/controller.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
+#include "canvas/view/view_param.h"
+#include "canvas/view/view_tile_cache.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
+#include "engine/selection/selection.h"
 #include "filters/core/filter_canvas.h"
 #include "filters/core/lut_filters.h"
+#include "filters/kernels/channel_ops.h"
+#include "image/qt/screen_image.h"
 #include "tests/filters/core/filter_fixture.h"
 
 namespace neet {
@@ -341,6 +349,85 @@ TEST_F(FilterCanvasTest, APreviewJobCarriesTheSelectionLevelMaskAndTheScaledOffs
     PreviewFilterOnTargets(*canvas, spec, grab);
     EXPECT_NE(seen.mask, nullptr);
     AfterFilter(*canvas);
+}
+
+// The view's screen pixels, row by row.
+std::vector<uint32_t> ScreenPixels(KeshelCanvas& canvas) {
+    const CImage32& screen = *canvas.GetView()->GetScreenImage();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < screen.height; ++y)
+        pixels.insert(pixels.end(), screen.RowPtr(y), screen.RowPtr(y) + screen.width);
+    return pixels;
+}
+
+// A preview leaves each tile's copy and work to the redraw's job of the view cell that draws it.
+// The screen it gives equals a redraw of the finished copies and the screen of the copies all
+// made before the redraw (the pool off), for the levels and channel-operation steps at zoom 1
+// and zoomed out, with and without a soft selection, one target placed off the tile grid.
+TEST_F(FilterCanvasTest, CellsMovingTheirOwnTilesShowWhatCopiesMadeFirstShow) {
+    const std::function<void(KeshelCanvas&, int)> steps[] = {
+        [](KeshelCanvas& c, int step) {
+            TLevelParam p;
+            p.inputMiddle = 0.3 + step * 0.07;
+            p.gamma = 0.8;
+            PreviewLevel(c, p);
+        },
+        [](KeshelCanvas& c, int step) {
+            PreviewChannelOp(c, kChannelFull, kChannelAverage, step + 4, kChannelBlue);
+        },
+    };
+    ASSERT_TRUE(IsMultiThreaded());
+    for (int kind = 0; kind < 2; ++kind)
+        for (double zoom : {1.0, 0.25})
+            for (bool selected : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "step " << kind << " zoom " << zoom
+                                                << (selected ? " selected" : ""));
+                std::vector<uint32_t> unfiltered;
+                const auto run = [&] {
+                    Build({{kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "sa"}}, 2200, 1700);
+                    // Stripes over the whole of both layers, the upper one translucent.
+                    for (int i = 0; i < 2; ++i) {
+                        CImageTile<CImage32, 128>& image = Layer(i)->GetImage32();
+                        for (int p = 0; p < 2200; p += 6) {
+                            const uint32_t colour =
+                                (i ? 0x90000000u : 0xFF000000u) | uint32_t(p * 2654435761u) >> 8;
+                            if (i)
+                                image.FillRect(p, 0, 3, 1700, colour);
+                            else
+                                image.FillRect(0, p, 2200, 3, colour);
+                        }
+                        Layer(i)->OnUpdate();
+                    }
+                    Layer(0)->SetOffset(37, -21);
+                    if (selected) {
+                        Select(300, 200, 1500, 1100, 200);
+                        EXPECT_TRUE(
+                            Engine().GetSelection(Engine().currentSelection)->RebuildLevels());
+                    }
+                    EXPECT_TRUE(canvas->Resize(800, 600));
+                    canvas->GetView()->GetParam()->SetZoom(zoom);
+                    canvas->GetView()->CenterOn(1100, 850);
+                    canvas->UpdateView();
+                    unfiltered = ScreenPixels(*canvas);
+                    BeforeFilter(*canvas);
+                    // The dialog's opening preview, then a change over the same copies.
+                    steps[kind](*canvas, 0);
+                    steps[kind](*canvas, 1);
+                    EXPECT_FALSE(canvas->GetView()->GetLayerCache()->HasPlanned());
+                    return ScreenPixels(*canvas);
+                };
+                const std::vector<uint32_t> fused = run();
+                EXPECT_FALSE(fused == unfiltered);
+                // Enough cells for the render to go on the pool, each cell with its tiles.
+                EXPECT_GE(canvas->GetView()->GetTileCache()->visibleTiles.size(), 16u);
+                canvas->RebuildView();
+                EXPECT_TRUE(fused == ScreenPixels(*canvas));
+                SetMultiThreaded(false);
+                const std::vector<uint32_t> first = run();
+                SetMultiThreaded(true);
+                EXPECT_TRUE(fused == first);
+                AfterFilter(*canvas);
+            }
 }
 
 // --- Enable tests --------------------------------------------------------------------------------
