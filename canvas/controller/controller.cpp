@@ -177,6 +177,23 @@ int CMangaCanvasController::OnPointerDrag(int button, const TPointerEvent& event
     return Run(dispatcher->OnDrag(button, event, ContextAt(event.x, event.y)));
 }
 
+int CMangaCanvasController::OnPointerMoveDrag(int button, const TPointerEvent& event) {
+    TToolContext context = ContextAt(event.x, event.y);
+    TToolAnswer hover = dispatcher->OnMove(event, context);
+    // The status texts and the hover of a tool other than the Operation tool leave everything
+    // the context reads as it was; any other request has the state read again for the drag.
+    bool keepsContext = !hover.more;
+    for (const TToolRequest& r : hover.requests) {
+        const bool statusOnly =
+            r.kind == EToolRequest::kUpdateStatusText || r.kind == EToolRequest::kUpdatePickStatus;
+        const bool plainHover = r.kind == EToolRequest::kHoverObjects && !toolState->IsOperation();
+        keepsContext = keepsContext && (statusOnly || plainHover);
+    }
+    const int flags = Run(std::move(hover));
+    if (!keepsContext) FillToolContext(context, event.x, event.y);
+    return flags | Run(dispatcher->OnDrag(button, event, context));
+}
+
 int CMangaCanvasController::OnPointerRelease(int button, const TPointerEvent& event) {
     return Run(dispatcher->OnRelease(button, event, ContextAt(event.x, event.y)));
 }

@@ -75,6 +75,9 @@ public:
     int OnPointerPress(int button, const TPointerEvent& event);
     int OnPointerMove(const TPointerEvent& event);
     int OnPointerDrag(int button, const TPointerEvent& event);
+    // The move of the contact that holds the tool: OnPointerMove then OnPointerDrag at the
+    // event's point, the owner's state read once unless the move asked for what may change it.
+    int OnPointerMoveDrag(int button, const TPointerEvent& event);
     int OnPointerRelease(int button, const TPointerEvent& event);
     // An event built here at the view position (x, y), stamped now: for callers without a canvas.
     int OnPress(int button, double x, double y, double pressure);

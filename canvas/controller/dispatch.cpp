@@ -60,9 +60,15 @@ void CVectorEditTool::Begin(const TToolContext& c) {
     if (Waiting()) waitingBelow.push_back({std::move(next), refillNext, latchAsked});
     context = c;
     answer = TToolAnswer();
+    answer.requests.swap(spareRequests);
     next = nullptr;
     refillNext = false;
     latchAsked = false;
+}
+
+void CVectorEditTool::ReturnRequests(std::vector<TToolRequest>&& requests) {
+    requests.clear();
+    if (requests.capacity() > spareRequests.capacity()) spareRequests.swap(requests);
 }
 
 TToolAnswer CVectorEditTool::TakeAnswer() {

@@ -158,6 +158,9 @@ public:
     bool hasLastStrokeEnd = false;
     // Space was held at the registered press; the text tool then places nothing.
     bool SpaceAtPress() const { return spaceAtPress; }
+    // An answer's requests once carried out: the next event asks into their room, so a move
+    // allocates no list.
+    void ReturnRequests(std::vector<TToolRequest>&& requests);
 
 private:
     using TStep = std::function<void(int result)>;
@@ -222,6 +225,8 @@ private:
     TDispatchLinks links;
     // The answer of the event being run, and the step that waits for the owner.
     TToolAnswer answer;
+    // The room of a carried-out request list, empty, for the next event's answer.
+    std::vector<TToolRequest> spareRequests;
     TStep next;
     bool refillNext = false;
     // The release asked for the end of the Ctrl latch; its answer is the latch.
@@ -267,7 +272,10 @@ int RunToolAnswer(CVectorEditTool& dispatcher, TToolAnswer answer, Owner& owner)
             result = owner.CarryOut(r);
             if (r.joinsFlags) flags |= result;
         }
-        if (!answer.more) return flags;
+        if (!answer.more) {
+            dispatcher.ReturnRequests(std::move(answer.requests));
+            return flags;
+        }
         if (answer.refill) owner.FillToolContext(context, answer.refillX, answer.refillY);
         answer = dispatcher.Continue(context, result);
     }

@@ -303,7 +303,9 @@ int KeshelCanvas::Move(const TPointerEvent& e) {
     const int i = FindContact(e.id);
     if (i < 0) return controller->OnPointerMove(e);
     int result = 0;
-    if (i == 0) result = controller->OnPointerMove(e);
+    // A lone contact's hover goes with its drag below, the two sharing one reading of the
+    // controller's state.
+    if (i == 0 && contacts.size() >= 2) result = controller->OnPointerMove(e);
     TouchPoint& c = contacts[i];
     c.x = e.viewX;
     c.y = e.viewY;
@@ -312,7 +314,7 @@ int KeshelCanvas::Move(const TPointerEvent& e) {
     c.pressure = e.pen.pressure;
     c.time = int64_t(e.time);
     if (contacts.size() < 2) {
-        result |= controller->OnPointerDrag(GetButton(e.id), e);
+        result |= controller->OnPointerMoveDrag(GetButton(e.id), e);
         controller->RefreshPreviewAfterMove();
         return result;
     }

@@ -1,15 +1,18 @@
 #include "image/tiles/tile_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/system/index_queue.h"
 #include "image/plain/blit.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
@@ -820,6 +823,60 @@ bool CImageTile<T, N>::CopyRect(const CImageTile& source, const TRect* rect) {
         }
     }
     return ok;
+}
+
+namespace {
+
+// The pixel tiles of a pooled copy: the cells by index, each written by one thread.
+template <class Tiles>
+struct TTileCopyJob {
+    Tiles* target = nullptr;
+    const Tiles* source = nullptr;
+    const int* cells = nullptr;
+    std::atomic<bool> failed{false};
+};
+
+template <class Tiles>
+void CopyOneTile(void* context, int64_t i) {
+    auto& job = *static_cast<TTileCopyJob<Tiles>*>(context);
+    const int cell = job.cells[i];
+    const int col = cell % job.target->columns, row = cell / job.target->columns;
+    auto* d = job.target->GetTileForOverwrite(col, row);
+    if (d)
+        std::memcpy(d->pixels, job.source->tiles[cell]->pixels,
+                    static_cast<size_t>(Tiles::kTileRowBytes) * Tiles::kTileSize);
+    else
+        job.failed.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+template <class T, int N>
+bool CImageTile<T, N>::CopyTilesFrom(const CImageTile& source, const TRect& rect) {
+    if (rect.IsEmpty() || source.width != width || source.height != height || &source == this)
+        return false;
+    int c0, c1, r0, r1;
+    CellRange<N>(rect, 0, columns, rows, c0, c1, r0, r1);
+    // Fills are set here; the cells with pixels are listed and copied after.
+    std::vector<int> cells;
+    for (int row = r0; row < r1; ++row)
+        for (int col = c0; col < c1; ++col) {
+            const int i = col + row * columns;
+            if (source.tiles[i])
+                cells.push_back(i);
+            else
+                SetTileValue(col, row, source.fills[i]);
+        }
+    TTileCopyJob<CImageTile> job;
+    job.target = this;
+    job.source = &source;
+    job.cells = cells.data();
+    const int64_t bytes = int64_t(cells.size()) * kTileRowBytes * N;
+    if (bytes >= kPooledCopyBytes)
+        RunIndexQueue(&CopyOneTile<CImageTile>, &job, int64_t(cells.size()), 0);
+    else
+        for (size_t i = 0; i < cells.size(); ++i) CopyOneTile<CImageTile>(&job, int64_t(i));
+    return !job.failed.load(std::memory_order_relaxed);
 }
 
 namespace {

@@ -294,9 +294,10 @@ public:
     // rectangle is null or empty, the sizes differ, the source is this image, or a tile could not
     // be had (the other cells are copied).
     bool CopyRect(const CImageTile& source, const TRect* rect);
-    bool CopyTilesFrom(const CImageTile& source, const TRect& rect) {
-        return CopyRect(source, &rect);
-    }
+    // The same copy with the pixel tiles shared among the pool's workers once they come to
+    // kPooledCopyBytes: a stroke's backup copies a few megabytes at its end.
+    bool CopyTilesFrom(const CImageTile& source, const TRect& rect);
+    static constexpr int64_t kPooledCopyBytes = int64_t(1) << 19;
     // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
     // used), so they are for one thread per image; a replace (a copy, or a fill) writes the tile
     // rows in place, with the same tiles, counters and result, yet still asks for both buffers.

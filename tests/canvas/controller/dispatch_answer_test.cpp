@@ -2,6 +2,7 @@
 // controller that carries them out ends where its own dispatcher's events leave it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "canvas/controller/tool_requests.h"
 #include "canvas/input/pointer_event.h"
+#include "engine/selection/selection.h"
 #include "engine/vector/shape_object.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/canvas/controller/controller_fixture.h"
@@ -17,6 +19,7 @@
 namespace neet {
 namespace dispatch_answer_test {
 
+using controller_test::FakeNow;
 using controller_test::kCtrl;
 using controller_test::kKeyA;
 using controller_test::kSpace;
@@ -361,6 +364,121 @@ TEST(DispatchAnswer, AWaitingReleaseResumesAfterAnEventTheOwnerRunsInBetween) {
     RunToolAnswer(ownerless.tool, std::move(answer), ownerless.forwarder);
     EXPECT_FALSE(ownerless.tool.penDown);
     EXPECT_EQ(ownerless.Carried(EToolRequest::kEndPointerGesture).size(), 1u);
+}
+
+TEST(DispatchAnswer, AMovesAnswerHoldsOnlyItsOwnRequests) {
+    // The lists of carried-out answers are handed back for the next event to ask into: a lasso
+    // finished with its points, then hovers, each answer only what its own event asked.
+    TControllerDoc t;
+    t.Tools().SetLasso();
+    TOwnerless ownerless(t);
+    ownerless.Gesture({{20, 20}, {80, 20}, {80, 70}, {20, 70}});
+    ASSERT_NE(ownerless.Last(EToolRequest::kFinishShape), nullptr);
+    for (double x : {30.0, 31.0, 32.0}) {
+        SCOPED_TRACE(x);
+        const TPointerEvent move = MakePointerEvent(*t.view, TPointerEvent::kMove, x, 40,
+                                                    TPenInput(1.0), -1, kButtonLeft, 1100);
+        TToolContext context;
+        t.ctl->FillToolContext(context, move.x, move.y);
+        TToolAnswer answer = ownerless.tool.OnMove(move, context);
+        std::vector<EToolRequest> kinds;
+        for (const TToolRequest& r : answer.requests) {
+            kinds.push_back(r.kind);
+            EXPECT_TRUE(r.points.empty());
+            EXPECT_EQ(r.pointer.doc.x, x);
+        }
+        EXPECT_EQ(kinds, (std::vector<EToolRequest>{EToolRequest::kUpdateStatusText,
+                                                    EToolRequest::kHoverObjects}));
+        RunToolAnswer(ownerless.tool, std::move(answer), ownerless.forwarder);
+    }
+}
+
+// What a gesture leaves behind, as numbers: the state Observe reads, the shapes and the ruler,
+// the current layer's pixels and selection summed, the history and the status texts.
+struct TAfter {
+    TState state;
+    std::vector<double> shapes;
+    uint64_t pixels = 0;
+    std::vector<std::string> labels;
+    std::wstring status, colour;
+    double scrollX = 0.0, scrollY = 0.0;
+
+    bool operator==(const TAfter& o) const {
+        return state == o.state && shapes == o.shapes && pixels == o.pixels && labels == o.labels &&
+               status == o.status && colour == o.colour && scrollX == o.scrollX &&
+               scrollY == o.scrollY;
+    }
+};
+
+TAfter After(TControllerDoc& t, int flags) {
+    TAfter a;
+    a.state = Observe(t, t.Dispatcher().penDown, flags);
+    a.shapes = Shapes(t);
+    const CMangaLayer* layer = t.doc->GetLayer(t.doc->GetLayers()->GetCurrent());
+    const CMangaSelection* selection = t.doc->GetSelection(t.doc->currentSelection);
+    for (int y = 0; y < controller_test::kH; ++y)
+        for (int x = 0; x < controller_test::kW; ++x) {
+            if (layer && layer->Is32bpp())
+                a.pixels = a.pixels * 31 + layer->GetImage32().GetPixel(x, y);
+            if (selection && selection->mask.tiles)
+                a.pixels = a.pixels * 31 + selection->mask.GetPixel(x, y);
+        }
+    if (layer) a.pixels = a.pixels * 31 + uint64_t(layer->GetOffsetX() * 7 + layer->GetOffsetY());
+    a.labels = t.Labels();
+    a.status = t.ctl->GetStatusText();
+    a.colour = t.ctl->GetColorText();
+    a.scrollX = t.view->GetParam()->GetScrollX();
+    a.scrollY = t.view->GetParam()->GetScrollY();
+    return a;
+}
+
+TEST(DispatchAnswer, AMoveAndItsDragTogetherActAsTheMoveThenTheDrag) {
+    // The canvas runs a lone contact's hover and drag as one call that reads the owner's state
+    // once where the hover changed nothing of it: each tool ends as with the two calls.
+    const std::vector<std::pair<double, double>> path = {{40, 40}, {46, 43}, {55, 50},
+                                                         {70, 58}, {90, 60}, {100, 75}};
+    struct {
+        const char* name;
+        std::function<void(TControllerDoc&)> setup;
+    } cases[] = {
+        {"brush stroke", [](TControllerDoc& t) { t.Tools().SetBrush(); }},
+        {"eraser stroke", [](TControllerDoc& t) { t.Tools().SetEraser(); }},
+        {"rectangle selection", [](TControllerDoc& t) { t.Tools().SetSelectShape0(); }},
+        {"lasso", [](TControllerDoc& t) { t.Tools().SetLasso(); }},
+        {"eyedropper drag",
+         [](TControllerDoc& t) {
+             t.Tools().SetEyedropper();
+             t.Options().spoitDrag = 1;
+         }},
+        {"hand", [](TControllerDoc& t) { t.Tools().SetHand(); }},
+        {"layer move", [](TControllerDoc& t) { t.Tools().SetMove(); }},
+        {"operation tool on shapes",
+         [](TControllerDoc& t) {
+             VectorShapes(t, {TRect(40, 40, 60, 40), TRect(90, 70, 30, 30)});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TControllerDoc two;
+        PaintTwoLayers(two);
+        c.setup(two);
+        const TAfter expected = After(two, two.Gesture(1, path));
+
+        TControllerDoc one;
+        PaintTwoLayers(one);
+        c.setup(one);
+        int flags = one.ctl->OnPress(1, path.front().first, path.front().second, 1.0);
+        for (size_t i = 1; i < path.size(); ++i) {
+            FakeNow() += 8;
+            const TPointerEvent e =
+                MakePointerEvent(*one.view, TPointerEvent::kMove, path[i].first, path[i].second,
+                                 TPenInput(1.0), -1, kButtonLeft, uint64_t(FakeNow()));
+            flags |= one.ctl->OnPointerMoveDrag(1, e);
+        }
+        FakeNow() += 8;
+        flags |= one.ctl->OnRelease(1, path.back().first, path.back().second, 1.0);
+        EXPECT_TRUE(After(one, flags) == expected);
+    }
 }
 
 }  // namespace dispatch_answer_test

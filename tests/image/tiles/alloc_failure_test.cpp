@@ -114,6 +114,9 @@ std::vector<TOp<T>> WalksNeedingNewTiles(const CImageTile<T>& full, const T& pla
              const TRect all(0, 0, kSide, kSide);
              return d.CopyRect(full, &all);
          }},
+        // At 32 and 64 bits the image's tiles come to a pooled copy, at 1 and 8 a serial one.
+        {"CopyTilesFrom",
+         [&](Tile& d) { return d.CopyTilesFrom(full, TRect(0, 0, kSide, kSide)); }},
         {"CopyFrom", [&](Tile& d) { return d.CopyFrom(full); }},
         {"EnsureTilesInRect", [](Tile& d) { return d.EnsureTilesInRect(0, 0, kSide, kSide); }},
         {"AllocateAllTiles", [](Tile& d) { return d.AllocateAllTiles(); }},
