@@ -755,6 +755,8 @@ struct TGaussColumnsJob : TColumnBlock {
     // original's, for a commit that then need not compare tiles after every job is done.
     const Img* original = nullptr;
     uint8_t* changed = nullptr;
+    // Off, the marks are read only in the bands of the rows the job reads (NeedsEveryBand false).
+    bool everyBand = true;
     bool failed = false;
 
     // The source rows the job reads: rows y0 - n .. y1 + n - 1 of the clip.
@@ -794,6 +796,33 @@ struct TGaussColumnsJob : TColumnBlock {
         if (changed && !failed) NoteChanges();
     }
 
+    // The bands of marks (counted from the clip's first) that hold the rows the job reads.
+    void NearBands(int& first, int& last) const {
+        int reach0 = 0, reach1 = 0;
+        RowsRead(weights->n, reach0, reach1);
+        const int band0 = clip.y0 / kTile;
+        first = reach0 / kTile - band0;
+        last = (reach1 - 1) / kTile - band0;
+    }
+
+    // Whether a column of the block is 0 in every band the job reads: whether it is then kept
+    // or blurred to 0 takes the marks of every band.
+    bool NeedsEveryBand() const {
+        int near0 = 0, near1 = 0;
+        NearBands(near0, near1);
+        const size_t stride = size_t(clip.x1 - clip.x0);
+        // A block lies in one tile column.
+        const int bw = std::min(x1 - x0, kTile);
+        uint8_t lit[kTile] = {};
+        for (int b = near0; b <= near1; ++b) {
+            const uint8_t* mark = marks + size_t(b) * stride + size_t(x0 - clip.x0);
+            for (int j = 0; j < bw; ++j) lit[j] |= mark[j];
+        }
+        for (int j = 0; j < bw; ++j)
+            if (!(lit[j] & kMarkLit)) return true;
+        return false;
+    }
+
     void NoteChanges() const {
         const int c = x0 / kTile;
         for (int r = y0 / kTile; r <= (y1 - 1) / kTile; ++r) {
@@ -817,9 +846,11 @@ struct TGaussColumnsJob : TColumnBlock {
         RowsRead(n, reach0, reach1);
         if (marks) {
             const size_t stride = size_t(clip.x1 - clip.x0);
-            const int band0 = clip.y0 / kTile;
-            const int near0 = reach0 / kTile - band0, near1 = (reach1 - 1) / kTile - band0;
-            for (int b = 0; b < bands; ++b) {
+            int near0 = 0, near1 = 0;
+            NearBands(near0, near1);
+            // Read only where the row jobs are done: every column is lit there, so lit in all.
+            const int first = everyBand ? 0 : near0, last = everyBand ? bands - 1 : near1;
+            for (int b = first; b <= last; ++b) {
                 const uint8_t* mark = marks + size_t(b) * stride + size_t(x0 - clip.x0);
                 uint8_t seen = 0;
                 for (int j = 0; j < bw; ++j) {
@@ -1461,21 +1492,52 @@ inline void WaitPause(int step) {
     std::this_thread::yield();
 }
 
-// The two passes of a direct blur in one run of the pool: a worker done with the row jobs goes on
-// to the column jobs, which wait for every row job (which columns are all 0 comes from the marks
-// of them all), rather than leave the pool and wait to be woken for a second run; on a busy
-// machine that wake-up can come milliseconds late. The first pass's report comes from the calling
-// thread once the rows are done; a stop there, or a row job that failed, leaves the column jobs
-// undone. False when a job failed or the report asked to stop.
+// The two passes of a direct blur in one run of the pool, a column job starting once the row jobs
+// of the bands it reads are done: no thread waits for the last row job of the layer, nor leaves
+// the pool between the passes to be woken again (on a busy machine that can come milliseconds
+// late). Jobs go in the order of the bands, each column job `lag` bands of row jobs after the
+// last it reads, so the rows it waits for were handed out well before it. A column job with a
+// column 0 in all its bands needs the marks of every band: it is put off to the end of the run,
+// after every row job. The first pass's report comes from the calling thread once every row job
+// is done; a stop there, or a row job that failed, leaves the column jobs not yet started undone.
+// False when a job failed or the report asked to stop.
 template <class Img>
 bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
-                        std::vector<TGaussColumnsJob<Img>>& columns, TProgressFunc progress) {
+                        std::vector<TGaussColumnsJob<Img>>& columns, const TClip& clip,
+                        TProgressFunc progress) {
+    constexpr int kLag = 2;
+    constexpr uint8_t kRan = 1, kPutOff = 2;
+    const int band0 = clip.y0 / kTile;
+    const size_t r = rows.size(), c = columns.size();
+    // Row jobs left in each band.
+    std::unique_ptr<std::atomic<int>[]> left(new (std::nothrow) std::atomic<int>[BandsOf(clip)]);
+    std::vector<int32_t> order;
+    order.reserve(r + c);
+    if (!left) return false;
+    for (int b = 0; b < BandsOf(clip); ++b) left[b].store(0, std::memory_order_relaxed);
+    for (const auto& job : rows)
+        left[job.y0 / kTile - band0].fetch_add(1, std::memory_order_relaxed);
+    // Both lists run band after band: merged, a column job follows the row jobs of its last band
+    // read plus the lag.
+    for (size_t i = 0, j = 0; i < r || j < c;) {
+        int near0 = 0, near1 = 0;
+        if (j < c) columns[j].NearBands(near0, near1);
+        if (j == c || (i < r && rows[i].y0 / kTile - band0 <= near1 + kLag))
+            order.push_back(int32_t(i++));
+        else
+            order.push_back(int32_t(r + j++));
+    }
     struct TRun {
         std::vector<TGaussRowsJob<Img>>* rows = nullptr;
         std::vector<TGaussColumnsJob<Img>>* columns = nullptr;
+        const std::vector<int32_t>* order = nullptr;
+        std::atomic<int>* left = nullptr;
+        // Per column job: 0 until its place in the order is reached and passed, then kRan or
+        // kPutOff.
+        std::atomic<uint8_t>* state = nullptr;
         TProgressFunc progress = nullptr;
         std::thread::id caller = std::this_thread::get_id();
-        std::atomic<int64_t> rowsDone{0};
+        std::atomic<size_t> rowsDone{0};
         std::atomic<bool> rowsFailed{false}, stopped{false};
         bool reported = false;  // the calling thread's alone
         // The first pass's report, on the calling thread.
@@ -1483,29 +1545,72 @@ bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
             reported = true;
             if (!ReportPass(progress, false, 1, 2)) stopped.store(true, std::memory_order_relaxed);
         }
-        void Run(int64_t i) {
-            const int64_t r = int64_t(rows->size());
-            if (i < r) {
-                TGaussRowsJob<Img>& job = (*rows)[size_t(i)];
+        bool Halted() const {
+            return rowsFailed.load(std::memory_order_relaxed) ||
+                   stopped.load(std::memory_order_relaxed);
+        }
+        void Run(int64_t k) {
+            const size_t r = rows->size(), c = columns->size();
+            if (!reported && rowsDone.load(std::memory_order_acquire) == r &&
+                !rowsFailed.load(std::memory_order_relaxed) && std::this_thread::get_id() == caller)
+                ReportRows();
+            if (size_t(k) < r + c) {
+                const size_t i = size_t((*order)[size_t(k)]);
+                if (i < r) {
+                    TGaussRowsJob<Img>& job = (*rows)[i];
+                    job.Run();
+                    if (job.failed) rowsFailed.store(true, std::memory_order_relaxed);
+                    // Release: the column jobs read what the row job wrote once they see the
+                    // counts.
+                    left[job.y0 / kTile - job.clip.y0 / kTile].fetch_sub(1,
+                                                                         std::memory_order_release);
+                    rowsDone.fetch_add(1, std::memory_order_release);
+                    return;
+                }
+                const size_t j = i - r;
+                TGaussColumnsJob<Img>& job = (*columns)[j];
+                int near0 = 0, near1 = 0;
+                job.NearBands(near0, near1);
+                for (int b = near0; b <= near1; ++b)
+                    for (int step = 0; left[b].load(std::memory_order_acquire) > 0; ++step) {
+                        if (Halted()) return;
+                        WaitPause(step);
+                    }
+                if (Halted()) return;
+                if (job.NeedsEveryBand()) {
+                    state[j].store(kPutOff, std::memory_order_release);
+                    return;
+                }
+                job.everyBand = false;
                 job.Run();
-                if (job.failed) rowsFailed.store(true, std::memory_order_relaxed);
-                // Release: the column jobs read what the row job wrote once they see the count.
-                rowsDone.fetch_add(1, std::memory_order_release);
+                state[j].store(kRan, std::memory_order_release);
                 return;
             }
-            for (int step = 0; rowsDone.load(std::memory_order_acquire) < r; ++step)
+            // Past the jobs in order: the column jobs put off, once every row job is done.
+            const size_t j = size_t(k) - r - c;
+            for (int step = 0; state[j].load(std::memory_order_acquire) == 0; ++step) {
+                if (Halted()) return;
                 WaitPause(step);
-            if (rowsFailed.load(std::memory_order_relaxed)) return;
-            if (!reported && std::this_thread::get_id() == caller) ReportRows();
-            if (stopped.load(std::memory_order_relaxed)) return;
-            (*columns)[size_t(i - r)].Run();
+            }
+            if (state[j].load(std::memory_order_relaxed) != kPutOff) return;
+            for (int step = 0; rowsDone.load(std::memory_order_acquire) < r; ++step) {
+                if (Halted()) return;
+                WaitPause(step);
+            }
+            if (!Halted()) (*columns)[j].Run();
         }
     } run;
     run.rows = &rows;
     run.columns = &columns;
+    run.order = &order;
+    run.left = left.get();
+    std::unique_ptr<std::atomic<uint8_t>[]> state(new (std::nothrow) std::atomic<uint8_t>[c]);
+    if (!state) return false;
+    for (size_t j = 0; j < c; ++j) state[j].store(0, std::memory_order_relaxed);
+    run.state = state.get();
     run.progress = progress;
-    RunIndexQueueLingering([](void* context, int64_t i) { static_cast<TRun*>(context)->Run(i); },
-                           &run, int64_t(rows.size() + columns.size()), 0);
+    RunIndexQueueLingering([](void* context, int64_t k) { static_cast<TRun*>(context)->Run(k); },
+                           &run, int64_t(r + 2 * c), 0);
     if (run.rowsFailed.load(std::memory_order_relaxed)) return false;
     if (!run.reported) run.ReportRows();
     if (run.stopped.load(std::memory_order_relaxed)) return false;
@@ -1616,7 +1721,8 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
         TGaussColumnPass<Img> columns;
         GaussColumnJobs(columns, clip, masked ? output : result, work, weights, marks.data(),
                         rewrites ? &image : nullptr, &work, rewrites ? changed.data() : nullptr);
-        if (!RunRowsThenColumns(rows, columns.jobs, progress) || !ReportPass(progress, false, 2, 2))
+        if (!RunRowsThenColumns(rows, columns.jobs, clip, progress) ||
+            !ReportPass(progress, false, 2, 2))
             return false;
         if (masked && !MixMasked(ctx, result, image, output)) return false;
     } else if constexpr (TDepth<Img>::kPlanes == 4) {
