@@ -1496,11 +1496,12 @@ inline void WaitPause(int step) {
 // of the bands it reads are done: no thread waits for the last row job of the layer, nor leaves
 // the pool between the passes to be woken again (on a busy machine that can come milliseconds
 // late). Jobs go in the order of the bands, each column job `lag` bands of row jobs after the
-// last it reads, so the rows it waits for were handed out well before it. A column job with a
-// column 0 in all its bands needs the marks of every band: it is put off to the end of the run,
-// after every row job. The first pass's report comes from the calling thread once every row job
-// is done; a stop there, or a row job that failed, leaves the column jobs not yet started undone.
-// False when a job failed or the report asked to stop.
+// last it reads, so its rows were handed out well before it. A column job whose rows are not done
+// when its turn comes, or with a column 0 in all its bands (it then needs the marks of every
+// band), is put off to the end of the run, after every row job. The first pass's report comes
+// from the calling thread once every row job is done; a stop there, or a row job that failed,
+// leaves the column jobs not yet started undone. False when a job failed or the report asked to
+// stop.
 template <class Img>
 bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
                         std::vector<TGaussColumnsJob<Img>>& columns, const TClip& clip,
@@ -1567,17 +1568,12 @@ bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
                     rowsDone.fetch_add(1, std::memory_order_release);
                     return;
                 }
+                // A job whose rows are not done yet (their thread may have lost its processor)
+                // is put off rather than waited for: the jobs after it are ready.
                 const size_t j = i - r;
                 TGaussColumnsJob<Img>& job = (*columns)[j];
-                int near0 = 0, near1 = 0;
-                job.NearBands(near0, near1);
-                for (int b = near0; b <= near1; ++b)
-                    for (int step = 0; left[b].load(std::memory_order_acquire) > 0; ++step) {
-                        if (Halted()) return;
-                        WaitPause(step);
-                    }
                 if (Halted()) return;
-                if (job.NeedsEveryBand()) {
+                if (!RowsReady(job, false) || job.NeedsEveryBand()) {
                     state[j].store(kPutOff, std::memory_order_release);
                     return;
                 }
@@ -1586,18 +1582,33 @@ bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
                 state[j].store(kRan, std::memory_order_release);
                 return;
             }
-            // Past the jobs in order: the column jobs put off, once every row job is done.
+            // Past the jobs in order: the column jobs put off.
             const size_t j = size_t(k) - r - c;
             for (int step = 0; state[j].load(std::memory_order_acquire) == 0; ++step) {
                 if (Halted()) return;
                 WaitPause(step);
             }
             if (state[j].load(std::memory_order_relaxed) != kPutOff) return;
-            for (int step = 0; rowsDone.load(std::memory_order_acquire) < r; ++step) {
+            TGaussColumnsJob<Img>& job = (*columns)[j];
+            for (int step = 0; !RowsReady(job, false); ++step) {
                 if (Halted()) return;
                 WaitPause(step);
             }
-            if (!Halted()) (*columns)[j].Run();
+            job.everyBand = job.NeedsEveryBand();
+            for (int step = 0; job.everyBand && !RowsReady(job, true); ++step) {
+                if (Halted()) return;
+                WaitPause(step);
+            }
+            if (!Halted()) job.Run();
+        }
+        // Whether the row jobs of the bands the job reads are done, or (everyBand) all of them.
+        bool RowsReady(const TGaussColumnsJob<Img>& job, bool everyBand) const {
+            if (everyBand) return rowsDone.load(std::memory_order_acquire) == rows->size();
+            int near0 = 0, near1 = 0;
+            job.NearBands(near0, near1);
+            for (int b = near0; b <= near1; ++b)
+                if (left[b].load(std::memory_order_acquire) > 0) return false;
+            return true;
         }
     } run;
     run.rows = &rows;
