@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -718,6 +719,22 @@ struct TGaussRowsJob {
     }
 };
 
+// Whether tile i holds the same pixels in a and b.
+template <class Img>
+bool SameTile(const Img& a, const Img& b, int i) {
+    using P = PixelOf<Img>;
+    constexpr size_t count = size_t(kTile) * kTile;
+    const auto* ta = a.tiles[i];
+    const auto* tb = b.tiles[i];
+    if (!ta && !tb) return a.fills[i] == b.fills[i];
+    if (ta && tb) return std::memcmp(ta->pixels, tb->pixels, count * sizeof(P)) == 0;
+    const P* block = reinterpret_cast<const P*>((ta ? ta : tb)->pixels);
+    const P fill = ta ? b.fills[i] : a.fills[i];
+    for (size_t k = 0; k < count; ++k)
+        if (block[k] != fill) return false;
+    return true;
+}
+
 // Rows y0 .. y1 - 1 of columns x0 .. x1 - 1, the taps reaching over the whole clip.
 // With marks (see TGaussRowsJob) the job need not read its whole column to learn them.
 // Columns whose pixels are all 0 keep the destination's pixels, or with `keep` take keep's: the
@@ -734,6 +751,12 @@ struct TGaussColumnsJob : TColumnBlock {
     // the source's tiles it was the last to read, so the result's new tiles take their memory.
     Img* release = nullptr;
     std::atomic<int>* readers = nullptr;
+    // With original, the job notes in changed[tile] whether each tile it wrote now differs from
+    // original's, for a commit that then need not compare tiles after every job is done.
+    const Img* original = nullptr;
+    uint8_t* changed = nullptr;
+    // Off, the marks are read only in the bands of the rows the job reads (NeedsEveryBand false).
+    bool everyBand = true;
     bool failed = false;
 
     // The source rows the job reads: rows y0 - n .. y1 + n - 1 of the clip.
@@ -770,6 +793,42 @@ struct TGaussColumnsJob : TColumnBlock {
     void Run() {
         Blur();
         ReleaseReads(weights->n);
+        if (changed && !failed) NoteChanges();
+    }
+
+    // The bands of marks (counted from the clip's first) that hold the rows the job reads.
+    void NearBands(int& first, int& last) const {
+        int reach0 = 0, reach1 = 0;
+        RowsRead(weights->n, reach0, reach1);
+        const int band0 = clip.y0 / kTile;
+        first = reach0 / kTile - band0;
+        last = (reach1 - 1) / kTile - band0;
+    }
+
+    // Whether a column of the block is 0 in every band the job reads: whether it is then kept
+    // or blurred to 0 takes the marks of every band.
+    bool NeedsEveryBand() const {
+        int near0 = 0, near1 = 0;
+        NearBands(near0, near1);
+        const size_t stride = size_t(clip.x1 - clip.x0);
+        // A block lies in one tile column.
+        const int bw = std::min(x1 - x0, kTile);
+        uint8_t lit[kTile] = {};
+        for (int b = near0; b <= near1; ++b) {
+            const uint8_t* mark = marks + size_t(b) * stride + size_t(x0 - clip.x0);
+            for (int j = 0; j < bw; ++j) lit[j] |= mark[j];
+        }
+        for (int j = 0; j < bw; ++j)
+            if (!(lit[j] & kMarkLit)) return true;
+        return false;
+    }
+
+    void NoteChanges() const {
+        const int c = x0 / kTile;
+        for (int r = y0 / kTile; r <= (y1 - 1) / kTile; ++r) {
+            const int i = c + r * destination->columns;
+            changed[i] = !SameTile(*original, *destination, i);
+        }
     }
 
     void Blur() {
@@ -787,9 +846,11 @@ struct TGaussColumnsJob : TColumnBlock {
         RowsRead(n, reach0, reach1);
         if (marks) {
             const size_t stride = size_t(clip.x1 - clip.x0);
-            const int band0 = clip.y0 / kTile;
-            const int near0 = reach0 / kTile - band0, near1 = (reach1 - 1) / kTile - band0;
-            for (int b = 0; b < bands; ++b) {
+            int near0 = 0, near1 = 0;
+            NearBands(near0, near1);
+            // Read only where the row jobs are done: every column is lit there, so lit in all.
+            const int first = everyBand ? 0 : near0, last = everyBand ? bands - 1 : near1;
+            for (int b = first; b <= last; ++b) {
                 const uint8_t* mark = marks + size_t(b) * stride + size_t(x0 - clip.x0);
                 uint8_t seen = 0;
                 for (int j = 0; j < bw; ++j) {
@@ -1253,22 +1314,6 @@ TCellRange CellsOf(const Img& img, const TClip& clip, int64_t reach) {
     return cells;
 }
 
-// Whether tile i holds the same pixels in a and b.
-template <class Img>
-bool SameTile(const Img& a, const Img& b, int i) {
-    using P = PixelOf<Img>;
-    constexpr size_t count = size_t(kTile) * kTile;
-    const auto* ta = a.tiles[i];
-    const auto* tb = b.tiles[i];
-    if (!ta && !tb) return a.fills[i] == b.fills[i];
-    if (ta && tb) return std::memcmp(ta->pixels, tb->pixels, count * sizeof(P)) == 0;
-    const P* block = reinterpret_cast<const P*>((ta ? ta : tb)->pixels);
-    const P fill = ta ? b.fills[i] : a.fills[i];
-    for (size_t k = 0; k < count; ++k)
-        if (block[k] != fill) return false;
-    return true;
-}
-
 // Calls cell(c, row) for every tile of cells on the pool, a tile an index; its workers linger,
 // so a pass that follows finds them running.
 template <class Cell>
@@ -1292,16 +1337,23 @@ void ForEachCell(const TCellRange& cells, Cell& cell) {
 // tiles go to the pool, whose workers still linger after the last pass: comparing a large
 // layer's tiles on one thread would keep the others waiting at the end (a layer blurred again
 // comes out much as it was, and every tile is then compared to its end).
+// With changed (one flag a tile, from the jobs that wrote the result), the tiles are not compared
+// again, and the exchanges, a few pointers each, stay on this thread.
 template <class Img>
-void Commit(Img& image, Img& result, const TCellRange& cells) {
+void Commit(Img& image, Img& result, const TCellRange& cells, const uint8_t* changed = nullptr) {
     auto exchange = [&](int c, int row) {
         const int i = c + row * image.columns;
-        if (SameTile(image, result, i)) return;
+        if (changed ? !changed[i] : SameTile(image, result, i)) return;
         std::swap(image.tiles[i], result.tiles[i]);
         std::swap(image.fills[i], result.fills[i]);
         image.TouchTile(i);
     };
-    ForEachCell(cells, exchange);
+    if (!changed) {
+        ForEachCell(cells, exchange);
+        return;
+    }
+    for (int row = cells.r0; row <= cells.r1; ++row)
+        for (int c = cells.c0; c <= cells.c1; ++c) exchange(c, row);
 }
 
 // A copy of image's tiles over cells into copy (image's size, the other tiles empty), but for
@@ -1312,11 +1364,15 @@ template <class Img>
 bool CopyCells(const Img& image, Img& copy, const TCellRange& cells,
                const TClip* rewritten = nullptr) {
     if (!copy.Resize(image.width, image.height)) return false;
+    auto skipped = [&](int c, int row) {
+        return rewritten && c * kTile >= rewritten->x0 && (c + 1) * kTile <= rewritten->x1 &&
+               row * kTile >= rewritten->y0 && (row + 1) * kTile <= rewritten->y1;
+    };
+    // Nothing to copy (a clip of whole tiles): waking the pool for it would only delay the pass.
+    if (skipped(cells.c0, cells.r0) && skipped(cells.c1, cells.r1)) return true;
     std::atomic<bool> failed{false};
     auto copyTile = [&](int c, int row) {
-        if (rewritten && c * kTile >= rewritten->x0 && (c + 1) * kTile <= rewritten->x1 &&
-            row * kTile >= rewritten->y0 && (row + 1) * kTile <= rewritten->y1)
-            return;
+        if (skipped(c, row)) return;
         if (!copy.CopyTile(c, row, image)) failed.store(true, std::memory_order_relaxed);
     };
     ForEachCell(cells, copyTile);
@@ -1332,10 +1388,8 @@ bool ReportPass(TProgressFunc progress, bool threaded, int done, int total) {
 // strips of tiles across a band, noting what they write for the column pass; otherwise whole
 // rows of a band.
 template <class Img>
-bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                   const TWeights& weights, bool parallel, uint8_t* marks = nullptr) {
-    const TClip clip = ClipOf(ctx.rect, source.width, source.height);
-    if (clip.Empty()) return true;
+std::vector<TGaussRowsJob<Img>> GaussRowJobs(const TClip& clip, Img& destination, const Img& source,
+                                             const TWeights& weights, uint8_t* marks) {
     const size_t stride = size_t(clip.Width());
     auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussRowsJob<Img> job;
@@ -1353,53 +1407,227 @@ bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
     // Two tiles a strip fill one chunk of sums, and the pixels read past its sides for the taps
     // stay a small part of what it reads.
     const int across = 2 + 2 * weights.n / kTile;
-    auto jobs = marks ? CellJobs<TGaussRowsJob<Img>>(clip, across, 1, make)
-                      : BandJobs<TGaussRowsJob<Img>>(
-                            clip, true, [&](int a, int b) { return make(clip.x0, clip.x1, a, b); });
+    return marks ? CellJobs<TGaussRowsJob<Img>>(clip, across, 1, make)
+                 : BandJobs<TGaussRowsJob<Img>>(
+                       clip, true, [&](int a, int b) { return make(clip.x0, clip.x1, a, b); });
+}
+
+template <class Img>
+bool GaussRowsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
+                   const TWeights& weights, bool parallel) {
+    const TClip clip = ClipOf(ctx.rect, source.width, source.height);
+    if (clip.Empty()) return true;
+    auto jobs = GaussRowJobs(clip, destination, source, weights, nullptr);
     return RunJobs(jobs, parallel);
 }
+
+// The jobs of a column pass and the counts of the readers of each source tile they free by.
+template <class Img>
+struct TGaussColumnPass {
+    std::vector<TGaussColumnsJob<Img>> jobs;
+    std::unique_ptr<std::atomic<int>[]> readers;
+};
 
 // With the marks of the row pass that wrote the source, a job sweeps one block of tiles down a
 // column, starting with the rows above it in reach; without, a whole tile column, as it must
 // read all of it to learn which columns are 0.
 // With `consumed`, the source's tiles are freed as the jobs finish reading them (marks needed,
 // as without them every job reads its whole column); the source is then not to be read again.
+// With changed, each job notes which of its tiles of the destination differ from keep's.
 template <class Img>
-bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
-                      const TWeights& weights, bool parallel, const uint8_t* marks = nullptr,
-                      const Img* keep = nullptr, Img* consumed = nullptr) {
-    const TClip clip = ClipOf(ctx.rect, source.width, source.height);
-    if (clip.Empty()) return true;
+void GaussColumnJobs(TGaussColumnPass<Img>& pass, const TClip& clip, Img& destination,
+                     const Img& source, const TWeights& weights, const uint8_t* marks,
+                     const Img* keep, Img* consumed, uint8_t* changed) {
     auto make = [&](int x0, int x1, int y0, int y1) {
         TGaussColumnsJob<Img> job;
         job.source = &source;
         job.destination = &destination;
         job.keep = keep;
         job.weights = &weights;
+        job.original = keep;
+        job.changed = keep ? changed : nullptr;
         job.Place(clip, x0, x1, y0, y1, marks);
         return job;
     };
     // Blocks tall enough that the rows loaded above each are not most of its work.
     const int down = 1 + 2 * weights.n / kTile;
-    auto jobs = marks ? CellJobs<TGaussColumnsJob<Img>>(clip, 1, down, make)
+    pass.jobs = marks ? CellJobs<TGaussColumnsJob<Img>>(clip, 1, down, make)
                       : BandJobs<TGaussColumnsJob<Img>>(clip, false, [&](int a, int b) {
                             return make(a, b, clip.y0, clip.y1);
                         });
-    std::unique_ptr<std::atomic<int>[]> readers;
     if (consumed && marks && &source == consumed) {
         const size_t tiles = size_t(source.columns) * size_t(source.rows);
-        readers.reset(new (std::nothrow) std::atomic<int>[tiles]);
+        pass.readers.reset(new (std::nothrow) std::atomic<int>[tiles]);
         // Without the counts the tiles go with their image, as they always may.
-        if (readers) {
-            for (size_t i = 0; i < tiles; ++i) readers[i].store(0, std::memory_order_relaxed);
-            for (const auto& job : jobs) job.CountReads(weights.n, readers.get());
-            for (auto& job : jobs) {
+        if (pass.readers) {
+            for (size_t i = 0; i < tiles; ++i) pass.readers[i].store(0, std::memory_order_relaxed);
+            for (const auto& job : pass.jobs) job.CountReads(weights.n, pass.readers.get());
+            for (auto& job : pass.jobs) {
                 job.release = consumed;
-                job.readers = readers.get();
+                job.readers = pass.readers.get();
             }
         }
     }
-    return RunJobs(jobs, parallel);
+}
+
+template <class Img>
+bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& source,
+                      const TWeights& weights, bool parallel) {
+    const TClip clip = ClipOf(ctx.rect, source.width, source.height);
+    if (clip.Empty()) return true;
+    TGaussColumnPass<Img> pass;
+    GaussColumnJobs<Img>(pass, clip, destination, source, weights, nullptr, nullptr, nullptr,
+                         nullptr);
+    return RunJobs(pass.jobs, parallel);
+}
+
+// Pauses a thread that waits for other threads' jobs, briefly.
+inline void WaitPause(int step) {
+    if (step < 256) {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+#endif
+        return;
+    }
+    std::this_thread::yield();
+}
+
+// The two passes of a direct blur in one run of the pool, a column job starting once the row jobs
+// of the bands it reads are done: no thread waits for the last row job of the layer, nor leaves
+// the pool between the passes to be woken again (on a busy machine that can come milliseconds
+// late). Jobs go in the order of the bands, each column job `lag` bands of row jobs after the
+// last it reads, so its rows were handed out well before it. A column job whose rows are not done
+// when its turn comes, or with a column 0 in all its bands (it then needs the marks of every
+// band), is put off to the end of the run, after every row job. The first pass's report comes
+// from the calling thread once every row job is done; a stop there, or a row job that failed,
+// leaves the column jobs not yet started undone. False when a job failed or the report asked to
+// stop.
+template <class Img>
+bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
+                        std::vector<TGaussColumnsJob<Img>>& columns, const TClip& clip,
+                        TProgressFunc progress) {
+    constexpr int kLag = 2;
+    constexpr uint8_t kRan = 1, kPutOff = 2;
+    const int band0 = clip.y0 / kTile;
+    const size_t r = rows.size(), c = columns.size();
+    // Row jobs left in each band.
+    std::unique_ptr<std::atomic<int>[]> left(new (std::nothrow) std::atomic<int>[BandsOf(clip)]);
+    std::vector<int32_t> order;
+    order.reserve(r + c);
+    if (!left) return false;
+    for (int b = 0; b < BandsOf(clip); ++b) left[b].store(0, std::memory_order_relaxed);
+    for (const auto& job : rows)
+        left[job.y0 / kTile - band0].fetch_add(1, std::memory_order_relaxed);
+    // Both lists run band after band: merged, a column job follows the row jobs of its last band
+    // read plus the lag.
+    for (size_t i = 0, j = 0; i < r || j < c;) {
+        int near0 = 0, near1 = 0;
+        if (j < c) columns[j].NearBands(near0, near1);
+        if (j == c || (i < r && rows[i].y0 / kTile - band0 <= near1 + kLag))
+            order.push_back(int32_t(i++));
+        else
+            order.push_back(int32_t(r + j++));
+    }
+    struct TRun {
+        std::vector<TGaussRowsJob<Img>>* rows = nullptr;
+        std::vector<TGaussColumnsJob<Img>>* columns = nullptr;
+        const std::vector<int32_t>* order = nullptr;
+        std::atomic<int>* left = nullptr;
+        // Per column job: 0 until its place in the order is reached and passed, then kRan or
+        // kPutOff.
+        std::atomic<uint8_t>* state = nullptr;
+        TProgressFunc progress = nullptr;
+        std::thread::id caller = std::this_thread::get_id();
+        std::atomic<size_t> rowsDone{0};
+        std::atomic<bool> rowsFailed{false}, stopped{false};
+        bool reported = false;  // the calling thread's alone
+        // The first pass's report, on the calling thread.
+        void ReportRows() {
+            reported = true;
+            if (!ReportPass(progress, false, 1, 2)) stopped.store(true, std::memory_order_relaxed);
+        }
+        bool Halted() const {
+            return rowsFailed.load(std::memory_order_relaxed) ||
+                   stopped.load(std::memory_order_relaxed);
+        }
+        void Run(int64_t k) {
+            const size_t r = rows->size(), c = columns->size();
+            if (!reported && rowsDone.load(std::memory_order_acquire) == r &&
+                !rowsFailed.load(std::memory_order_relaxed) && std::this_thread::get_id() == caller)
+                ReportRows();
+            if (size_t(k) < r + c) {
+                const size_t i = size_t((*order)[size_t(k)]);
+                if (i < r) {
+                    TGaussRowsJob<Img>& job = (*rows)[i];
+                    job.Run();
+                    if (job.failed) rowsFailed.store(true, std::memory_order_relaxed);
+                    // Release: the column jobs read what the row job wrote once they see the
+                    // counts.
+                    left[job.y0 / kTile - job.clip.y0 / kTile].fetch_sub(1,
+                                                                         std::memory_order_release);
+                    rowsDone.fetch_add(1, std::memory_order_release);
+                    return;
+                }
+                // A job whose rows are not done yet (their thread may have lost its processor)
+                // is put off rather than waited for: the jobs after it are ready.
+                const size_t j = i - r;
+                TGaussColumnsJob<Img>& job = (*columns)[j];
+                if (Halted()) return;
+                if (!RowsReady(job, false) || job.NeedsEveryBand()) {
+                    state[j].store(kPutOff, std::memory_order_release);
+                    return;
+                }
+                job.everyBand = false;
+                job.Run();
+                state[j].store(kRan, std::memory_order_release);
+                return;
+            }
+            // Past the jobs in order: the column jobs put off.
+            const size_t j = size_t(k) - r - c;
+            for (int step = 0; state[j].load(std::memory_order_acquire) == 0; ++step) {
+                if (Halted()) return;
+                WaitPause(step);
+            }
+            if (state[j].load(std::memory_order_relaxed) != kPutOff) return;
+            TGaussColumnsJob<Img>& job = (*columns)[j];
+            for (int step = 0; !RowsReady(job, false); ++step) {
+                if (Halted()) return;
+                WaitPause(step);
+            }
+            job.everyBand = job.NeedsEveryBand();
+            for (int step = 0; job.everyBand && !RowsReady(job, true); ++step) {
+                if (Halted()) return;
+                WaitPause(step);
+            }
+            if (!Halted()) job.Run();
+        }
+        // Whether the row jobs of the bands the job reads are done, or (everyBand) all of them.
+        bool RowsReady(const TGaussColumnsJob<Img>& job, bool everyBand) const {
+            if (everyBand) return rowsDone.load(std::memory_order_acquire) == rows->size();
+            int near0 = 0, near1 = 0;
+            job.NearBands(near0, near1);
+            for (int b = near0; b <= near1; ++b)
+                if (left[b].load(std::memory_order_acquire) > 0) return false;
+            return true;
+        }
+    } run;
+    run.rows = &rows;
+    run.columns = &columns;
+    run.order = &order;
+    run.left = left.get();
+    std::unique_ptr<std::atomic<uint8_t>[]> state(new (std::nothrow) std::atomic<uint8_t>[c]);
+    if (!state) return false;
+    for (size_t j = 0; j < c; ++j) state[j].store(0, std::memory_order_relaxed);
+    run.state = state.get();
+    run.progress = progress;
+    RunIndexQueueLingering([](void* context, int64_t k) { static_cast<TRun*>(context)->Run(k); },
+                           &run, int64_t(r + 2 * c), 0);
+    if (run.rowsFailed.load(std::memory_order_relaxed)) return false;
+    if (!run.reported) run.ReportRows();
+    if (run.stopped.load(std::memory_order_relaxed)) return false;
+    for (const auto& job : columns)
+        if (job.failed) return false;
+    return true;
 }
 
 // Box passes: rows (columns) of the clip, `passes` per line, source `once` for a single pass.
@@ -1494,13 +1722,17 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
     // A stop asked for at a pass's report ends the blur there: the image is written only by the
     // commit at the end, so it is left as it was.
     TProgressFunc progress = ctx.progress;
+    std::vector<uint8_t> changed;
     if (direct) {
         std::vector<uint8_t> marks(size_t(BandsOf(clip)) * size_t(clip.Width()), 0);
-        if (!GaussRowsImpl(ctx, work, image, weights, true, marks.data()) ||
-            !ReportPass(progress, false, 1, 2))
-            return false;
-        if (!GaussColumnsImpl(ctx, masked ? output : result, work, weights, true, marks.data(),
-                              rewrites ? &image : nullptr, &work) ||
+        // The column jobs finish every tile of the clip in the result and compare it with the
+        // image's as they go.
+        if (rewrites) changed.assign(size_t(image.columns) * size_t(image.rows), 0);
+        auto rows = GaussRowJobs(clip, work, image, weights, marks.data());
+        TGaussColumnPass<Img> columns;
+        GaussColumnJobs(columns, clip, masked ? output : result, work, weights, marks.data(),
+                        rewrites ? &image : nullptr, &work, rewrites ? changed.data() : nullptr);
+        if (!RunRowsThenColumns(rows, columns.jobs, clip, progress) ||
             !ReportPass(progress, false, 2, 2))
             return false;
         if (masked && !MixMasked(ctx, result, image, output)) return false;
@@ -1527,7 +1759,7 @@ bool BlurImpl(const CImageFilter& ctx, Img& image, double radius, bool direct) {
         }
         if (masked && !MixMasked(ctx, result, image, output)) return false;
     }
-    Commit(image, result, cells);
+    Commit(image, result, cells, changed.empty() ? nullptr : changed.data());
     return true;
 }
 

@@ -180,6 +180,11 @@ std::vector<Job> CellJobs(const TClip& clip, int across, int down, Make make) {
     std::vector<Job> jobs;
     const int64_t stepX = int64_t(kRowTile) * std::max(1, across);
     const int64_t stepY = int64_t(kRowTile) * std::max(1, down);
+    // Made at once: a large pass has thousands of jobs, and growing the list copies them again.
+    auto blocks = [](int a, int b, int64_t step) {
+        return a < b ? size_t((b - 1) / step - a / step + 1) : size_t(0);
+    };
+    jobs.reserve(blocks(clip.x0, clip.x1, stepX) * blocks(clip.y0, clip.y1, stepY));
     for (int y = clip.y0; y < clip.y1;) {
         const int ye = int(std::min<int64_t>(clip.y1, (y / stepY + 1) * stepY));
         for (int x = clip.x0; x < clip.x1;) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/system/alloc_fault.h"
@@ -247,13 +248,15 @@ TYPED_TEST(GaussBlurDepthTest, EveryAllocationFailureLeavesTheImageAsItWas) {
     FillImage(source, 300, 260, 8);
     CImageTile8 mask;
     MakeMask(mask, 300, 260);
-    for (const double radius : {3.0, 12.0}) {
+    // Without a mask the direct blur writes the result's tiles of the clip itself.
+    for (const auto& [radius, masked] :
+         {std::pair{3.0, true}, std::pair{12.0, true}, std::pair{3.0, false}}) {
         int failures = 0;
         for (int64_t n = 1;; ++n) {
             Img img;
             Copy(img, source);
             CImageFilter ctx = Context(300, 260);
-            ctx.mask = &mask;
+            if (masked) ctx.mask = &mask;
             ArmAllocationFailure(n);
             const bool ok = BlurOf(ctx, img, radius);
             const int64_t passed = AllocationPointsPassed();
@@ -263,8 +266,8 @@ TYPED_TEST(GaussBlurDepthTest, EveryAllocationFailureLeavesTheImageAsItWas) {
                 break;
             }
             ++failures;
-            ASSERT_FALSE(ok) << radius << " n=" << n;
-            ASSERT_TRUE(SameImage(img, source)) << radius << " n=" << n;
+            ASSERT_FALSE(ok) << radius << " masked " << masked << " n=" << n;
+            ASSERT_TRUE(SameImage(img, source)) << radius << " masked " << masked << " n=" << n;
             ASSERT_LT(n, 5000);
         }
         EXPECT_GT(failures, 0);
@@ -754,6 +757,46 @@ TEST(GaussBlurTest, ProgressCountsWhenThreadedAndPercentagesWhenNot) {
             g_stopAt = 0;
         }
     }
+    SetMultiThreaded(true);
+    SetTimeSource(nullptr);
+}
+
+// The direct blur runs both passes in one run of the pool and reports each as a percentage from
+// the calling thread; a stop at either report fails it and leaves the image as it was, on one
+// thread and on eight.
+TEST(GaussBlurTest, TheDirectBlurReportsBothPassesAndStopsAtEither) {
+    SetTimeSource(SteppingClock);
+    CImageTile8 source;
+    FillImage(source, 700, 500, 5);
+    CImageTile8 quiet;
+    quiet.CopyFrom(source);
+    ASSERT_TRUE(CGaussBlur::Blur8(Context(700, 500), quiet, 3.0));
+    for (const int threads : {1, 8}) {
+        SetMultiThreaded(threads > 1);
+        SetThreadCount(threads);
+        CImageFilter ctx = Context(700, 500);
+        ctx.progress = Record;
+        CImageTile8 img;
+        img.CopyFrom(source);
+        g_reports.clear();
+        ASSERT_TRUE(CGaussBlur::Blur8(ctx, img, 3.0)) << threads;
+        ASSERT_EQ(g_reports.size(), 2u) << threads;
+        EXPECT_EQ(g_reports[0].kind, 0);
+        EXPECT_DOUBLE_EQ(g_reports[0].percent, 50.0);
+        EXPECT_DOUBLE_EQ(g_reports[1].percent, 100.0);
+        EXPECT_TRUE(SameImage(img, quiet)) << threads;
+        for (const size_t stopAt : {size_t(1), size_t(2)}) {
+            CImageTile8 stopped;
+            stopped.CopyFrom(source);
+            g_reports.clear();
+            g_stopAt = stopAt;
+            EXPECT_FALSE(CGaussBlur::Blur8(ctx, stopped, 3.0)) << threads << " " << stopAt;
+            EXPECT_EQ(g_reports.size(), stopAt) << threads;
+            EXPECT_TRUE(SameImage(stopped, source)) << threads << " " << stopAt;
+            g_stopAt = 0;
+        }
+    }
+    SetThreadCount(0);
     SetMultiThreaded(true);
     SetTimeSource(nullptr);
 }
