@@ -167,16 +167,34 @@ TEST(MotionBlur, ParallelEqualsSerial) {
     CheckSerialAgainstParallel<CImageTile64>();
 }
 
-// 1, 2 and 8 threads write the rule's bytes, for every depth, through a selection.
-TEST(MotionBlur, ThreadCountsFollowTheRuleByTable) {
+// The rule's bytes for one picture are worked out once; 1, 2 and 8 threads must each write them.
+template <class Img>
+void CheckThreadCountsAgainstReference(double d, double a, bool masked, uint32_t seed) {
+    constexpr int w = 520, h = 390;
+    Img src, want;
+    FillRandom(src, w, h, seed);
+    CImageTile8 mask;
+    SoftSelection(mask, w + 40, h + 40, seed + 1);
+    const CImageFilter job = masked ? WholeJob(w, h, &mask, 17, 5) : WholeJob(w, h);
+    CopyImage(want, src);
+    Reference(job, src, want, d, a);
     for (const int threads : {1, 2, 8}) {
         SetThreadCount(threads);
-        CheckAgainstReference<CImageTile8>(520, 390, 9.5, 0.7, true, 21 + uint32_t(threads));
-        CheckAgainstReference<CImageTile32>(520, 390, 9.5, 0.7, true, 31 + uint32_t(threads));
-        CheckAgainstReference<CImageTile32>(520, 390, 30.0, kPi / 4, false, 41);
-        CheckAgainstReference<CImageTile64>(520, 390, 9.5, 0.7, true, 51 + uint32_t(threads));
+        Img got;
+        CopyImage(got, src);
+        ASSERT_TRUE(Tiles(job, src, got, d, a));
+        EXPECT_EQ(FirstDifference(got, want), "")
+            << Img::kBitsPerPixel << " d " << d << " masked " << masked << " threads " << threads;
     }
     SetThreadCount(0);
+}
+
+// 1, 2 and 8 threads write the rule's bytes, for every depth, through a selection.
+TEST(MotionBlur, ThreadCountsFollowTheRuleByTable) {
+    CheckThreadCountsAgainstReference<CImageTile8>(9.5, 0.7, true, 22);
+    CheckThreadCountsAgainstReference<CImageTile32>(9.5, 0.7, true, 32);
+    CheckThreadCountsAgainstReference<CImageTile32>(30.0, kPi / 4, false, 41);
+    CheckThreadCountsAgainstReference<CImageTile64>(9.5, 0.7, true, 52);
 }
 
 // Where every tap is transparent the pixel takes the colour of the last tap with alpha 0, inside
