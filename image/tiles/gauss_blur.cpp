@@ -1552,8 +1552,10 @@ bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
         }
         void Run(int64_t k) {
             const size_t r = rows->size(), c = columns->size();
-            if (!reported && rowsDone.load(std::memory_order_acquire) == r &&
-                !rowsFailed.load(std::memory_order_relaxed) && std::this_thread::get_id() == caller)
+            // Only the calling thread reads or writes `reported`: test the thread first.
+            if (std::this_thread::get_id() == caller && !reported &&
+                rowsDone.load(std::memory_order_acquire) == r &&
+                !rowsFailed.load(std::memory_order_relaxed))
                 ReportRows();
             if (size_t(k) < r + c) {
                 const size_t i = size_t((*order)[size_t(k)]);
