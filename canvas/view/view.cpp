@@ -505,15 +505,7 @@ void CMangaView::DrawLayerTileRects(const CMangaLayer& layer, bool backup) {
 
 void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& options) {
     if (!options.overlays) return;
-    {
-        const TRect r = TRect::Intersect(rect, TRect(0, 0, overlay->width, overlay->height));
-        const auto clear = [this](const TRect& part) { FillTRect(*overlay, part, 0); };
-        const int n = r.w > 0 && r.h > 0 ? ViewBandsFor(r) : 1;
-        if (n > 1)
-            ForRowBands(r, n, clear);
-        else
-            FillTRect(*overlay, rect, 0);
-    }
+    FillInRowBands(*overlay, rect, 0);
     const TRect area = TRect::Intersect(rect, TRect(0, 0, overlay->width, overlay->height));
     if (area.w <= 0 || area.h <= 0) return;
     // Nothing is drawn outside the cleared rectangle: painting over the old picture there would

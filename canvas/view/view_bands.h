@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/geometry/rect.h"
@@ -10,9 +11,15 @@
 
 namespace neet {
 
+class CImage32;
+
 // The bands a rectangle of the view's images is split into on the pool; 1 keeps it on the
 // calling thread (small rectangles, or the pool switched off).
 int ViewBandsFor(const TRect& r);
+
+// Sets the part of rect inside the image to one colour, in row bands on the pool when it is
+// large.
+void FillInRowBands(CImage32& image, const TRect& rect, uint32_t colour);
 
 // Calls band(part) for n horizontal bands of rect on the thread pool.
 template <class Band>

@@ -204,13 +204,7 @@ void ComposeGroup(TParallelFuncParam* param) {
 // update clears two screen-sized images before the tiles are drawn, which one thread does in
 // about a millisecond while the rest wait.
 void FillView(CImage32& image, uint32_t colour) {
-    const TRect all(0, 0, image.width, image.height);
-    const int n = ViewBandsFor(all);
-    if (n > 1)
-        ForRowBands(all, n,
-                    [&image, colour](const TRect& part) { FillTRect(image, part, colour); });
-    else
-        Fill(image, colour);
+    FillInRowBands(image, TRect(0, 0, image.width, image.height), colour);
 }
 
 // Unturned, unscaled and unmirrored, the rotator's nearest sampling maps every display pixel to
@@ -240,6 +234,16 @@ bool IsOffAxisAngle(double radians) {
 int ViewBandsFor(const TRect& r) {
     if (!IsMultiThreaded() || int64_t(r.w) * r.h < kParallelComposePixels) return 1;
     return GetThreadsForItems(r.h, 128);
+}
+
+void FillInRowBands(CImage32& image, const TRect& rect, uint32_t colour) {
+    const TRect r = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
+    if (r.w <= 0 || r.h <= 0) return;
+    const int n = ViewBandsFor(r);
+    if (n > 1)
+        ForRowBands(r, n, [&image, colour](const TRect& part) { FillTRect(image, part, colour); });
+    else
+        FillTRect(image, r, colour);
 }
 
 namespace {
