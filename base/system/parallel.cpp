@@ -242,14 +242,6 @@ constexpr int64_t kLongBurstCallsPerThread = 4;
 
 std::atomic<int64_t> g_indexQueueWorkersSent{0};
 
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 // The shared state of one RunIndexQueue: owned jointly by the caller and every worker sent for
 // it, so a worker that starts late only finds the indices gone.
 struct TIndexQueue {

@@ -9,7 +9,21 @@
 
 #include "base/system/progress.h"
 
+#if !defined(__x86_64__) && !defined(__i386__)
+#include <thread>
+#endif
+
 namespace neet {
+
+// One step of a thread spinning while it waits for others: the processor's pause hint, which
+// leaves the core to its other hardware thread.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // What one job receives: its slot in the round (picks per-thread scratch), the threads of the
 // run, its job id (item index + 1000000 threaded, + 2000000 serial) and its item.

@@ -1483,13 +1483,10 @@ bool GaussColumnsImpl(const CImageFilter& ctx, Img& destination, const Img& sour
 
 // Pauses a thread that waits for other threads' jobs, briefly.
 inline void WaitPause(int step) {
-    if (step < 256) {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_pause();
-#endif
-        return;
-    }
-    std::this_thread::yield();
+    if (step < 256)
+        CpuRelax();
+    else
+        std::this_thread::yield();
 }
 
 // The two passes of a direct blur in one run of the pool, a column job starting once the row jobs
