@@ -175,10 +175,21 @@ CTextRenderer RulerLabelFont(bool bold) {
 
 void ResizeRulers(CMangaViewPainter& painter, int width, int height) {
     if (width < 1 || height < 1) return;
-    painter.HorizontalRuler().Resize(width, RulerTopHeight());
-    painter.HorizontalRulerWithCursor().Resize(width, RulerTopHeight());
-    painter.VerticalRuler().Resize(RulerLeftWidth(), height);
-    painter.VerticalRulerWithCursor().Resize(RulerLeftWidth(), height);
+    // A strip of a new size is shown by every overlay pass before the next full update draws
+    // it: plain background until then, never the allocator's leftovers.
+    const bool dark = IsDarkTheme();
+    const auto size = [](CImage32& strip, int w, int h, uint32_t background) {
+        if (strip.Width() == w && strip.Height() == h) return;
+        if (strip.Resize(w, h)) Fill(strip, background);
+    };
+    const bool flipped = painter.GetOwner() && painter.GetOwner()->GetParam() &&
+                         painter.GetOwner()->GetParam()->IsFlippedX();
+    const uint32_t top = RulerColours(dark, flipped).background;
+    const uint32_t left = RulerColours(dark, false).background;
+    size(painter.HorizontalRuler(), width, RulerTopHeight(), top);
+    size(painter.HorizontalRulerWithCursor(), width, RulerTopHeight(), top);
+    size(painter.VerticalRuler(), RulerLeftWidth(), height, left);
+    size(painter.VerticalRulerWithCursor(), RulerLeftWidth(), height, left);
 }
 
 void DrawRulerStrip(CMangaViewPainter& painter, CImage32& strip, bool horizontal,

@@ -63,8 +63,9 @@ uint32_t RulerMarkerColour(bool darkInterface, bool flipped);
 // The font of the numbers: the renderer's defaults at 12 interface pixels.
 CTextRenderer RulerLabelFont(bool bold);
 
-// Sizes the four ruler images of the painter for a view of width x height (contents undefined
-// until drawn). Sizes below 1 leave them as they were.
+// Sizes the four ruler images of the painter for a view of width x height. A strip whose size
+// changes holds its plain background until drawn; one that keeps its size keeps its pixels.
+// Sizes below 1 leave them as they were.
 void ResizeRulers(CMangaViewPainter& painter, int width, int height);
 // Both graduated strips for the owner view's document, zoom, scroll, angle, flip, ruler unit and
 // theme.

@@ -96,7 +96,9 @@ TEST(PenHover, TheStrokeUnderThePointerLightsBelowSevenViewPixelsAndNotAtSeven) 
 TEST(PenHover, OnlyTheStrokesThatGainOrLoseTheLightAreDrawnAgain) {
     TPenDoc d;
     CImage32& overlay = *d.view->GetOverlayImage();
-    // Marks no redraw of these places would keep: far from the strokes, and beside stroke 1.
+    // Marks no redraw of these places would keep: far from the strokes (in the top ruler), and
+    // beside stroke 1.
+    const uint32_t underMark = GetPixel(overlay, 250, 5);
     SetPixel(overlay, 250, 5, 0x80123456u);
     d.ctl->OnMove(120, 122);
     ASSERT_EQ(d.ctl->penOperation.hovered, 1);
@@ -117,7 +119,7 @@ TEST(PenHover, OnlyTheStrokesThatGainOrLoseTheLightAreDrawnAgain) {
     ASSERT_EQ(d.ctl->penOperation.hovered, -1);
     EXPECT_EQ(d.At(125, 60), 0u);
     EXPECT_EQ(GetPixel(overlay, 250, 5), 0x80123456u);
-    SetPixel(overlay, 250, 5, 0u);
+    SetPixel(overlay, 250, 5, underMark);
     EXPECT_TRUE(d.EqualsFullRedraw());
 }
 

@@ -361,6 +361,41 @@ TEST_F(RulerDrawTest, StripsTakeTheViewSize) {
     EXPECT_EQ(Painter().VerticalRuler().Height(), 120);
 }
 
+// A view given a new size shows its strips, in the overlay too, as plain background until the
+// next full update draws them: never what the allocator left in the new pixels. A strip that
+// keeps its size keeps what was drawn on it.
+TEST_F(RulerDrawTest, ResizedStripsHoldTheirBackgroundUntilDrawn) {
+    struct Case {
+        bool dark, flip;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SetDarkTheme(c.dark);
+        view->GetParam()->SetFlipX(c.flip);
+        ASSERT_TRUE(view->SetSize(300, 240));
+        const uint32_t top = RulerColours(c.dark, c.flip).background;
+        const uint32_t left = RulerColours(c.dark, false).background;
+        const auto plain = [](const CImage32& strip, uint32_t colour) {
+            for (int y = 0; y < strip.Height(); ++y)
+                for (int x = 0; x < strip.Width(); ++x)
+                    if (GetPixel(strip, x, y) != colour) return false;
+            return true;
+        };
+        EXPECT_TRUE(plain(Painter().HorizontalRuler(), top)) << c.dark << c.flip;
+        EXPECT_TRUE(plain(Painter().HorizontalRulerWithCursor(), top)) << c.dark << c.flip;
+        EXPECT_TRUE(plain(Painter().VerticalRuler(), left)) << c.dark << c.flip;
+        EXPECT_TRUE(plain(Painter().VerticalRulerWithCursor(), left)) << c.dark << c.flip;
+        view->RedrawOverlays();
+        const CImage32& overlay = *view->GetOverlayImage();
+        EXPECT_EQ(GetPixel(overlay, 290, 10), top) << c.dark << c.flip;
+        EXPECT_EQ(GetPixel(overlay, 10, 230), left) << c.dark << c.flip;
+
+        SetPixel(Painter().HorizontalRuler(), 3, 3, 0xff00ff00u);
+        ASSERT_TRUE(view->SetSize(300, 240));
+        EXPECT_EQ(GetPixel(Painter().HorizontalRuler(), 3, 3), 0xff00ff00u);
+        ASSERT_TRUE(view->SetSize(160, 120));
+    }
+}
+
 TEST_F(RulerDrawTest, StripShowsBaseLinesTicksAndNumbers) {
     Place(kRulerPixel, 1.0, 0, false);
     UpdateRulers(Painter());
