@@ -28,6 +28,7 @@
 #include <vips/vips.h>
 #endif
 
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "bench/filter_bench_support.h"
 #include "bench/paired_timing.h"
@@ -142,23 +143,29 @@ double ProcessCpuMs() {
 // (which goes first alternates) so both meet the same load of a shared machine. Counters: the
 // median wall and process CPU milliseconds (all threads) of each, the speed-up (one's wall over
 // eight's) and the processors eight kept busy (its CPU over its wall): a serial part shows as
-// fewer than eight busy while the speed-up falls short.
+// fewer than eight busy while the speed-up falls short; and the workers the pool woke for an
+// eight-thread apply against the bursts that workers still running joined.
 template <class Img, class Fill, class Run>
 void RunScaling(benchmark::State& state, Fill fill, Run run) {
     Img img;
     fill(img, nullptr);
     CImageFilter job;
     job.SetTarget(img, nullptr);
-    std::vector<double> wall[2], cpu[2];
+    std::vector<double> wall[2], cpu[2], sent, joins;
     bool oneFirst = true;
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
             const int who = (k == 0) == oneFirst ? 0 : 1;
             FilterBenchUseThreads(who == 0 ? 1 : 8);
+            const int64_t s0 = IndexQueueWorkersSent(), j0 = IndexQueueLingerJoins();
             const auto w0 = std::chrono::steady_clock::now();
             const double c0 = ProcessCpuMs();
             if (!run(job, img)) state.SkipWithError("kernel failed");
             cpu[who].push_back(ProcessCpuMs() - c0);
+            if (who == 1) {
+                sent.push_back(double(IndexQueueWorkersSent() - s0));
+                joins.push_back(double(IndexQueueLingerJoins() - j0));
+            }
             wall[who].push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
                     .count());
@@ -174,7 +181,35 @@ void RunScaling(benchmark::State& state, Fill fill, Run run) {
     state.counters["eight_cpu_ms"] = MedianOf(cpu[1]);
     state.counters["speedup"] = eight > 0 ? one / eight : 0;
     state.counters["eight_busy"] = eight > 0 ? MedianOf(cpu[1]) / eight : 0;
+    // Workers woken for an eight-thread apply, and bursts that workers still running joined.
+    state.counters["woken"] = MedianOf(sent);
+    state.counters["joined"] = MedianOf(joins);
 }
+
+// What an idle program spends after a filter: the 8-bit mosaic on eight threads, then the process
+// CPU milliseconds (all threads) while the caller sleeps 20 ms, in which the workers may still
+// wait for a next pass, and while it sleeps the 200 ms after, which must be about none.
+void BM_IdleCpuAfterPass(benchmark::State& state) {
+    CImageTile8 img;
+    Picture8(img, nullptr);
+    CImageFilter job;
+    job.SetTarget(img, nullptr);
+    FilterBenchUseThreads(8);
+    std::vector<double> first, after;
+    for (auto _ : state) {
+        if (!Mosaic8(job, img, kMosaicBlock, kMosaicBlock, true)) state.SkipWithError("failed");
+        const double c0 = ProcessCpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double c1 = ProcessCpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first.push_back(c1 - c0);
+        after.push_back(ProcessCpuMs() - c1);
+    }
+    Restore();
+    state.counters["cpu_ms_first_20ms"] = MedianOf(first);
+    state.counters["cpu_ms_next_200ms"] = MedianOf(after);
+}
+BENCHMARK(BM_IdleCpuAfterPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Threads that spin (yielding to any other thread) between runs, so a run costs no wake-up: a
 // bare peer for the pool.

@@ -237,7 +237,7 @@ void BM_WakeAllAfterSleep(benchmark::State& state) {
             if (ours)
                 neet::RunIndexQueueAllAtOnce(
                     [](void* context, int64_t) { static_cast<TWakeRun*>(context)->Arrive(); }, &run,
-                    kWakeThreads, kWakeThreads, true);
+                    kWakeThreads, kWakeThreads, neet::kLingerStroke);
             else
                 team.Run([&run] { run.Arrive(); });
             us[ours ? 0 : 1].push_back(run.arrived.load() >= kWakeThreads ? run.allInNs * 1e-3

@@ -30,11 +30,25 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
 // more, as a sent worker does. A lingering worker joins a burst only while it has a seat left.
 void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads);
 
-// As RunIndexQueue (RunIndexQueueLingering with linger), with every worker sent at once however
-// few the indices: for calls long enough (a tile's whole work, a band of rows) that a worker
-// waiting to be sent by another would sit idle for a good part of the run.
+// As RunIndexQueueLingering, for the passes of a filter: a worker lingers up to a few
+// milliseconds, so the next pass, or a filter applied right after, finds it running (waking a
+// worker whose processor went idle takes a tenth of a millisecond and more on a virtual machine).
+// Past the stroke's linger time it gives its core away between spins and leaves as soon as other
+// pool work starts (a plain queue, a parallel-for, a single job), whose threads it would hold.
+void RunIndexQueuePass(TIndexJobFunc run, void* context, int64_t count, int threads);
+
+// How long the workers of a burst wait for the next one before they go back to the pool.
+enum ELinger : int {
+    kLingerNone = 0,    // not at all (RunIndexQueue)
+    kLingerStroke = 1,  // tens of microseconds (RunIndexQueueLingering)
+    kLingerPass = 2,    // a few milliseconds (RunIndexQueuePass)
+};
+
+// As RunIndexQueue, RunIndexQueueLingering or RunIndexQueuePass by linger, with every worker sent
+// at once however few the indices: for calls long enough (a tile's whole work, a band of rows)
+// that a worker waiting to be sent by another would sit idle for a good part of the run.
 void RunIndexQueueAllAtOnce(TIndexJobFunc run, void* context, int64_t count, int threads,
-                            bool linger);
+                            ELinger linger);
 
 // Workers RunIndexQueue has sent since the process started.
 int64_t IndexQueueWorkersSent();
@@ -42,8 +56,10 @@ int64_t IndexQueueWorkersSent();
 int64_t IndexQueueLingerJoins();
 // Workers spinning for the next lingering burst now.
 int64_t IndexQueueLingeringWorkers();
-// How long a worker lingers (tests: a huge time keeps workers for a scripted second burst, 0
-// sends them back to the pool); a negative time restores the default.
+// How long a worker lingers whatever its burst (tests: a huge time keeps workers for a scripted
+// second burst, 0 sends them back to the pool); a negative time restores each burst's own.
 void SetIndexQueueLingerMicroseconds(int64_t microseconds);
+// Workers lingering past the stroke's linger time now (after a filter's pass).
+int64_t IndexQueuePassLingeringWorkers();
 
 }  // namespace neet

@@ -80,6 +80,26 @@ public:
     CHandOff handOff;
 };
 
+// Bumped by every start of pool work other than a lingering burst: a worker lingering past the
+// stroke's time leaves for it, so that work finds the pool's threads and their cores free.
+std::atomic<uint64_t> g_otherPoolWork{0};
+// Workers lingering past the stroke's time.
+std::atomic<int64_t> g_lingeringLong{0};
+
+// Steps a parallel-for spins for such workers to leave: they look every few microseconds.
+constexpr int kStepAsideSpins = 1 << 12;
+
+// Pool work other than a lingering burst is about to start: workers lingering past the stroke's
+// time leave for it. With wait, spins a bounded while until they have left: a parallel-for takes
+// back what no thread has picked up, and would run it all itself beside spinning workers.
+void StepAsideForPoolWork(bool wait) {
+    g_otherPoolWork.fetch_add(1, std::memory_order_acq_rel);
+    for (int spin = 0; wait && spin < kStepAsideSpins; ++spin) {
+        if (g_lingeringLong.load(std::memory_order_acquire) == 0) return;
+        CpuRelax();
+    }
+}
+
 void RunSerial(TParallelFunc& func, void* const* items, size_t count) {
     TParallelFuncParam param;
     param.threadIndex = 0;
@@ -102,6 +122,7 @@ void RunThreaded(TParallelFunc& func, void* const* items, size_t count) {
     const int rounds = static_cast<int>((n + threads - 1) / threads);
     const int64_t t0 = GetTimeMs();
     QThreadPool* pool = QThreadPool::globalInstance();
+    StepAsideForPoolWork(true);
     CSlotRunnable slotJobs[kMaxThreads];
     // A negative count would index before the list.
     if (func.roundsDone < 0) func.roundsDone = 0;
@@ -202,6 +223,7 @@ CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* para
     CParallelJobFuture future;
     if (!job) return future;
     future.state_ = std::make_shared<CParallelJobFuture::TState>();
+    StepAsideForPoolWork(false);
     auto* runnable = new CSingleJobRunnable(future.state_, job, param);
     future.state_->runnable = runnable;
     runnable->handOff.Release();
@@ -253,8 +275,10 @@ struct TIndexQueue {
     // Workers not yet sent for: each worker that finds indices left sends two more, so a burst
     // the caller finishes alone wakes one worker, not every one.
     std::atomic<int64_t> spare{0};
-    // Lingering bursts: drainers the burst still takes besides its caller, sent or lingering.
+    // Lingering bursts: drainers the burst still takes besides its caller, sent or lingering, and
+    // how long a worker waits for the next burst after this one (0: it does not).
     bool linger = false;
+    int64_t lingerMicroseconds = 0;
     std::atomic<int64_t> seats{0};
     std::mutex mutex;
     std::condition_variable finished;
@@ -314,7 +338,16 @@ std::atomic<int64_t> g_lingerJoins{0};
 // between its bursts, short enough that a worker left over costs little. Measured by the clock,
 // as a pause instruction takes from a few to a hundred and more cycles by processor.
 constexpr int64_t kLingerMicroseconds = 60;
-std::atomic<int64_t> g_lingerMicroseconds{kLingerMicroseconds};
+// After a filter's pass a worker waits longer: waking a worker whose processor went idle takes
+// 0.1 to 0.2 ms on a virtual machine, and one that just woke runs slowly for a while more, which
+// a pass of a few milliseconds on eight threads feels as a fifth of its time; the next pass, or
+// the next filter the user applies at once, mostly comes within a few milliseconds. Past the
+// stroke's time the worker gives its core away between spins and leaves at once for other work
+// of the pool, so an idle program stops spinning a few milliseconds after its last pass.
+constexpr int64_t kPassLingerMicroseconds = 5000;
+// A time every worker lingers for, whatever the burst (tests); negative: each burst's own.
+std::atomic<int64_t> g_lingerOverride{-1};
+
 // For the first part of the linger time a worker keeps its core: the next segment's burst most
 // often comes within it (its caller's set-up and the tail of this burst), and a worker that gave
 // its core to another program on a busy machine was seldom back in time for it. Giving the core
@@ -324,14 +357,17 @@ constexpr int64_t kLingerSpinMicroseconds = 30;
 // Up to two more workers for the burst while it has indices left and workers not yet sent.
 void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue);
 
-// Waits for bursts until none has come for the linger time, draining each one that still has
-// indices and a seat. Past its first spin it gives its core away between short spins: on a busy
-// machine the thread that would run next may be the caller's own.
-void Linger() {
+// Waits for bursts until none has come for the linger time (that of the last burst drained),
+// draining each one that still has indices and a seat. Past its first spin it gives its core away
+// between short spins: on a busy machine the thread that would run next may be the caller's own.
+// Past the stroke's time it leaves as soon as other pool work starts.
+void Linger(int64_t lingerMicroseconds) {
     using Clock = std::chrono::steady_clock;
     g_lingering.fetch_add(1, std::memory_order_relaxed);
     // The first look is at once: a burst may have been published while this worker drained.
     uint64_t seen = g_burstSerial.load(std::memory_order_acquire) - 1;
+    const uint64_t otherWork = g_otherPoolWork.load(std::memory_order_acquire);
+    bool long_ = false;
     Clock::time_point since = Clock::now();
     for (uint32_t step = 1;; ++step) {
         const uint64_t serial = g_burstSerial.load(std::memory_order_acquire);
@@ -346,9 +382,12 @@ void Linger() {
             if (queue && queue->next.load(std::memory_order_relaxed) < queue->count &&
                 queue->seats.fetch_sub(1, std::memory_order_relaxed) > 0) {
                 g_lingering.fetch_sub(1, std::memory_order_relaxed);
+                if (long_) g_lingeringLong.fetch_sub(1, std::memory_order_relaxed);
+                long_ = false;
                 g_lingerJoins.fetch_add(1, std::memory_order_relaxed);
                 SendSpareWorkers(queue);
                 queue->Drain();
+                lingerMicroseconds = queue->lingerMicroseconds;
                 queue.reset();
                 g_lingering.fetch_add(1, std::memory_order_relaxed);
                 since = Clock::now();
@@ -361,9 +400,16 @@ void Linger() {
         }
         const int64_t waited =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
-        if (waited >= g_lingerMicroseconds.load(std::memory_order_relaxed)) break;
+        const int64_t override = g_lingerOverride.load(std::memory_order_relaxed);
+        if (waited >= (override >= 0 ? override : lingerMicroseconds)) break;
+        if (waited >= kLingerMicroseconds) {
+            if (g_otherPoolWork.load(std::memory_order_acquire) != otherWork) break;
+            if (!long_) g_lingeringLong.fetch_add(1, std::memory_order_relaxed);
+            long_ = true;
+        }
         if (waited >= kLingerSpinMicroseconds) std::this_thread::yield();
     }
+    if (long_) g_lingeringLong.fetch_sub(1, std::memory_order_relaxed);
     g_lingering.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -386,8 +432,9 @@ public:
             return;
         }
         if (queue_->seats.fetch_sub(1, std::memory_order_relaxed) > 0) queue_->Drain();
+        const int64_t lingerMicroseconds = queue_->lingerMicroseconds;
         queue_.reset();
-        Linger();
+        Linger(lingerMicroseconds);
     }
 
     CHandOff handOff;
@@ -410,8 +457,9 @@ void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue) {
 
 namespace {
 
-void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int threads, bool linger,
-                       bool allAtOnce = false) {
+void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int threads,
+                       int64_t lingerMicroseconds, bool allAtOnce = false) {
+    const bool linger = lingerMicroseconds > 0;
     if (!run || count <= 0) return;
     const int64_t workers =
         IsMultiThreaded() ? std::min<int64_t>(GetThreadCount(threads), count) - 1 : 0;
@@ -419,6 +467,7 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
         for (int64_t i = 0; i < count; ++i) run(context, i);
         return;
     }
+    if (!linger) StepAsideForPoolWork(false);
     auto queue = std::make_shared<TIndexQueue>();
     queue->run = run;
     queue->context = context;
@@ -437,6 +486,7 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
     queue->spare.store(send - now, std::memory_order_relaxed);
     if (linger) {
         queue->linger = true;
+        queue->lingerMicroseconds = lingerMicroseconds;
         queue->seats.store(workers, std::memory_order_relaxed);
         {
             TBurstSlot& slot = BurstSlot();
@@ -468,16 +518,23 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
 }  // namespace
 
 void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads) {
-    RunIndexQueueImpl(run, context, count, threads, false);
+    RunIndexQueueImpl(run, context, count, threads, 0);
 }
 
 void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads) {
-    RunIndexQueueImpl(run, context, count, threads, true);
+    RunIndexQueueImpl(run, context, count, threads, kLingerMicroseconds);
+}
+
+void RunIndexQueuePass(TIndexJobFunc run, void* context, int64_t count, int threads) {
+    RunIndexQueueImpl(run, context, count, threads, kPassLingerMicroseconds);
 }
 
 void RunIndexQueueAllAtOnce(TIndexJobFunc run, void* context, int64_t count, int threads,
-                            bool linger) {
-    RunIndexQueueImpl(run, context, count, threads, linger, true);
+                            ELinger linger) {
+    const int64_t microseconds = linger == kLingerPass     ? kPassLingerMicroseconds
+                                 : linger == kLingerStroke ? kLingerMicroseconds
+                                                           : 0;
+    RunIndexQueueImpl(run, context, count, threads, microseconds, true);
 }
 
 int64_t IndexQueueWorkersSent() {
@@ -493,8 +550,11 @@ int64_t IndexQueueLingeringWorkers() {
 }
 
 void SetIndexQueueLingerMicroseconds(int64_t microseconds) {
-    g_lingerMicroseconds.store(microseconds < 0 ? kLingerMicroseconds : microseconds,
-                               std::memory_order_relaxed);
+    g_lingerOverride.store(microseconds < 0 ? -1 : microseconds, std::memory_order_relaxed);
+}
+
+int64_t IndexQueuePassLingeringWorkers() {
+    return g_lingeringLong.load(std::memory_order_relaxed);
 }
 
 void SetMultiThreaded(bool on) {

@@ -115,7 +115,7 @@ struct TQueueRun {
 }  // namespace
 
 bool RunParallelQueue(TParallelJobFunc job, void* const* items, size_t count, int threads,
-                      TProgressFunc progress, bool linger) {
+                      TProgressFunc progress, ELinger linger) {
     if (!job || count == 0) return true;
     TQueueRun run;
     run.job = job;

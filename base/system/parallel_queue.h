@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "base/system/progress.h"
 
@@ -21,13 +22,14 @@ namespace neet {
 // report is due (IsProgressReportDue), and once more at the end; the other threads start no job
 // while the callback runs, so it never sees a job under way. False when the callback asked to
 // stop: the items not begun by then are skipped (a stop at the end leaves every item run).
-// With linger, the workers wait a moment for a run that follows closely before they go back to
-// the pool (RunIndexQueueLingering): for passes run one after another.
+// With linger, the workers wait for a run that follows closely before they go back to the pool
+// (ELinger of index_queue.h): for runs that come one after another, a drag's (kLingerStroke) or
+// a filter's passes (kLingerPass).
 bool RunParallelQueue(TParallelJobFunc job, void* const* items, size_t count, int threads = 0,
-                      TProgressFunc progress = nullptr, bool linger = false);
+                      TProgressFunc progress = nullptr, ELinger linger = kLingerNone);
 
 inline bool RunParallelQueue(TParallelJobFunc job, const std::vector<void*>& items, int threads = 0,
-                             TProgressFunc progress = nullptr, bool linger = false) {
+                             TProgressFunc progress = nullptr, ELinger linger = kLingerNone) {
     return RunParallelQueue(job, items.data(), items.size(), threads, progress, linger);
 }
 

@@ -155,7 +155,8 @@ struct TNoUniformFill {
 // Runs work(job) for every collected tile on the thread pool (serially when it is switched off
 // or there is one tile) and returns when all have run. Each call writes only its own tile. The
 // tiles go to a shared queue that every thread takes from until it is empty: no thread waits for
-// one that a busy machine has not run yet, which previews (many short runs) would pay each time.
+// one that a busy machine has not run yet, which previews (many short runs) would pay each time;
+// its workers then linger a few milliseconds for the next pass.
 // The progress callback gets the run's progress from the calling thread, between its own tiles,
 // while no other tile is under way; false when it asked to stop (some tiles may be done: the
 // caller rolls back).
@@ -168,7 +169,7 @@ bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
             std::vector<TFilterTileJob<Tile>>* tiles;
             const Work* work;
         } queued{&tiles, &work};
-        RunIndexQueue(
+        RunIndexQueuePass(
             [](void* context, int64_t i) {
                 auto* q = static_cast<TQueued*>(context);
                 (*q->work)((*q->tiles)[size_t(i)]);
@@ -191,7 +192,7 @@ bool RunFilterTiles(std::vector<TFilterTileJob<Tile>>& tiles, const Work& work,
             auto* record = static_cast<TRecord*>(param->item);
             (*record->work)(*record->tile);
         },
-        items, 0, progress);
+        items, 0, progress, kLingerPass);
 }
 
 }  // namespace neet

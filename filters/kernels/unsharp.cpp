@@ -177,7 +177,7 @@ bool SharpenAgainst(const CImageFilter& job, Img& image, const Img& copy, int am
         }
     std::vector<void*> items;
     for (auto& j : jobs) items.push_back(&j);
-    return RunParallelQueue(JobEntry<Img>, items, 0, job.progress);
+    return RunParallelQueue(JobEntry<Img>, items, 0, job.progress, kLingerPass);
 }
 
 template <class Img>

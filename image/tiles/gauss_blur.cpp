@@ -1324,7 +1324,7 @@ void ForEachCell(const TCellRange& cells, Cell& cell) {
         TCellRange cells;
     } run{&cell, cells};
     const int64_t columns = cells.c1 - cells.c0 + 1;
-    RunIndexQueueLingering(
+    RunIndexQueuePass(
         [](void* context, int64_t k) {
             auto* r = static_cast<TRun*>(context);
             const int64_t columns = r->cells.c1 - r->cells.c0 + 1;
@@ -1619,8 +1619,8 @@ bool RunRowsThenColumns(std::vector<TGaussRowsJob<Img>>& rows,
     for (size_t j = 0; j < c; ++j) state[j].store(0, std::memory_order_relaxed);
     run.state = state.get();
     run.progress = progress;
-    RunIndexQueueLingering([](void* context, int64_t k) { static_cast<TRun*>(context)->Run(k); },
-                           &run, int64_t(r + 2 * c), 0);
+    RunIndexQueuePass([](void* context, int64_t k) { static_cast<TRun*>(context)->Run(k); }, &run,
+                      int64_t(r + 2 * c), 0);
     if (run.rowsFailed.load(std::memory_order_relaxed)) return false;
     if (!run.reported) run.ReportRows();
     if (run.stopped.load(std::memory_order_relaxed)) return false;

@@ -28,7 +28,7 @@ void RunTileJobs(std::vector<Record>& records, TParallelJobFunc job) {
     std::vector<void*> items;
     items.reserve(records.size());
     for (Record& record : records) items.push_back(&record);
-    RunParallelQueue(job, items, 0, nullptr, true);
+    RunParallelQueue(job, items, 0, nullptr, kLingerStroke);
 }
 
 // For every cell of other that has content (a block, or a fill that is not 0), the pixels of

@@ -132,13 +132,13 @@ void JobEntry(TParallelFuncParam* param) {
 // Runs every job (on the pool when parallel, else here) and tells whether all succeeded; a
 // pass its progress stopped has not. The jobs go to a shared queue that every thread takes from
 // until it is empty, so no thread idles behind one that a busy machine has not run. Without a
-// progress callback its workers then linger a moment, so the next pass of a filter finds them
-// running instead of waking them again; with one, the calling thread reports between its own
-// jobs while no other job is under way.
+// progress callback its workers then linger a few milliseconds, so the next pass of a filter
+// finds them running instead of waking them again; with one, the calling thread reports between
+// its own jobs while no other job is under way.
 template <class Job>
 bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nullptr) {
     if (parallel && !progress) {
-        RunIndexQueueLingering(
+        RunIndexQueuePass(
             [](void* context, int64_t i) {
                 (*static_cast<std::vector<Job>*>(context))[size_t(i)].Run();
             },
@@ -148,7 +148,7 @@ bool RunJobs(std::vector<Job>& jobs, bool parallel, TProgressFunc progress = nul
         items.reserve(jobs.size());
         for (Job& job : jobs) items.push_back(&job);
         // A stop leaves the jobs after it undone: the pass has not succeeded.
-        if (!RunParallelQueue(JobEntry<Job>, items, 0, progress)) return false;
+        if (!RunParallelQueue(JobEntry<Job>, items, 0, progress, kLingerPass)) return false;
     } else {
         for (Job& job : jobs) job.Run();
     }

@@ -128,10 +128,12 @@ TEST_F(ParallelQueueTest, EveryItemRunsOnceOnADistinctSlotPerThread) {
     struct TCase {
         int threads;
         bool multi;
-        bool linger;
+        neet::ELinger linger;
     };
-    const TCase cases[] = {{1, true, false}, {2, true, false}, {4, true, true},
-                           {8, true, false}, {8, true, true},  {8, false, false}};
+    const TCase cases[] = {{1, true, neet::kLingerNone},   {2, true, neet::kLingerNone},
+                           {4, true, neet::kLingerStroke}, {8, true, neet::kLingerNone},
+                           {8, true, neet::kLingerStroke}, {8, true, neet::kLingerPass},
+                           {8, false, neet::kLingerNone},  {4, true, neet::kLingerPass}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.threads << " threads, multi " << c.multi << ", linger " << c.linger);

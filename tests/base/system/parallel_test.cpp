@@ -568,7 +568,7 @@ TEST_F(ParallelTest, ALongBurstSendsEveryWorkerAtOnce) {
         const int64_t sentBefore = neet::IndexQueueWorkersSent();
         TIndexRecord record(c.count);
         if (c.allAtOnce)
-            neet::RunIndexQueueAllAtOnce(RecordIndex, &record, c.count, threads, false);
+            neet::RunIndexQueueAllAtOnce(RecordIndex, &record, c.count, threads, neet::kLingerNone);
         else
             neet::RunIndexQueue(RecordIndex, &record, c.count, threads);
         for (int64_t i = 0; i < c.count; ++i) EXPECT_EQ(record.runs[size_t(i)].load(), 1) << i;
@@ -608,27 +608,35 @@ TEST_F(ParallelTest, EachWorkerThatFindsCallsLeftSendsTheNext) {
     pool->setMaxThreadCount(poolThreads);
 }
 
+// The stroke's lingering queue and the filter passes' one, whose workers linger longer.
 TEST_F(ParallelTest, LingeringQueueRunsEveryIndexOnceForEveryCountAndThreadCount) {
-    for (bool multi : {false, true}) {
-        neet::SetMultiThreaded(multi);
-        for (int threads : {0, 1, 2, 4, 8}) {
-            for (int64_t count : {0, 1, 2, 7, 300}) {
-                TIndexRecord record(count);
-                neet::RunIndexQueueLingering(RecordIndex, &record, count, threads);
-                for (int64_t i = 0; i < count; ++i)
-                    ASSERT_EQ(record.runs[size_t(i)].load(), 1)
-                        << multi << " " << threads << " " << count << " " << i;
+    const struct {
+        const char* name;
+        void (*run)(neet::TIndexJobFunc, void*, int64_t, int);
+    } queues[] = {{"stroke", neet::RunIndexQueueLingering}, {"pass", neet::RunIndexQueuePass}};
+    for (const auto& q : queues) {
+        for (bool multi : {false, true}) {
+            neet::SetMultiThreaded(multi);
+            for (int threads : {0, 1, 2, 4, 8}) {
+                for (int64_t count : {0, 1, 2, 7, 300}) {
+                    TIndexRecord record(count);
+                    q.run(RecordIndex, &record, count, threads);
+                    for (int64_t i = 0; i < count; ++i)
+                        ASSERT_EQ(record.runs[size_t(i)].load(), 1)
+                            << q.name << " " << multi << " " << threads << " " << count << " " << i;
+                }
             }
         }
+        q.run(nullptr, nullptr, 5, 4);
+        TIndexRecord none(1);
+        q.run(RecordIndex, &none, -3, 4);
+        EXPECT_EQ(none.runs[0].load(), 0) << q.name;
+        neet::SetMultiThreaded(false);
+        TIndexRecord serial(8);
+        q.run(RecordIndex, &serial, 8, 4);
+        for (const std::thread::id& t : serial.threads)
+            EXPECT_EQ(t, std::this_thread::get_id()) << q.name;
     }
-    neet::RunIndexQueueLingering(nullptr, nullptr, 5, 4);
-    TIndexRecord none(1);
-    neet::RunIndexQueueLingering(RecordIndex, &none, -3, 4);
-    EXPECT_EQ(none.runs[0].load(), 0);
-    neet::SetMultiThreaded(false);
-    TIndexRecord serial(8);
-    neet::RunIndexQueueLingering(RecordIndex, &serial, 8, 4);
-    for (const std::thread::id& t : serial.threads) EXPECT_EQ(t, std::this_thread::get_id());
 }
 
 // Waits (bounded by steps, failing only) until exactly `n` workers linger.
@@ -725,6 +733,60 @@ TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
     EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
     EXPECT_EQ(DistinctThreads(four), 4u);
     StopLingering(poolThreads);
+}
+
+// Waits (bounded by steps, failing only) until exactly `n` workers linger past the stroke's time.
+bool WaitForPassLingering(int64_t n) {
+    for (int i = 0; i < 60000; ++i) {
+        if (neet::IndexQueuePassLingeringWorkers() == n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void RunPlainQueue() {
+    TIndexRecord plain(7);
+    neet::RunIndexQueue(RecordIndex, &plain, 7, 4);
+    for (int64_t i = 0; i < 7; ++i) EXPECT_EQ(plain.runs[size_t(i)].load(), 1) << i;
+}
+
+void RunParallelFor() {
+    std::vector<TItem> items(4);
+    std::vector<void*> pointers;
+    for (TItem& item : items) pointers.push_back(&item);
+    neet::TParallelFunc func(RecordingJob);
+    func.Run(pointers);
+    EXPECT_EQ(func.state, neet::kParallelFinished);
+    for (const TItem& item : items) EXPECT_EQ(item.runs.load(), 1);
+}
+
+void RunSingleJob() {
+    TItem item;
+    neet::TParallelFuncParam param;
+    param.item = &item;
+    neet::RunParallelJob(RecordingJob, &param).WaitForFinished();
+    EXPECT_EQ(item.runs.load(), 1);
+}
+
+// Workers that linger past the stroke's time (as after a filter's pass) would hold the pool's
+// threads from other work: every other start of pool work sends them back, though their linger
+// time (here endless) has not run out, and that work still runs every item once.
+TEST_F(ParallelTest, WorkersLingeringPastTheStrokeTimeLeaveForOtherPoolWork) {
+    const struct {
+        const char* name;
+        void (*start)();
+    } starts[] = {{"plain queue", RunPlainQueue},
+                  {"parallel-for", RunParallelFor},
+                  {"single job", RunSingleJob}};
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    for (const auto& s : starts) {
+        ASSERT_TRUE(StartLingering(3)) << s.name;
+        ASSERT_TRUE(WaitForPassLingering(3)) << s.name;
+        s.start();
+        EXPECT_TRUE(WaitForLingering(0)) << s.name;
+        EXPECT_EQ(neet::IndexQueuePassLingeringWorkers(), 0) << s.name;
+        StopLingering(poolThreads);
+    }
 }
 
 TEST(ParallelSettingsTest, ThreadCountQueries) {
