@@ -10,7 +10,8 @@
 // turns; a second table then sets the fastest repetitions side by side. Two further runs stroke
 // the canvas (thread on, thread off) and the bare engine in turn, one after the other, so that
 // both sides meet the same load; their table of medians is the figure to trust on a shared
-// machine.
+// machine. A last row has the bare engine paint the canvas document's own layer, backup and work
+// buffer, apart from everything else the canvas does.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -173,6 +174,10 @@ void BM_CanvasStrokeThreadOn(benchmark::State& state) {
 struct TBareEngine {
     neet::CBrushWorkBuffer work;
     neet::CImageTile32 layer, backup;
+    // What is painted: the images above, or those of a canvas document (PaintOn).
+    neet::CImageTile32* target = &layer;
+    neet::CImageTile32* targetBackup = &backup;
+    neet::CBrushWorkBuffer* targetWork = &work;
     neet::CBrushInfo brush;
     // The engine, its input and the segment grid stay from stroke to stroke, as the brush
     // manager and the brush tool keep theirs: a fresh engine a stroke would make its buffers
@@ -201,10 +206,21 @@ struct TBareEngine {
         return "";
     }
 
+    // The document's current layer, its stroke backup and brush work buffer instead of the
+    // bench's own: empty when ready, else why not.
+    const char* PaintOn(neet::CMangaEngine& document) {
+        neet::CMangaLayer* current = document.layers.GetCurrentItem();
+        if (!current || !current->Is32bpp() || !document.backup32) return "no 32-bit layer";
+        target = &current->GetImage32();
+        targetBackup = document.backup32.get();
+        targetWork = &document.brushWork;
+        return "";
+    }
+
     // Untimed, before each stroke.
     void Prepare() {
-        layer.ClearToDefault();
-        work.Clear(true);
+        target->ClearToDefault();
+        targetWork->Clear(true);
         // What the brush tool clears at a stroke's end.
         input.Clear();
         engine.strokeRect = neet::TRect();
@@ -221,7 +237,7 @@ struct TBareEngine {
             engine.SetCanvasInfo(kDocumentSide, kDocumentSide, 350, 0.0, 1.0);
             engine.SetOrigin(0, 0);
             engine.SetProtectAlpha(0);
-            engine.SetTargetLayer32(nullptr, &layer, &backup, nullptr, &work);
+            engine.SetTargetLayer32(nullptr, target, targetBackup, nullptr, targetWork);
             neet::TRect rect;
             grid.Resize(kDocumentSide, kDocumentSide, 128, true);
             benchmark::DoNotOptimize(engine.DrawSegment(input, c.settings, count, rect, grid));
@@ -229,9 +245,7 @@ struct TBareEngine {
     }
 };
 
-void BM_BareEngine(benchmark::State& state) {
-    TBareEngine bare;
-    const char* why = bare.Make();
+void RunBareEngine(benchmark::State& state, TBareEngine& bare, const char* why) {
     if (*why) {
         state.SkipWithError(why);
         return;
@@ -249,6 +263,22 @@ void BM_BareEngine(benchmark::State& state) {
     state.counters["us_per_sample"] =
         benchmark::Counter(double(kSamples) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BareEngine(benchmark::State& state) {
+    TBareEngine bare;
+    RunBareEngine(state, bare, bare.Make());
+}
+
+// The bare engine painting the canvas document's own layer, backup and brush work buffer: beside
+// the bare engine's row it tells whether the canvas's images (their tiles, memory and settings)
+// cost the engine anything, apart from the canvas's other work.
+void BM_BareEngineOnCanvasImages(benchmark::State& state) {
+    TBareEngine bare;
+    TBenchCanvas canvas;
+    const char* why = bare.Make();
+    if (!*why) why = canvas.Make(false) ? bare.PaintOn(*canvas.canvas->GetEngine()) : "no canvas";
+    RunBareEngine(state, bare, why);
 }
 
 // The canvas stroke and the bare engine's in turn within one run (which goes first alternates),
@@ -307,6 +337,7 @@ void Configure(benchmark::internal::Benchmark* run) {
 BENCHMARK(BM_CanvasStrokeThreadOff)->Apply(Configure);
 BENCHMARK(BM_CanvasStrokeThreadOn)->Apply(Configure);
 BENCHMARK(BM_BareEngine)->Apply(Configure);
+BENCHMARK(BM_BareEngineOnCanvasImages)->Apply(Configure);
 BENCHMARK(BM_ThreadOnBesideBareEngine)->Apply(Configure);
 BENCHMARK(BM_ThreadOffBesideBareEngine)->Apply(Configure);
 
@@ -342,8 +373,8 @@ public:
         std::printf("\nCanvas stroke over the bare engine (goal <= 1.5)\n");
         std::printf("%-28s %14s %8s %14s %8s\n", "", "wall us/sample", "ratio", "CPU us/sample",
                     "ratio");
-        for (const char* name :
-             {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn", "BM_BareEngine"}) {
+        for (const char* name : {"BM_CanvasStrokeThreadOff", "BM_CanvasStrokeThreadOn",
+                                 "BM_BareEngine", "BM_BareEngineOnCanvasImages"}) {
             const double t = Time(name), c = CpuTime(name);
             if (t <= 0.0) continue;  // not run (filtered out)
             std::printf("%-28s %14.3f %8.3f %14.3f %8.3f\n", name, t * 1000.0 / kSamples,
