@@ -52,8 +52,7 @@ QAction* UIHub::createAction(const QString& iconName, const QString& text, QObje
 }
 
 QIcon UIHub::createIcon(const QString& name) {
-    UIIconManager::instance();  // the resources come with the manager
-    return QIcon(scaledName(name, true) + ".png");
+    return UIIconManager::instance()->iconOf(scaledName(name, true) + ".png");
 }
 
 UIIconManager* UIIconManager::instance() {
@@ -76,7 +75,15 @@ void UIIconManager::registerAction(QAction* action, const QString& iconName) {
     connect(action, &QObject::destroyed, this, &UIIconManager::onActionDestroyed,
             Qt::UniqueConnection);
     paths.insert(action, path);
-    action->setIcon(QIcon(selector->select(path)));
+    action->setIcon(iconOf(selector->select(path)));
+}
+
+QIcon UIIconManager::iconOf(const QString& file) {
+    // Files on disk may change under the program; the embedded ones cannot.
+    if (!file.startsWith(QLatin1String(":/"))) return QIcon(file);
+    auto found = embedded.constFind(file);
+    if (found == embedded.constEnd()) found = embedded.insert(file, QIcon(file));
+    return *found;
 }
 
 void UIIconManager::updateIconsForStyle(const QString& styleName) {
@@ -96,7 +103,7 @@ void UIIconManager::updateIcons(QString styleName) {
     for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
         // Only live actions are in the hash: each leaves it when destroyed.
         auto* action = static_cast<QAction*>(const_cast<QObject*>(it.key()));
-        action->setIcon(QIcon(selector->select(it.value())));
+        action->setIcon(iconOf(selector->select(it.value())));
     }
 }
 

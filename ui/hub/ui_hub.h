@@ -88,6 +88,8 @@ public:
     int registeredCount() const { return int(paths.size()); }
     // The file the current style picks for a recorded path.
     QString selectedFile(const QString& path) const;
+    // The icon of a file: an embedded one is decoded once and shared by every user.
+    QIcon iconOf(const QString& file);
 
 public slots:
     void updateIcons(QString styleName);
@@ -99,6 +101,9 @@ private:
     UIIconManager();
 
     QFileSelector* selector = nullptr;
+    // Embedded icons by file: a QIcon decodes its whole picture when made, and the windows of one
+    // process make the same few hundred again and again.
+    QHash<QString, QIcon> embedded;
     // Keyed by the object, not the action: a destroyed action is no longer an action when its
     // destroyed() signal arrives.
     QHash<const QObject*, QString> paths;

@@ -162,6 +162,29 @@ TEST(UIHub, StyleVariantFolderWins) {
     EXPECT_EQ(iconSize(action->icon()), QSize(16, 16));
 }
 
+// An embedded icon is decoded once and shared by all who show it; a file on disk is read again
+// each time, so a changed file shows its new picture.
+TEST(UIHub, EmbeddedIconsAreSharedAndFilesOnDiskReadAgain) {
+    QObject parent;
+    QAction* a = UIHub::createAction(":/images/icon_copy", QString(), &parent, false);
+    QAction* b = UIHub::createAction(":/images/icon_copy", QString(), &parent, false);
+    ASSERT_FALSE(a->icon().isNull());
+    EXPECT_EQ(a->icon().cacheKey(), b->icon().cacheKey());
+    EXPECT_EQ(UIHub::createIcon(":/images/icon_copy").cacheKey(),
+              UIHub::createIcon(":/images/icon_copy").cacheKey());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.path() + "/tool.png"));
+    QAction* first = UIHub::createAction(dir.path() + "/tool", QString(), &parent, false);
+    EXPECT_EQ(iconSize(first->icon()), QSize(16, 16));
+    ASSERT_TRUE(picture.scaled(20, 20).save(dir.path() + "/tool.png"));
+    QAction* second = UIHub::createAction(dir.path() + "/tool", QString(), &parent, false);
+    EXPECT_EQ(iconSize(second->icon()), QSize(20, 20));
+}
+
 // Every embedded icon loads, and each "_x2" variant is twice its plain size.
 TEST(UIHub, EmbeddedIconsLoad) {
     UIIconManager::instance();
