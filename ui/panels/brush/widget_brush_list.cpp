@@ -211,22 +211,38 @@ void WidgetBrushList::buildBuiltinBrushes() {
     }
 }
 
+namespace {
+
+// The default erasers without their names, built once per process like the built-in brushes.
+const std::vector<neet::CBrushInfo>& eraserOriginal() {
+    static const std::vector<neet::CBrushInfo> original = [] {
+        std::vector<neet::CBrushInfo> built(std::size(kEraserRows) + neet::kPresetEraserCount);
+        auto next = built.begin();
+        for (const TEraserRow& row : kEraserRows) {
+            neet::CBrushInfo& b = *next++;
+            b.SetTypeErase();
+            b.SetPreset(row.size, row.pressWidth, row.pressTrans, row.minRatio);
+            if (row.soft) b.GetParam(0).EnsureTips(0).uSoftEdge = 1;
+        }
+        for (int n = 0; n < neet::kPresetEraserCount; ++n) neet::MakePresetEraser(*next++, n);
+        return built;
+    }();
+    return original;
+}
+
+}  // namespace
+
 void WidgetBrushList::buildDefaultErasers() {
     std::vector<neet::CBrushInfo>& full = brushes(kModeEraser);
     const std::wstring eraser = uiTextBrushPanel(3).toStdWString();
-    for (const TEraserRow& row : kEraserRows) {
-        full.emplace_back();
-        neet::CBrushInfo& b = full.back();
-        b.SetDefault();
-        b.SetTypeErase();
-        b.SetPreset(row.size, row.pressWidth, row.pressTrans, row.minRatio);
-        b.name = eraser + (row.suffix ? uiTextBrushPanel(row.suffix).toStdWString() : L"");
-        if (row.soft) b.GetParam(0).EnsureTips(0).uSoftEdge = 1;
-    }
-    for (int n = 0; n < neet::kPresetEraserCount; ++n) {
-        full.emplace_back();
-        neet::MakePresetEraser(full.back(), n);
-        full.back().name = eraser + uiTextBrushPanel(42 + n).toStdWString();
+    const std::vector<neet::CBrushInfo>& original = eraserOriginal();
+    full.reserve(full.size() + original.size());
+    for (size_t n = 0; n < original.size(); ++n) {
+        full.push_back(original[n]);
+        full.back().NewSerial();
+        const int suffix = n < std::size(kEraserRows) ? kEraserRows[n].suffix
+                                                      : 42 + int(n - std::size(kEraserRows));
+        full.back().name = eraser + (suffix ? uiTextBrushPanel(suffix).toStdWString() : L"");
     }
 }
 

@@ -120,11 +120,15 @@ TEST_F(WidgetBrushListTest, EachListGetsTheBuiltinsOfTheScriptsItsFolderHolds) {
     };
     constexpr int kMarker = 29;
     std::set<int32_t> serials;
-    const auto build = [&serials] {
+    std::vector<std::vector<neet::CBrushInfo>> erasers;
+    const auto build = [&serials, &erasers] {
         WidgetBrushList other;
         other.buildBuiltinBrushes();
+        other.buildDefaultErasers();
         const auto& built = other.brushes(WidgetBrushList::kModeBrush);
         for (const auto& b : built) serials.insert(b.serial);
+        erasers.push_back(other.brushes(WidgetBrushList::kModeEraser));
+        for (const auto& b : erasers.back()) serials.insert(b.serial);
         return built;
     };
 
@@ -132,7 +136,20 @@ TEST_F(WidgetBrushListTest, EachListGetsTheBuiltinsOfTheScriptsItsFolderHolds) {
     const std::vector<neet::CBrushInfo> second = build();
     ASSERT_EQ(int(first.size()), neet::kPresetBrushCount);
     ASSERT_EQ(second.size(), first.size());
-    EXPECT_EQ(serials.size(), first.size() * 2);
+    ASSERT_EQ(erasers.size(), 2u);
+    ASSERT_EQ(int(erasers[1].size()), WidgetBrushList::kDefaultEraserCount);
+    EXPECT_EQ(serials.size(), (first.size() + erasers[1].size()) * 2);
+    for (size_t n = 0; n < erasers[1].size(); ++n) {
+        neet::CBrushInfo a = erasers[0][n];
+        neet::CBrushInfo b = erasers[1][n];
+        EXPECT_EQ(a.name, b.name) << n;
+        EXPECT_EQ(a.kind, b.kind) << n;
+        EXPECT_EQ(a.R, b.R) << n;
+        EXPECT_EQ(a.minR, b.minR) << n;
+        EXPECT_EQ(a.GetTextureFiles(), b.GetTextureFiles()) << n;
+        EXPECT_EQ(a.GetParam(0).EnsureTips(0).uSoftEdge, b.GetParam(0).EnsureTips(0).uSoftEdge)
+            << n;
+    }
     for (size_t n = 0; n < first.size(); ++n) {
         neet::CBrushInfo made;
         neet::MakePresetBrush(made, int(n));
