@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileSelector>
+#include <QLocale>
 
 #include "base/system/ui_scale.h"
 
@@ -132,7 +133,20 @@ void UIIconManager::registerAction(QAction* action, const QString& iconName) {
     connect(action, &QObject::destroyed, this, &UIIconManager::onActionDestroyed,
             Qt::UniqueConnection);
     paths.insert(action, path);
-    action->setIcon(iconOf(selector->select(path)));
+    action->setIcon(iconOf(pick(path)));
+}
+
+QString UIIconManager::pick(const QString& path) const {
+    if (!path.startsWith(QLatin1String(":/"))) return selector->select(path);
+    // The selector also picks by locale.
+    const QString locale = QLocale().name();
+    if (locale != picksLocale) {
+        picks.clear();
+        picksLocale = locale;
+    }
+    auto found = picks.constFind(path);
+    if (found == picks.constEnd()) found = picks.insert(path, selector->select(path));
+    return *found;
 }
 
 QIcon UIIconManager::iconOf(const QString& file) {
@@ -152,15 +166,16 @@ QString UIIconManager::iconPath(const QObject* action) const {
 }
 
 QString UIIconManager::selectedFile(const QString& path) const {
-    return selector->select(path);
+    return pick(path);
 }
 
 void UIIconManager::updateIcons(QString styleName) {
     selector->setExtraSelectors({styleName});
+    picks.clear();
     for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
         // Only live actions are in the hash: each leaves it when destroyed.
         auto* action = static_cast<QAction*>(const_cast<QObject*>(it.key()));
-        action->setIcon(iconOf(selector->select(it.value())));
+        action->setIcon(iconOf(pick(it.value())));
     }
 }
 

@@ -101,7 +101,13 @@ private slots:
 private:
     UIIconManager();
 
+    // The file the selector picks for a path; embedded paths are looked up once per style and
+    // locale, the files on disk each time.
+    QString pick(const QString& path) const;
+
     QFileSelector* selector = nullptr;
+    mutable QHash<QString, QString> picks;
+    mutable QString picksLocale;
     // Embedded icons by file: a QIcon decodes its whole picture when made, and the windows of one
     // process make the same few hundred again and again.
     QHash<QString, QIcon> embedded;
