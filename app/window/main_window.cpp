@@ -130,6 +130,7 @@ MainWindow* MainWindow::instance() {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowForm) {
     gMainWindow = this;
+    IconKeepingStyle::install();
     ui->setupUi(this);
     setContextMenuPolicy(Qt::NoContextMenu);
     setProductNames();

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
-#include <QProxyStyle>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -450,7 +449,7 @@ void MainWindow::setWindowStyle(QAction* action, bool onInit) {
     neet::SetDarkTheme(dark);
     if (neet::CMangaSettings* app = AppSettings()) app->referenceBackground = neet::UiDeskColor();
     if (name == QLatin1String(kDefaultStyle)) {
-        auto* style = new QProxyStyle();
+        auto* style = new IconKeepingStyle();
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());
         UIIconManager::updateIconsForStyle(QString());
@@ -459,6 +458,7 @@ void MainWindow::setWindowStyle(QAction* action, bool onInit) {
         QStyle* style = QStyleFactory::create(name);
         if (!style) style = QStyleFactory::create(QStringLiteral("Fusion"));
         if (style) {
+            style = new IconKeepingStyle(style);
             QApplication::setStyle(style);
             QApplication::setPalette(dark ? DarkPalette() : style->standardPalette());
         }

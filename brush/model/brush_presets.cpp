@@ -280,7 +280,7 @@ void CBrushInfo::MakePreset35(std::wstring name) {
     ApplyOperation(*this, 35, std::move(name));
 }
 
-bool MakePresetBrush(CBrushInfo& brush, int n) {
+bool MakePresetBrush(CBrushInfo& brush, int n, std::string* scriptError) {
     if (n < 0 || n >= kPresetBrushCount) return false;
     const TListEntry& entry = kList[n];
     // A fresh brush rather than SetDefault alone: the reset keeps the parameter sets and the
@@ -294,7 +294,8 @@ bool MakePresetBrush(CBrushInfo& brush, int n) {
         brush.options.scriptFile = entry.script;
         // The script gives the option table, its defaults and the size; a script missing from
         // the script folder leaves a brush without options that paints nothing.
-        brush.LoadFreshScriptParams();
+        const std::string error = brush.LoadFreshScriptParams();
+        if (scriptError) *scriptError = error;
         brush.name = entry.name;
         return true;
     }

@@ -15,8 +15,9 @@ constexpr int kPresetEraserCount = 2;
 // that paint with a tip image name it as the first tip's file (GetPresetTipResource gives the
 // embedded picture); script presets name their script file and read its options, size and minimum
 // from it, which needs the script folder to hold it (CopyBuiltInScripts). False, with the brush
-// untouched, for n outside 0..40.
-bool MakePresetBrush(CBrushInfo& brush, int n);
+// untouched, for n outside 0..40. A script preset sets scriptError (when given) to why its
+// options could not be read, empty when they were.
+bool MakePresetBrush(CBrushInfo& brush, int n, std::string* scriptError = nullptr);
 // The textured erasers on a freshly constructed brush: 0 "Eraser (Canvas)", 1 "Eraser
 // (Sketchbook)". False, with the brush untouched, for n outside 0..1.
 bool MakePresetEraser(CBrushInfo& brush, int n);

@@ -1,7 +1,9 @@
 #include "ui/hub/ui_hub.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileSelector>
+#include <QLocale>
 
 #include "base/system/ui_scale.h"
 
@@ -17,7 +19,63 @@ QString scaledName(const QString& name, bool allowLarge) {
     return allowLarge && neet::GetUIScale() >= 2.0 ? name + "_x2" : name;
 }
 
+// The standard icons the toolkit's styles make from fixed pictures, whatever the option and widget
+// beyond the layout direction; the others (message boxes, files and folders, the window menu) may
+// come from the platform and are asked for each time.
+bool keepsStandardIcon(QStyle::StandardPixmap icon) {
+    switch (icon) {
+        case QStyle::SP_ToolBarHorizontalExtensionButton:
+        case QStyle::SP_ToolBarVerticalExtensionButton:
+        case QStyle::SP_TitleBarMinButton:
+        case QStyle::SP_TitleBarMaxButton:
+        case QStyle::SP_TitleBarCloseButton:
+        case QStyle::SP_TitleBarNormalButton:
+        case QStyle::SP_TitleBarShadeButton:
+        case QStyle::SP_TitleBarUnshadeButton:
+        case QStyle::SP_TitleBarContextHelpButton:
+        case QStyle::SP_DockWidgetCloseButton:
+        case QStyle::SP_LineEditClearButton:
+        case QStyle::SP_ArrowUp:
+        case QStyle::SP_ArrowDown:
+        case QStyle::SP_ArrowLeft:
+        case QStyle::SP_ArrowRight:
+        case QStyle::SP_ArrowBack:
+        case QStyle::SP_ArrowForward:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+IconKeepingStyle::IconKeepingStyle(QStyle* style) : QProxyStyle(style) {
+    setObjectName(baseStyle()->objectName());
+}
+
+QIcon IconKeepingStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                     const QWidget* widget) const {
+    if (!keepsStandardIcon(icon)) return QProxyStyle::standardIcon(icon, option, widget);
+    // The direction as the toolkit's styles read it; a new icon theme makes every icon anew.
+    const bool rtl =
+        option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+    if (keptTheme != QIcon::themeName()) {
+        kept.clear();
+        keptTheme = QIcon::themeName();
+    }
+    const int key = int(icon) * 2 + (rtl ? 1 : 0);
+    auto found = kept.constFind(key);
+    if (found == kept.constEnd())
+        found = kept.insert(key, QProxyStyle::standardIcon(icon, option, widget));
+    return *found;
+}
+
+void IconKeepingStyle::install() {
+    QStyle* current = QApplication::style();
+    if (dynamic_cast<IconKeepingStyle*>(current)) return;
+    // The application lets go of a style another style took over.
+    QApplication::setStyle(new IconKeepingStyle(current));
+}
 
 UIHub* UIHub::instance() {
     static UIHub* hub = new UIHub;
@@ -52,8 +110,7 @@ QAction* UIHub::createAction(const QString& iconName, const QString& text, QObje
 }
 
 QIcon UIHub::createIcon(const QString& name) {
-    UIIconManager::instance();  // the resources come with the manager
-    return QIcon(scaledName(name, true) + ".png");
+    return UIIconManager::instance()->iconOf(scaledName(name, true) + ".png");
 }
 
 UIIconManager* UIIconManager::instance() {
@@ -76,7 +133,28 @@ void UIIconManager::registerAction(QAction* action, const QString& iconName) {
     connect(action, &QObject::destroyed, this, &UIIconManager::onActionDestroyed,
             Qt::UniqueConnection);
     paths.insert(action, path);
-    action->setIcon(QIcon(selector->select(path)));
+    action->setIcon(iconOf(pick(path)));
+}
+
+QString UIIconManager::pick(const QString& path) const {
+    if (!path.startsWith(QLatin1String(":/"))) return selector->select(path);
+    // The selector also picks by locale.
+    const QString locale = QLocale().name();
+    if (locale != picksLocale) {
+        picks.clear();
+        picksLocale = locale;
+    }
+    auto found = picks.constFind(path);
+    if (found == picks.constEnd()) found = picks.insert(path, selector->select(path));
+    return *found;
+}
+
+QIcon UIIconManager::iconOf(const QString& file) {
+    // Files on disk may change under the program; the embedded ones cannot.
+    if (!file.startsWith(QLatin1String(":/"))) return QIcon(file);
+    auto found = embedded.constFind(file);
+    if (found == embedded.constEnd()) found = embedded.insert(file, QIcon(file));
+    return *found;
 }
 
 void UIIconManager::updateIconsForStyle(const QString& styleName) {
@@ -88,15 +166,16 @@ QString UIIconManager::iconPath(const QObject* action) const {
 }
 
 QString UIIconManager::selectedFile(const QString& path) const {
-    return selector->select(path);
+    return pick(path);
 }
 
 void UIIconManager::updateIcons(QString styleName) {
     selector->setExtraSelectors({styleName});
+    picks.clear();
     for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
         // Only live actions are in the hash: each leaves it when destroyed.
         auto* action = static_cast<QAction*>(const_cast<QObject*>(it.key()));
-        action->setIcon(QIcon(selector->select(it.value())));
+        action->setIcon(iconOf(pick(it.value())));
     }
 }
 

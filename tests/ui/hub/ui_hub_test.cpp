@@ -1,12 +1,16 @@
 // The UI hub's registration and the icon manager: scaled icon names, missing icons, actions that
-// go away, and icons picked anew for a window style.
+// go away, icons picked anew for a window style, and the application style that keeps the
+// toolkit's standard icons.
 #include "ui/hub/ui_hub.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -160,6 +164,66 @@ TEST(UIHub, StyleVariantFolderWins) {
     EXPECT_EQ(iconSize(action->icon()), QSize(20, 20));
     UIIconManager::updateIconsForStyle(QString());
     EXPECT_EQ(iconSize(action->icon()), QSize(16, 16));
+}
+
+// An embedded icon is decoded once and shared by all who show it; a file on disk is read again
+// each time, so a changed file shows its new picture.
+TEST(UIHub, EmbeddedIconsAreSharedAndFilesOnDiskReadAgain) {
+    QObject parent;
+    QAction* a = UIHub::createAction(":/images/icon_copy", QString(), &parent, false);
+    QAction* b = UIHub::createAction(":/images/icon_copy", QString(), &parent, false);
+    ASSERT_FALSE(a->icon().isNull());
+    EXPECT_EQ(a->icon().cacheKey(), b->icon().cacheKey());
+    EXPECT_EQ(UIHub::createIcon(":/images/icon_copy").cacheKey(),
+              UIHub::createIcon(":/images/icon_copy").cacheKey());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.path() + "/tool.png"));
+    QAction* first = UIHub::createAction(dir.path() + "/tool", QString(), &parent, false);
+    EXPECT_EQ(iconSize(first->icon()), QSize(16, 16));
+    ASSERT_TRUE(picture.scaled(20, 20).save(dir.path() + "/tool.png"));
+    QAction* second = UIHub::createAction(dir.path() + "/tool", QString(), &parent, false);
+    EXPECT_EQ(iconSize(second->icon()), QSize(20, 20));
+}
+
+QImage styleIcon(const QStyle& style, QStyle::StandardPixmap icon, Qt::LayoutDirection direction) {
+    QStyleOption option;
+    option.direction = direction;
+    return style.standardIcon(icon, &option).pixmap(16, 16).toImage();
+}
+
+// The window's style keeps the standard icons the toolkit makes from fixed pictures, one per
+// layout direction, and shows what the style it wraps shows; it wraps only once.
+TEST(UIHub, TheStyleKeepsStandardIconsAsItsWrappedStyleDrawsThem) {
+    const QString name = QApplication::style()->objectName();
+    IconKeepingStyle::install();
+    QStyle* style = QApplication::style();
+    ASSERT_NE(dynamic_cast<IconKeepingStyle*>(style), nullptr);
+    EXPECT_EQ(style->objectName(), name);
+    IconKeepingStyle::install();
+    EXPECT_EQ(QApplication::style(), style);
+
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+    ASSERT_TRUE(plain);
+    for (QStyle::StandardPixmap icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_TitleBarCloseButton,
+          QStyle::SP_TitleBarNormalButton, QStyle::SP_LineEditClearButton, QStyle::SP_ArrowBack,
+          QStyle::SP_MessageBoxWarning}) {
+        for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            const QImage shown = styleIcon(*style, icon, direction);
+            EXPECT_FALSE(shown.isNull()) << icon;
+            EXPECT_EQ(shown, styleIcon(*plain, icon, direction)) << icon << " " << direction;
+            EXPECT_EQ(shown, styleIcon(*style, icon, direction)) << icon << " " << direction;
+        }
+    }
+    EXPECT_EQ(style->standardIcon(QStyle::SP_TitleBarCloseButton).cacheKey(),
+              style->standardIcon(QStyle::SP_TitleBarCloseButton).cacheKey());
+    // The back arrow points the other way right to left.
+    EXPECT_NE(styleIcon(*style, QStyle::SP_ArrowBack, Qt::LeftToRight),
+              styleIcon(*style, QStyle::SP_ArrowBack, Qt::RightToLeft));
 }
 
 // Every embedded icon loads, and each "_x2" variant is twice its plain size.

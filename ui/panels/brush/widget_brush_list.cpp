@@ -18,6 +18,7 @@
 #include "base/system/key_state.h"
 #include "base/system/ui_scale.h"
 #include "base/system/wait_cursor.h"
+#include "brush/engine/brush_engine.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_presets.h"
 #include "canvas/core/manager.h"
@@ -155,32 +156,93 @@ int WidgetBrushList::currentIndex() const {
     return currents[size_t(slotOf(modeFlag, filteredFlag))];
 }
 
+namespace {
+
+// The built-in brushes are built once per process and copied into each list: building them
+// cost every start a fifth of the window's set-up. The original stays valid while the scripts
+// its script presets ran read the same; after a script failed it is built again.
+struct TBuiltinOriginal {
+    bool valid = false;
+    std::vector<std::string> scripts;
+    std::vector<neet::CBrushInfo> brushes;
+};
+
+// The texts the script presets read now, in preset order (empty for a missing script).
+std::vector<std::string> presetScriptTexts() {
+    std::vector<std::string> texts;
+    for (int n = 0; n < neet::kPresetBrushCount; ++n) {
+        const std::wstring file = neet::GetPresetScriptFile(n);
+        if (file.empty()) continue;
+        std::string text;
+        std::string error;
+        if (!neet::ReadBrushScriptText(file, text, error)) text.clear();
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+const std::vector<neet::CBrushInfo>& builtinOriginal() {
+    static TBuiltinOriginal original;
+    std::vector<std::string> scripts = presetScriptTexts();
+    if (original.valid && original.scripts == scripts) return original.brushes;
+    original.brushes.assign(size_t(neet::kPresetBrushCount), neet::CBrushInfo());
+    bool complete = true;
+    for (int n = 0; n < neet::kPresetBrushCount; ++n) {
+        std::string error;
+        neet::MakePresetBrush(original.brushes[size_t(n)], n, &error);
+        complete = complete && error.empty();
+    }
+    original.valid = complete;
+    original.scripts = std::move(scripts);
+    return original.brushes;
+}
+
+}  // namespace
+
 void WidgetBrushList::buildBuiltinBrushes() {
     std::vector<neet::CBrushInfo>& full = brushes(kModeBrush);
-    for (int n = 0; n < neet::kPresetBrushCount; ++n) {
-        full.emplace_back();
-        full.back().SetDefault();
-        neet::MakePresetBrush(full.back(), n);
-        full.back().name = presetBrushName(n).toStdWString();
+    const std::vector<neet::CBrushInfo>& original = builtinOriginal();
+    full.reserve(full.size() + original.size());
+    for (size_t n = 0; n < original.size(); ++n) {
+        full.push_back(original[n]);
+        // Each window's entries are brushes of their own to its thumbnail cache and editor.
+        full.back().NewSerial();
+        full.back().name = presetBrushName(int(n)).toStdWString();
     }
 }
+
+namespace {
+
+// The default erasers without their names, built once per process like the built-in brushes.
+const std::vector<neet::CBrushInfo>& eraserOriginal() {
+    static const std::vector<neet::CBrushInfo> original = [] {
+        std::vector<neet::CBrushInfo> built(std::size(kEraserRows) + neet::kPresetEraserCount);
+        auto next = built.begin();
+        for (const TEraserRow& row : kEraserRows) {
+            neet::CBrushInfo& b = *next++;
+            b.SetTypeErase();
+            b.SetPreset(row.size, row.pressWidth, row.pressTrans, row.minRatio);
+            if (row.soft) b.GetParam(0).EnsureTips(0).uSoftEdge = 1;
+        }
+        for (int n = 0; n < neet::kPresetEraserCount; ++n) neet::MakePresetEraser(*next++, n);
+        return built;
+    }();
+    return original;
+}
+
+}  // namespace
 
 void WidgetBrushList::buildDefaultErasers() {
     std::vector<neet::CBrushInfo>& full = brushes(kModeEraser);
     const std::wstring eraser = uiTextBrushPanel(3).toStdWString();
-    for (const TEraserRow& row : kEraserRows) {
-        full.emplace_back();
-        neet::CBrushInfo& b = full.back();
-        b.SetDefault();
-        b.SetTypeErase();
-        b.SetPreset(row.size, row.pressWidth, row.pressTrans, row.minRatio);
-        b.name = eraser + (row.suffix ? uiTextBrushPanel(row.suffix).toStdWString() : L"");
-        if (row.soft) b.GetParam(0).EnsureTips(0).uSoftEdge = 1;
-    }
-    for (int n = 0; n < neet::kPresetEraserCount; ++n) {
-        full.emplace_back();
-        neet::MakePresetEraser(full.back(), n);
-        full.back().name = eraser + uiTextBrushPanel(42 + n).toStdWString();
+    const std::vector<neet::CBrushInfo>& original = eraserOriginal();
+    full.reserve(full.size() + original.size());
+    for (size_t n = 0; n < original.size(); ++n) {
+        full.push_back(original[n]);
+        full.back().NewSerial();
+        const int suffix = n < std::size(kEraserRows) ? kEraserRows[n].suffix
+                                                      : 42 + int(n - std::size(kEraserRows));
+        full.back().name = eraser + (suffix ? uiTextBrushPanel(suffix).toStdWString() : L"");
     }
 }
 

@@ -155,7 +155,7 @@ void WidgetBrushSize::relayout() {
     scroll->setGeometry(width() - bar, 0, bar, height());
     grid.layout(width() - bar, height());
     setupSliderRangeStep(scroll, grid.rowCount(), grid.cellHeight(), height());
-    grid.paint();
+    // The paint event draws the grid afresh; a hidden panel need not draw it at every layout.
     update();
 }
 

@@ -3,14 +3,19 @@
 // write-back, the group commands and menu states, and inserting, duplicating and removing.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <set>
 
+#include "base/system/resource_folders.h"
 #include "brush/engine/brush_manager.h"
 #include "brush/model/brush_presets.h"
+#include "brush/script/script_resources.h"
 #include "canvas/core/manager.h"
 #include "tests/ui/panels/brush/brush_file_chooser.h"
 #include "text/messages/brush_list_text.h"
@@ -93,6 +98,87 @@ TEST_F(WidgetBrushListTest, FirstStartGivesTheBuiltinBrushesAndSevenErasers) {
     // A second call finds the lists filled and adds nothing.
     list->fillEmptyLists();
     EXPECT_EQ(int(list->brushes(WidgetBrushList::kModeBrush).size()), neet::kPresetBrushCount);
+}
+
+// Every list gets the same built-in brushes, each entry with a serial of its own, and a script
+// preset follows its script's text as the folder holds it when the list is built.
+TEST_F(WidgetBrushListTest, EachListGetsTheBuiltinsOfTheScriptsItsFolderHolds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::wstring folder = QDir(dir.path()).absolutePath().toStdWString() + L"/";
+    const std::wstring previous = neet::GetScriptFolder();
+    neet::SetScriptFolder(folder);
+    ASSERT_TRUE(neet::CopyBuiltInScripts(folder));
+    QFile marker(QString::fromStdWString(folder + L"marker.bs"));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    const QByteArray original = marker.readAll();
+    marker.close();
+    const auto write = [&marker](const QByteArray& text) {
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marker.write(text);
+        marker.close();
+    };
+    constexpr int kMarker = 29;
+    std::set<int32_t> serials;
+    std::vector<std::vector<neet::CBrushInfo>> erasers;
+    const auto build = [&serials, &erasers] {
+        WidgetBrushList other;
+        other.buildBuiltinBrushes();
+        other.buildDefaultErasers();
+        const auto& built = other.brushes(WidgetBrushList::kModeBrush);
+        for (const auto& b : built) serials.insert(b.serial);
+        erasers.push_back(other.brushes(WidgetBrushList::kModeEraser));
+        for (const auto& b : erasers.back()) serials.insert(b.serial);
+        return built;
+    };
+
+    const std::vector<neet::CBrushInfo> first = build();
+    const std::vector<neet::CBrushInfo> second = build();
+    ASSERT_EQ(int(first.size()), neet::kPresetBrushCount);
+    ASSERT_EQ(second.size(), first.size());
+    ASSERT_EQ(erasers.size(), 2u);
+    ASSERT_EQ(int(erasers[1].size()), WidgetBrushList::kDefaultEraserCount);
+    EXPECT_EQ(serials.size(), (first.size() + erasers[1].size()) * 2);
+    for (size_t n = 0; n < erasers[1].size(); ++n) {
+        neet::CBrushInfo a = erasers[0][n];
+        neet::CBrushInfo b = erasers[1][n];
+        EXPECT_EQ(a.name, b.name) << n;
+        EXPECT_EQ(a.kind, b.kind) << n;
+        EXPECT_EQ(a.R, b.R) << n;
+        EXPECT_EQ(a.minR, b.minR) << n;
+        EXPECT_EQ(a.GetTextureFiles(), b.GetTextureFiles()) << n;
+        EXPECT_EQ(a.GetParam(0).EnsureTips(0).uSoftEdge, b.GetParam(0).EnsureTips(0).uSoftEdge)
+            << n;
+    }
+    for (size_t n = 0; n < first.size(); ++n) {
+        neet::CBrushInfo made;
+        neet::MakePresetBrush(made, int(n));
+        for (const neet::CBrushInfo* b : {&first[n], &second[n]}) {
+            EXPECT_EQ(b->name, presetBrushName(int(n)).toStdWString()) << n;
+            EXPECT_EQ(b->kind, made.kind) << n;
+            EXPECT_EQ(b->curR, made.curR) << n;
+            EXPECT_EQ(b->minR, made.minR) << n;
+            EXPECT_EQ(b->GetTipFiles(), made.GetTipFiles()) << n;
+            EXPECT_EQ(b->options.scriptFile, made.options.scriptFile) << n;
+            EXPECT_EQ(b->options.count, made.options.count) << n;
+        }
+    }
+    ASSERT_GE(first[kMarker].options.count, 1);
+
+    write(
+        "function param1() return 'Width', 0, 50, 7 end\n"
+        "function main(x, y, p) return 1 end\n");
+    std::vector<neet::CBrushInfo> edited = build();
+    ASSERT_EQ(edited[kMarker].options.count, 1);
+    EXPECT_EQ(edited[kMarker].options.names[0], L"Width");
+    EXPECT_EQ(edited[kMarker].options.values[0], 7);
+    // A broken script leaves the preset without options, each time it is built.
+    write("function param1( return end\n");
+    EXPECT_EQ(build()[kMarker].options.count, 0);
+    EXPECT_EQ(build()[kMarker].options.count, 0);
+    write(original);
+    EXPECT_EQ(build()[kMarker].options.count, first[kMarker].options.count);
+    neet::SetScriptFolder(previous);
 }
 
 TEST_F(WidgetBrushListTest, ActivationHandsTheEntryItselfToTheManagerOnce) {
