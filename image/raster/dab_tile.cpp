@@ -385,13 +385,36 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
 
 // The small renderer takes the texture last, on the pixels it paints, so laying it over a row's
 // finished values gives them unchanged, and the value variants need not be built once per mode.
+// The row walks its texture row, and the strength's form is chosen once, as Texture chooses it.
 template <uint32_t Full, int Tex>
 void SmallTextured(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     g.untextured(g, j, i0, n, out);
-    for (int k = 0; k < n; ++k)
-        if (out[k] >= 0)
-            out[k] = static_cast<int32_t>(
-                Texture<Full, Tex>(g, static_cast<uint32_t>(out[k]), i0 + k, j));
+    const CImage8& texture = *g.job->texture;
+    const int w = texture.width;
+    const uint8_t* texels =
+        texture.PixelPtrUnchecked(0, WrapInto(int64_t(g.textureY) + j, texture.height));
+    const int x0 = WrapInto(int64_t(g.textureX) + i0, w);
+    // In runs between the texture's wraps, without a branch, so the loop vectorises; the values
+    // (at most 65535 times a texel) keep every product within 32 bits.
+    auto pass = [&](auto cover) {
+        for (int k = 0, x = x0; k < n; x = 0) {
+            const int run = std::min(n - k, w - x);
+            int32_t* o = out + k;
+            const uint8_t* t = texels + x;
+            for (int m = 0; m < run; ++m) {
+                const int32_t v = o[m];
+                const int32_t c = static_cast<int32_t>(cover(uint32_t(v), uint32_t(t[m])));
+                o[m] = v >= 0 ? c : v;
+            }
+            k += run;
+        }
+    };
+    constexpr bool kWide = Full != 255;
+    const int s = static_cast<int>(g.textureStrength);
+    if constexpr (Tex != kTextureBlend) {
+        if (s == 255) return pass(TTextureCover<Tex, kWide, true>{s});
+    }
+    pass(TTextureCover<Tex, kWide>{s});
 }
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
