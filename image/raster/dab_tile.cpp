@@ -403,8 +403,12 @@ void SmallTextured(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
             const uint8_t* t = texels + x;
             for (int m = 0; m < run; ++m) {
                 const int32_t v = o[m];
-                const int32_t c = static_cast<int32_t>(cover(uint32_t(v), uint32_t(t[m])));
-                o[m] = v >= 0 ? c : v;
+                if constexpr (Tex == kTextureSubtract) {
+                    if (v >= 0) o[m] = static_cast<int32_t>(cover(uint32_t(v), uint32_t(t[m])));
+                } else {
+                    const int32_t c = static_cast<int32_t>(cover(uint32_t(v), uint32_t(t[m])));
+                    o[m] = v >= 0 ? c : v;
+                }
             }
             k += run;
         }
