@@ -394,8 +394,8 @@ void SmallTextured(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     const uint8_t* texels =
         texture.PixelPtrUnchecked(0, WrapInto(int64_t(g.textureY) + j, texture.height));
     const int x0 = WrapInto(int64_t(g.textureX) + i0, w);
-    // In runs between the texture's wraps, without a branch, so the loop vectorises; the values
-    // (at most 65535 times a texel) keep every product within 32 bits.
+    // In runs between the texture's wraps, without a branch but for the subtract (slower so), so
+    // the loop vectorises; the values (at most 65535 times a texel) keep every product in 32 bits.
     auto pass = [&](auto cover) {
         for (int k = 0, x = x0; k < n; x = 0) {
             const int run = std::min(n - k, w - x);
