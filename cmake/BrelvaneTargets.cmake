@@ -177,8 +177,10 @@ function(brelvane_add_tests folder)
       # After CMAKE_CXX_FLAGS_DEBUG on the command line, so this -O0 wins over its -O1. Memory
       # accesses are checked by calls rather than inline code, another twelfth off the compile
       # time: these tests spend their run time in the libraries' code, not their own accesses.
+      # The tests neither throw nor catch: without exception tables their unwinding paths (a
+      # cleanup for every temporary of every assertion) are not compiled, a sixth off a batch.
       target_compile_options(${program} PRIVATE -O0
-                             --param=asan-instrumentation-with-call-threshold=0)
+                             --param=asan-instrumentation-with-call-threshold=0 -fno-exceptions)
       set(level "O0")
     endif()
     brelvane_use_test_pch(${program} "${level}")

@@ -82,6 +82,8 @@ struct TTileGeom {
     TSmallFalloffRowFn smallFalloff = nullptr;
     // The small kernel's weights in 32 bits, made once per job where they are few enough.
     const int32_t* smallNarrow = nullptr;
+    // A textured small dab's values before the texture, which a pass of its own lays over them.
+    void (*untextured)(const TTileGeom&, int, int, int, int32_t*) = nullptr;
 };
 
 // --- Value pass ---------------------------------------------------------------------------------
@@ -255,7 +257,7 @@ inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row, int64_t& any0, 
 // One pixel of the small renderer; AtRim where some but not all of its corners lie inside (or
 // where every pixel is sampled), so its sub-samples are counted; Fade where the job has a soft
 // rim, which pixels near the edge fade over.
-template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small, bool AtRim, bool Fade>
+template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, bool AtRim, bool Fade>
 inline void SmallPixel(const TTileGeom& g, const TSmallRow& row, int i, int32_t* out) {
     const TDabTileJob& job = *g.job;
     const int j = row.j;
@@ -297,16 +299,15 @@ inline void SmallPixel(const TTileGeom& g, const TSmallRow& row, int i, int32_t*
             v = RFull<Full>(v * job.falloff[d2 * g.tableScale / g.outer2]);
         }
     }
-    if constexpr (Tex >= 0) v = Texture<Full, Tex>(g, static_cast<uint32_t>(v), i, j);
     *out = static_cast<int32_t>(v);
 }
 
 // The pixels [i0, i1) of one row in runs of one kind, Fade chosen once per row.
-template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small, bool Fade>
+template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, bool Fade>
 void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t* out) {
     auto at = [&](auto atRim, int i) {
-        SmallPixel<Full, Cut, Falloff, Tex, Rim, Small, decltype(atRim)::value, Fade>(
-            g, row, i, out + (i - i0));
+        SmallPixel<Full, Cut, Falloff, Rim, Small, decltype(atRim)::value, Fade>(g, row, i,
+                                                                                 out + (i - i0));
     };
     if constexpr (Small) {
         for (int i = i0; i < i1; ++i) at(std::true_type{}, i);
@@ -334,7 +335,7 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
         int i = i0;
         for (; i < a0; ++i) out[i - i0] = -1;
         for (; i < f0; ++i) at(std::true_type{}, i);
-        if constexpr (Cut == kCutNone && Falloff && Tex < 0 && !Fade) {
+        if constexpr (Cut == kCutNone && Falloff && !Fade) {
             if (g.smallFalloff && f0 < f1) {
                 const int64_t fy = g.cy8 - 8 * int64_t(row.j) - 4;
                 const TSmallFalloffRun run{g.job->falloff,
@@ -348,7 +349,7 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
                 i = f1;
             }
         }
-        if constexpr (Cut == kCutNone && !Falloff && Tex < 0 && !Fade) {
+        if constexpr (Cut == kCutNone && !Falloff && !Fade) {
             // Wholly inside a flat dab every pixel takes its opacity, as SmallPixel gives it.
             if (i < f1) std::fill(out + (i - i0), out + (f1 - i0), static_cast<int32_t>(g.opacity));
             i = std::max(i, f1);
@@ -360,7 +361,7 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
 }
 
 // Small is r <= 3: every pixel is sampled and the falloff is the curve itself.
-template <uint32_t Full, int Cut, bool Falloff, int Tex, int Rim, bool Small>
+template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small>
 void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     TSmallRow row;
     row.j = j;
@@ -377,21 +378,59 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
         }
     }
     if (g.rim > 0)
-        SmallRow<Full, Cut, Falloff, Tex, Rim, Small, true>(g, row, i0, i0 + n, out);
+        SmallRow<Full, Cut, Falloff, Rim, Small, true>(g, row, i0, i0 + n, out);
     else
-        SmallRow<Full, Cut, Falloff, Tex, Rim, Small, false>(g, row, i0, i0 + n, out);
+        SmallRow<Full, Cut, Falloff, Rim, Small, false>(g, row, i0, i0 + n, out);
+}
+
+// The small renderer takes the texture last, on the pixels it paints, so laying it over a row's
+// finished values gives them unchanged, and the value variants need not be built once per mode.
+// The row walks its texture row, and the strength's form is chosen once, as Texture chooses it.
+template <uint32_t Full, int Tex>
+void SmallTextured(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
+    g.untextured(g, j, i0, n, out);
+    const CImage8& texture = *g.job->texture;
+    const int w = texture.width;
+    const uint8_t* texels =
+        texture.PixelPtrUnchecked(0, WrapInto(int64_t(g.textureY) + j, texture.height));
+    const int x0 = WrapInto(int64_t(g.textureX) + i0, w);
+    // In runs between the texture's wraps, without a branch but for the subtract (slower so), so
+    // the loop vectorises; the values (at most 65535 times a texel) keep every product in 32 bits.
+    auto pass = [&](auto cover) {
+        for (int k = 0, x = x0; k < n; x = 0) {
+            const int run = std::min(n - k, w - x);
+            int32_t* o = out + k;
+            const uint8_t* t = texels + x;
+            for (int m = 0; m < run; ++m) {
+                const int32_t v = o[m];
+                if constexpr (Tex == kTextureSubtract) {
+                    if (v >= 0) o[m] = static_cast<int32_t>(cover(uint32_t(v), uint32_t(t[m])));
+                } else {
+                    const int32_t c = static_cast<int32_t>(cover(uint32_t(v), uint32_t(t[m])));
+                    o[m] = v >= 0 ? c : v;
+                }
+            }
+            k += run;
+        }
+    };
+    constexpr bool kWide = Full != 255;
+    const int s = static_cast<int>(g.textureStrength);
+    if constexpr (Tex != kTextureBlend) {
+        if (s == 255) return pass(TTextureCover<Tex, kWide, true>{s});
+    }
+    pass(TTextureCover<Tex, kWide>{s});
 }
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
 
-// Small index: cut + 3 * (falloff + 2 * (texture mode + 1 + 4 * (sampled rim + 2 * small))). A
-// rim that is not sampled is thresholded on small dabs (r <= 3, anti-aliasing off) and absent on
-// the others, so the two other pairings are never built.
+// Small index: cut + 3 * (falloff + 2 * (sampled rim + 2 * small)). A rim that is not sampled is
+// thresholded on small dabs (r <= 3, anti-aliasing off) and absent on the others, so the two
+// other pairings are never built.
 template <uint32_t Full, size_t I>
 constexpr TTileValueFn SmallEntry() {
-    constexpr bool kSmall = (I / 48) != 0;
-    constexpr int kRim = (I / 24) % 2 != 0 ? kRimSample : kSmall ? kRimThreshold : kRimNone;
-    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, int((I / 6) % 4) - 1, kRim, kSmall>;
+    constexpr bool kSmall = (I / 12) != 0;
+    constexpr int kRim = (I / 6) % 2 != 0 ? kRimSample : kSmall ? kRimThreshold : kRimNone;
+    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, kRim, kSmall>;
 }
 // Large index: mask, falloff, texture mode + 1.
 template <uint32_t Full, size_t I>
@@ -407,14 +446,21 @@ constexpr std::array<TTileValueFn, sizeof...(I)> LargeTable(std::index_sequence<
     return {{LargeEntry<Full, I>()...}};
 }
 
+// For a textured small dab, g keeps the function of its values before the texture.
 template <uint32_t Full>
-TTileValueFn GetTileValueFn(bool large, int cut, bool falloff, int texMode, int rim, bool tiny) {
-    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<96>());
+TTileValueFn GetTileValueFn(TTileGeom& g, bool large, int cut, bool falloff, int texMode, int rim,
+                            bool tiny) {
+    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<24>());
     static constexpr auto big = LargeTable<Full>(std::make_index_sequence<16>());
+    static constexpr TTileValueFn textured[] = {&SmallTextured<Full, 0>, &SmallTextured<Full, 1>,
+                                                &SmallTextured<Full, 2>};
     if (large) return big[(cut == kCutMask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2];
     const size_t sampled = rim == kRimSample ? 1 : 0;
-    return small[size_t(cut) +
-                 3 * (size_t(falloff) + 2 * (size_t(texMode + 1) + 4 * (sampled + 2 * tiny)))];
+    const TTileValueFn values =
+        small[size_t(cut) + 3 * (size_t(falloff) + 2 * (sampled + 2 * tiny))];
+    if (texMode < 0) return values;
+    g.untextured = values;
+    return textured[texMode];
 }
 
 // --- Write pass ---------------------------------------------------------------------------------
@@ -717,7 +763,7 @@ bool PaintPart(const typename TDabDepth<Bits>::Style& s, typename TDabDepth<Bits
     if (!large && !g.small) SetEdgeReaches(g, rect, runs);
     const int cut = job.mask ? kCutMask : job.strength != 255 ? kCutStrength : kCutNone;
     const TTileValueFn valueFn =
-        GetTileValueFn<kFull>(large, cut, falloff, texMode, rimKind, g.small);
+        GetTileValueFn<kFull>(g, large, cut, falloff, texMode, rimKind, g.small);
     const TDabTileKernels& kernels = DabTileKernels();
     const bool kernelValues = !DabTileScalarValues();
     // The kernel's lanes hold 4 * d2 (r <= 32768, as falloff tables are) and the ramp's products.
