@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileSelector>
 #include <QLocale>
+#include <QStyleOption>
 
 #include "base/system/ui_scale.h"
 
