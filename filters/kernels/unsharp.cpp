@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/geometry/rect.h"
 #include "base/system/cpu_dispatch.h"
 #include "base/system/parallel.h"
 #include "base/system/parallel_queue.h"
@@ -137,8 +138,10 @@ void JobEntry(TParallelFuncParam* param) {
 // The copy of image blurred over the job's rectangle.
 template <class Img>
 bool BlurredCopyOf(const CImageFilter& job, const Img& image, double radius, Img& copy) {
+    // The copy's tiles are shared among the pool's workers: copied on the calling thread alone,
+    // a large layer's copy took a quarter of the whole filter on eight threads.
     if (!copy.Resize(image.width, image.height) || copy.width != image.width ||
-        !copy.CopyFrom(image))
+        !copy.CopyTilesFrom(image, TRect(0, 0, image.width, image.height)))
         return false;
     return CGaussBlur::Blur(job, copy, radius);
 }
