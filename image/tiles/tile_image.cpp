@@ -175,7 +175,10 @@ int CImageTile<T, N>::CountRowBuffers() const {
 
 template <class T, int N>
 void CImageTile<T, N>::FreeRowBuffers() {
+    // Most slots never got a buffer; freeing null is not free under a checking allocator,
+    // which records a stack for every call, and every image pays this on each resize.
     for (Pixel*& buffer : rowBuffers) {
+        if (buffer == nullptr) continue;
         std::free(buffer);
         buffer = nullptr;
     }
