@@ -191,8 +191,9 @@ void CImageTile<T, N>::FreeTiles() {
         for (int i = 0; i < tileCount; ++i) delete tiles[i];
         std::free(tiles);
     }
-    std::free(fills);
-    std::free(records);
+    // An image never sized has no tables; see FreeRowBuffers for why null is not freed.
+    if (fills) std::free(fills);
+    if (records) std::free(records);
     tiles = nullptr;
     fills = nullptr;
     records = nullptr;
