@@ -59,6 +59,31 @@ void EnsureLcmsSetup() {
     (void)setup;
 }
 
+struct TBuiltinSrgb {
+    cmsHPROFILE profile = nullptr;
+    std::wstring name;
+};
+
+// Building the sRGB tone curve costs thousands of pow calls, and every document and every
+// history shell holds the profile, so the process builds it once and never closes it. Little
+// CMS reads a profile's tags under the profile's own lock, so transforms may be made from it
+// on any thread; nothing here writes to it.
+const TBuiltinSrgb& BuiltinSrgb() {
+    static const TBuiltinSrgb srgb = [] {
+        EnsureLcmsSetup();
+        TBuiltinSrgb made;
+        made.profile = cmsCreate_sRGBProfile();
+        made.name = GetProfileDescription(made.profile);
+        return made;
+    }();
+    return srgb;
+}
+
+// Closes a slot's handle unless it is the shared built-in profile.
+void CloseSlotProfile(void* handle) {
+    if (handle != nullptr && handle != BuiltinSrgb().profile) cmsCloseProfile(AsProfile(handle));
+}
+
 }  // namespace
 
 int IccIntentToLcms(int intent) {
@@ -102,6 +127,10 @@ bool GetProfileInfo(const void* bytes, int64_t length, bool& isCmyk, std::wstrin
     return false;
 }
 
+void* GetBuiltinSrgbProfile() {
+    return BuiltinSrgb().profile;
+}
+
 std::wstring GetColorDirectory() {
     static const wchar_t* const kFolders[] = {
         L"/usr/share/color/icc",
@@ -123,15 +152,16 @@ CMangaICCProfiles::CMangaICCProfiles() {
 CMangaICCProfiles::~CMangaICCProfiles() {
     DeleteTransforms();
     for (int slot = 0; slot < kIccSlotCount; ++slot) {
-        if (profiles[slot] != nullptr) cmsCloseProfile(AsProfile(profiles[slot]));
+        CloseSlotProfile(profiles[slot]);
         profiles[slot] = nullptr;
     }
 }
 
 void CMangaICCProfiles::ResetDefaultProfile() {
     ClearProfile(kIccSlotSrgb);
-    profiles[kIccSlotSrgb] = cmsCreate_sRGBProfile();
-    names[kIccSlotSrgb] = GetProfileDescription(profiles[kIccSlotSrgb]);
+    const TBuiltinSrgb& srgb = BuiltinSrgb();
+    profiles[kIccSlotSrgb] = srgb.profile;
+    names[kIccSlotSrgb] = srgb.name;
 }
 
 bool CMangaICCProfiles::LoadProfile(int slot, const void* bytes, int64_t length) {
@@ -166,7 +196,7 @@ bool CMangaICCProfiles::LoadRgbProfile(const void* bytes, int64_t length) {
 
 void CMangaICCProfiles::ClearProfile(int slot) {
     if (slot < 0 || slot >= kIccSlotCount) return;
-    if (profiles[slot] != nullptr) cmsCloseProfile(AsProfile(profiles[slot]));
+    CloseSlotProfile(profiles[slot]);
     profiles[slot] = nullptr;
     std::vector<uint8_t>().swap(data[slot]);
     names[slot].clear();

@@ -45,7 +45,7 @@ public:
     CMangaICCProfiles(const CMangaICCProfiles&) = delete;
     CMangaICCProfiles& operator=(const CMangaICCProfiles&) = delete;
 
-    // Slot 0 becomes a fresh built-in sRGB profile.
+    // Slot 0 becomes the built-in sRGB profile, which every set shares.
     void ResetDefaultProfile();
 
     // False for a slot outside 0..3, for bytes that do not open as a profile (the slot is then
@@ -120,7 +120,8 @@ public:
     bool useMonitorProfile = true;
 
     // Open profiles (Little CMS handles), their descriptions and the bytes they came from
-    // (slot 0 none).
+    // (slot 0 none). Slot 0 normally holds the shared built-in profile, which the set never
+    // closes.
     void* profiles[kIccSlotCount] = {};
     std::wstring names[kIccSlotCount];
     std::vector<uint8_t> data[kIccSlotCount];
@@ -145,6 +146,10 @@ private:
     // Serialises the creation of transforms by concurrent conversions.
     std::mutex transformLock;
 };
+
+// The built-in sRGB profile, made once for the whole process and shared: open transforms from it,
+// never close it. Null only when Little CMS could not make it.
+void* GetBuiltinSrgbProfile();
 
 // The first folder of installed colour profiles that exists (such as /usr/share/color/icc),
 // empty when there is none.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/color/icc_profiles.h"
 #include "formats/psd/psd_reader_internal.h"
 
 namespace neet {
@@ -232,11 +233,10 @@ CPsdCmykConverter::CPsdCmykConverter(const uint8_t* icc, size_t iccSize) {
     if (!icc || iccSize == 0) return;
     cmsHPROFILE cmyk = cmsOpenProfileFromMem(icc, cmsUInt32Number(iccSize));
     if (!cmyk) return;
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE srgb = static_cast<cmsHPROFILE>(GetBuiltinSrgbProfile());
     if (srgb && cmsGetColorSpace(cmyk) == cmsSigCmykData) {
         m_transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
     }
-    if (srgb) cmsCloseProfile(srgb);
     cmsCloseProfile(cmyk);
 }
 

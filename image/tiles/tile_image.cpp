@@ -175,7 +175,10 @@ int CImageTile<T, N>::CountRowBuffers() const {
 
 template <class T, int N>
 void CImageTile<T, N>::FreeRowBuffers() {
+    // Most slots never got a buffer; freeing null is not free under a checking allocator,
+    // which records a stack for every call, and every image pays this on each resize.
     for (Pixel*& buffer : rowBuffers) {
+        if (buffer == nullptr) continue;
         std::free(buffer);
         buffer = nullptr;
     }
@@ -188,8 +191,9 @@ void CImageTile<T, N>::FreeTiles() {
         for (int i = 0; i < tileCount; ++i) delete tiles[i];
         std::free(tiles);
     }
-    std::free(fills);
-    std::free(records);
+    // An image never sized has no tables; see FreeRowBuffers for why null is not freed.
+    if (fills) std::free(fills);
+    if (records) std::free(records);
     tiles = nullptr;
     fills = nullptr;
     records = nullptr;

@@ -256,6 +256,68 @@ TEST(IccProfiles, NewSetHasBuiltInSrgbAndDefaults) {
     EXPECT_FALSE(icc.HasDisplayTransform());  // no RGB profile yet
 }
 
+// Every set holds the one built-in profile; no set closes it, so sets made after others are gone
+// still convert, and a profile loaded over it is the set's own to close.
+TEST(IccProfiles, BuiltInSrgbIsSharedAndOutlivesEverySet) {
+    void* const shared = neet::GetBuiltinSrgbProfile();
+    ASSERT_NE(shared, nullptr);
+    CImage32 expected;
+    {
+        CMangaICCProfiles first;
+        EXPECT_EQ(first.profiles[neet::kIccSlotSrgb], shared);
+        LoadAdobeAsRgb(first);
+        first.SetEnabled(true);
+        CopyImage(ConvertSample(first).after, expected);
+        first.ClearProfile(neet::kIccSlotSrgb);
+        EXPECT_EQ(first.profiles[neet::kIccSlotSrgb], nullptr);
+        first.ResetDefaultProfile();
+        EXPECT_EQ(first.profiles[neet::kIccSlotSrgb], shared);
+    }
+    CMangaICCProfiles later;
+    EXPECT_EQ(later.profiles[neet::kIccSlotSrgb], shared);
+    const Bytes adobe = AdobeProfile();
+    ASSERT_TRUE(later.LoadProfile(neet::kIccSlotSrgb, adobe.data(), int64_t(adobe.size())));
+    EXPECT_NE(later.profiles[neet::kIccSlotSrgb], shared);
+    EXPECT_EQ(later.GetDisplayName(), L"Compatible with Adobe RGB (1998)");
+    later.ResetDefaultProfile();
+    EXPECT_EQ(later.profiles[neet::kIccSlotSrgb], shared);
+    EXPECT_EQ(later.GetDisplayName(), L"sRGB built-in");
+    LoadAdobeAsRgb(later);
+    later.SetEnabled(true);
+    EXPECT_TRUE(SameImage(ConvertSample(later).after, expected));
+}
+
+// Sets on several threads make their transforms from the shared profile at the same moment;
+// each converts exactly as a set alone does.
+TEST(IccProfiles, SetsOnSeveralThreadsMakeTransformsFromTheSharedProfileAtOnce) {
+    const Bytes adobe = AdobeProfile();
+    const Bytes cmyk = ReadBytes(kCmykProfile);
+    for (bool proof : {false, true}) {
+        auto load = [&](CMangaICCProfiles& icc) {
+            ASSERT_TRUE(icc.LoadRgbProfile(adobe.data(), int64_t(adobe.size())));
+            ASSERT_TRUE(icc.LoadCmykProfile(cmyk.data(), int64_t(cmyk.size())));
+            icc.SetEnabled(true);
+            icc.SetCmykView(proof);
+        };
+        CMangaICCProfiles alone;
+        load(alone);
+        const TConversion c = ConvertSample(alone);
+        constexpr int kThreads = 4;
+        CMangaICCProfiles sets[kThreads];
+        CImage32 images[kThreads];
+        for (int i = 0; i < kThreads; ++i) {
+            load(sets[i]);
+            CopyImage(c.before, images[i]);
+        }
+        std::vector<std::thread> workers;
+        for (int i = 0; i < kThreads; ++i)
+            workers.emplace_back([&, i] { sets[i].TransformImage(images[i]); });
+        for (std::thread& w : workers) w.join();
+        for (int i = 0; i < kThreads; ++i)
+            EXPECT_TRUE(SameImage(images[i], c.after)) << proof << " " << i;
+    }
+}
+
 TEST(IccProfiles, DocumentHandsOutItsSet) {
     neet::CMangaEngine doc;
     ASSERT_NE(doc.GetICCProfiles(), nullptr);
