@@ -639,13 +639,19 @@ TEST_F(ParallelTest, LingeringQueueRunsEveryIndexOnceForEveryCountAndThreadCount
     }
 }
 
-// Waits (bounded by steps, failing only) until exactly `n` workers linger.
-bool WaitForLingering(int64_t n) {
+// Waits until the count reads exactly `n`: the workers' own state decides, the 1 ms naps only
+// keep the wait from spinning, and the step bound (a minute) only ends a wait that failed.
+bool WaitForCount(int64_t (*count)(), int64_t n) {
     for (int i = 0; i < 60000; ++i) {
-        if (neet::IndexQueueLingeringWorkers() == n) return true;
+        if (count() == n) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+// Until exactly `n` workers linger.
+bool WaitForLingering(int64_t n) {
+    return WaitForCount(neet::IndexQueueLingeringWorkers, n);
 }
 
 // Calls that end only side by side: each holds until `g_meetCount` have begun.
@@ -737,11 +743,7 @@ TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
 
 // Waits (bounded by steps, failing only) until exactly `n` workers linger past the stroke's time.
 bool WaitForPassLingering(int64_t n) {
-    for (int i = 0; i < 60000; ++i) {
-        if (neet::IndexQueuePassLingeringWorkers() == n) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return WaitForCount(neet::IndexQueuePassLingeringWorkers, n);
 }
 
 void RunPlainQueue() {
