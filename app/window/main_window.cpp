@@ -47,6 +47,7 @@
 #include "tools/gradient/gradient_command.h"
 #include "tools/shape/install_shape_tools.h"
 #include "ui/central/widget_central.h"
+#include "ui/hub/icon_keeping_style.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/layers/widget_layer_list.h"
 

@@ -29,6 +29,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/comic/dialog_comic_guide.h"
+#include "ui/hub/icon_keeping_style.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/reference/widget_reference.h"
 #include "ui/settings/setting_values.h"

@@ -2,6 +2,7 @@
 // go away, icons picked anew for a window style, and the application style that keeps the
 // toolkit's standard icons.
 #include "ui/hub/ui_hub.h"
+#include "ui/hub/icon_keeping_style.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
