@@ -139,7 +139,16 @@ TEST_F(FilterDialogsDTest, ChromaticAberrationWithoutShiftChangesNothingAndWrite
 
 // --- Lens blur ---------------------------------------------------------------------------------
 
+// The test clock, stepped only by the window's thread: a canvas thread still redrawing from the
+// dialog's opening would otherwise move the rest's end or shorten a slice while a case counts its
+// readings.
+int64_t WindowThreadClock() {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return gFilterNow;
+    return FilterTestClock();
+}
+
 TEST_F(FilterDialogsDTest, LensBlurRendersOneSlicePerTickAndRestartsAfterItsPause) {
+    neet::SetTimeSource(&WindowThreadClock);
     for (int kind : {neet::kLayer32bpp, neet::kLayer64bpp}) {
         SCOPED_TRACE(kind);
         WidgetCanvas* canvas = Document(kind);
@@ -178,13 +187,6 @@ TEST_F(FilterDialogsDTest, LensBlurRendersOneSlicePerTickAndRestartsAfterItsPaus
         });
         CloseAll();
     }
-}
-
-// The test clock, stepped only by the window's thread: a canvas thread still redrawing from the
-// dialog's opening would otherwise move the rest's end while a case counts its readings.
-int64_t WindowThreadClock() {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return gFilterNow;
-    return FilterTestClock();
 }
 
 TEST_F(FilterDialogsDTest, LensBlurRestartsFromAFreshCopyOnceTheSlidersRest) {
