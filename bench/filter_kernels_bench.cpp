@@ -10,7 +10,9 @@
 // the eight-thread speed-up under whatever load the machine has. The Ceiling rows are the
 // machine's own limit for the mosaic's memory traffic: every tile of the same layer read whole and
 // then written whole in place, on threads that spin between runs (no pool, no wake-up); the
-// PoolCeiling rows do the same through our pool, in the mosaic's jobs.
+// PoolCeiling rows do the same through our pool, in the mosaic's jobs. The blur's Ceiling row is
+// the machine's limit for its arithmetic: its own kernels on pictures that stay in cache, on the
+// same spinning threads.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -336,11 +338,10 @@ void BM_PoolCeilingMosaic8(benchmark::State& state) {
 BRELVANE_FILTER_BENCH(BM_PoolCeilingMosaic32, kMosaicBlock);
 BRELVANE_FILTER_BENCH(BM_PoolCeilingMosaic8, kMosaicBlock);
 
-// The same one and eight threads in turn, as the Scaling rows time ours.
-template <class Img, class Fill>
-void RunCeilingScaling(benchmark::State& state, Fill fill) {
-    Img img;
-    fill(img, nullptr);
+// Work on a team of one thread and on a team of eight in turn, as the Scaling rows time ours:
+// run(team) does one round on the team it is given.
+template <class Run>
+void RunTeamsScaling(benchmark::State& state, Run run) {
     CSpinTeam one(1), eight(8);
     std::vector<double> wall[2];
     bool oneFirst = true;
@@ -348,7 +349,7 @@ void RunCeilingScaling(benchmark::State& state, Fill fill) {
         for (int k = 0; k < 2; ++k) {
             const int who = (k == 0) == oneFirst ? 0 : 1;
             const auto w0 = std::chrono::steady_clock::now();
-            ReadFillTiles(img, who == 0 ? one : eight);
+            run(who == 0 ? one : eight);
             wall[who].push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0)
                     .count());
@@ -360,6 +361,44 @@ void RunCeilingScaling(benchmark::State& state, Fill fill) {
     state.counters["one_ms"] = a;
     state.counters["eight_ms"] = b;
     state.counters["speedup"] = b > 0 ? a / b : 0;
+}
+
+template <class Img, class Fill>
+void RunCeilingScaling(benchmark::State& state, Fill fill) {
+    Img img;
+    fill(img, nullptr);
+    RunTeamsScaling(state, [&](CSpinTeam& team) { ReadFillTiles(img, team); });
+}
+
+// The direct blur's own row and column kernels on 256 x 256 pictures that stay in each core's
+// cache, each thread of a team blurring a picture of its own: what eight threads give the blur's
+// arithmetic on this machine with no memory traffic to share and no pool to wake, the ceiling for
+// the Scaling rows of the 8-bit blur at σ 4.
+void BM_ScalingCeilingBlur8(benchmark::State& state) {
+    constexpr int kSide = 256, kPasses = 96;
+    struct TSeat {
+        CImageTile8 source, work;
+    };
+    std::vector<TSeat> seats(8);
+    for (TSeat& seat : seats) {
+        FilterBenchPicture8(seat.source, nullptr, kSide, 999, [](uint32_t& s, int x, int y) {
+            return uint8_t(FilterBenchNoisePixel(s, x, y) >> 4);
+        });
+        seat.work.Resize(kSide, kSide);
+    }
+    CImageFilter job;
+    job.SetTarget(seats[0].source, nullptr);
+    const double radius = double(state.range(0));
+    RunTeamsScaling(state, [&](CSpinTeam& team) {
+        std::atomic<int> seated{0}, next{0};
+        team.Run([&] {
+            TSeat& seat = seats[size_t(seated.fetch_add(1, std::memory_order_relaxed))];
+            while (next.fetch_add(1, std::memory_order_relaxed) < kPasses) {
+                CGaussBlur::GaussRows(job, seat.work, seat.source, radius);
+                CGaussBlur::GaussColumns(job, seat.source, seat.work, radius);
+            }
+        });
+    });
 }
 void BM_ScalingCeilingMosaic32(benchmark::State& state) {
     RunCeilingScaling<CImageTile32>(state, Picture32);
@@ -400,6 +439,7 @@ BRELVANE_SCALING_BENCH(BM_ScalingBlur8)->Arg(4)->Arg(40);
 BRELVANE_SCALING_BENCH(BM_ScalingBlur32)->Arg(4)->Arg(40);
 BRELVANE_SCALING_BENCH(BM_ScalingMosaic32)->Arg(kMosaicBlock);
 BRELVANE_SCALING_BENCH(BM_ScalingMosaic8)->Arg(kMosaicBlock);
+BRELVANE_SCALING_BENCH(BM_ScalingCeilingBlur8)->Arg(4);
 BRELVANE_SCALING_BENCH(BM_ScalingCeilingMosaic32)->Arg(kMosaicBlock);
 BRELVANE_SCALING_BENCH(BM_ScalingCeilingMosaic8)->Arg(kMosaicBlock);
 BRELVANE_SCALING_BENCH(BM_ScalingPoolCeilingMosaic32)->Arg(kMosaicBlock);
