@@ -223,9 +223,9 @@ void Join32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, in
             Join<CImageTile32, uint32_t>(sums[0][j], weight, sums[1][j], sums[2][j], sums[3][j]);
 }
 
-#define NEET_MAC_ROWS(Name, Attr, Taps, Split32, Join32, SplitOpaque32, JoinOpaque32)             \
-    Attr void Divide8##Name(const uint32_t* total, uint8_t* out, int m, uint32_t mult,            \
-                            int shift) {                                                          \
+#define NEET_MAC_ROWS(Name, Attr, Divide8, Taps, Split32, Join32, SplitOpaque32, JoinOpaque32)    \
+    [[maybe_unused]] Attr void Divide8Loop##Name(const uint32_t* total, uint8_t* out, int m,      \
+                                                 uint32_t mult, int shift) {                      \
         for (int j = 0; j < m; ++j) out[j] = uint8_t((uint64_t(total[j]) * mult) >> shift);       \
     }                                                                                             \
     [[maybe_unused]] Attr void TapsLoop##Name(uint32_t* dst, const uint32_t* centre, uint32_t w0, \
@@ -235,11 +235,10 @@ void Join32Plain(const uint32_t* const* sums, uint32_t weight, uint32_t* out, in
         for (int i = 0; i < count; ++i)                                                           \
             for (int j = 0; j < m; ++j) dst[j] += w[i] * (a[i][j] + b[i][j]);                     \
     }                                                                                             \
-    const TMacRows kMacRows##Name = {&Divide8##Name, Taps,          Split32,                      \
-                                     Join32,         SplitOpaque32, JoinOpaque32};
+    const TMacRows kMacRows##Name = {Divide8, Taps, Split32, Join32, SplitOpaque32, JoinOpaque32};
 
-NEET_MAC_ROWS(Sse2, , &TapsLoopSse2, &Split32Plain, &Join32Plain, &SplitOpaque32Plain,
-              &JoinOpaque32Plain)
+NEET_MAC_ROWS(Sse2, , &Divide8LoopSse2, &TapsLoopSse2, &Split32Plain, &Join32Plain,
+              &SplitOpaque32Plain, &JoinOpaque32Plain)
 #if defined(__x86_64__) || defined(__i386__)
 
 #define NEET_GAUSS_AVX2 __attribute__((target("avx2")))
@@ -390,10 +389,30 @@ NEET_GAUSS_AVX2 void JoinOpaque32Avx2(const uint32_t* const* sums, uint32_t weig
     JoinOpaque32Plain(rest, weight, out + j, m - j);
 }
 
-NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))), &TapsLoopSse41, &Split32Plain, &Join32Plain,
-              &SplitOpaque32Plain, &JoinOpaque32Plain)
-NEET_MAC_ROWS(Avx2, NEET_GAUSS_AVX2, &TapsAvx2, &Split32Avx2, &Join32Avx2, &SplitOpaque32Avx2,
-              &JoinOpaque32Avx2)
+// The quotients of CShortDivider eight at a time: the 64-bit products of the even and of the odd
+// lanes, each below 2^50, shifted down to below 256 and packed to bytes.
+NEET_GAUSS_AVX2 void Divide8VectorAvx2(const uint32_t* total, uint8_t* out, int m, uint32_t mult,
+                                       int shift) {
+    const __m256i factor = _mm256_set1_epi64x(int64_t(mult));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m256i t = LoadAvx2(total + j);
+        const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(t, factor), count);
+        const __m256i odd =
+            _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(t, 32), factor), count);
+        const __m256i q = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+        const __m128i words =
+            _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+    }
+    for (; j < m; ++j) out[j] = uint8_t((uint64_t(total[j]) * mult) >> shift);
+}
+
+NEET_MAC_ROWS(Sse41, __attribute__((target("sse4.1"))), &Divide8LoopSse41, &TapsLoopSse41,
+              &Split32Plain, &Join32Plain, &SplitOpaque32Plain, &JoinOpaque32Plain)
+NEET_MAC_ROWS(Avx2, NEET_GAUSS_AVX2, &Divide8VectorAvx2, &TapsAvx2, &Split32Avx2, &Join32Avx2,
+              &SplitOpaque32Avx2, &JoinOpaque32Avx2)
 
 #define NEET_GAUSS_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
 #define NEET_GAUSS_AVX512_INLINE \
@@ -460,8 +479,31 @@ NEET_GAUSS_AVX512 void TapsAvx512(uint32_t* dst, const uint32_t* centre, uint32_
     }
 }
 
-const TMacRows kMacRowsAvx512 = {&Divide8Avx2, &TapsAvx512,        &Split32Avx2,
-                                 &Join32Avx2,  &SplitOpaque32Avx2, &JoinOpaque32Avx2};
+// Divide8VectorAvx2 sixteen quotients at a time, narrowed to bytes in one instruction.
+NEET_GAUSS_AVX512 void Divide8Avx512(const uint32_t* total, uint8_t* out, int m, uint32_t mult,
+                                     int shift) {
+    const __m512i factor = _mm512_set1_epi64(int64_t(mult));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    // The zero-masked forms, all lanes on, are the plain instructions; gcc 12 takes the plain
+    // intrinsics' undefined pass-through for an uninitialised read.
+    constexpr __mmask8 kAll = 0xFF;
+    int j = 0;
+    for (; j + 16 <= m; j += 16) {
+        const __m512i t = Load512(total + j);
+        const __m512i even =
+            _mm512_maskz_srl_epi64(kAll, _mm512_maskz_mul_epu32(kAll, t, factor), count);
+        const __m512i odd = _mm512_maskz_srl_epi64(
+            kAll, _mm512_maskz_mul_epu32(kAll, _mm512_maskz_srli_epi64(kAll, t, 32), factor),
+            count);
+        const __m512i q = _mm512_or_si512(even, _mm512_maskz_slli_epi64(kAll, odd, 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm512_maskz_cvtepi32_epi8(__mmask16(0xFFFF), q));
+    }
+    Divide8VectorAvx2(total + j, out + j, m - j, mult, shift);
+}
+
+const TMacRows kMacRowsAvx512 = {&Divide8Avx512, &TapsAvx512,        &Split32Avx2,
+                                 &Join32Avx2,    &SplitOpaque32Avx2, &JoinOpaque32Avx2};
 #undef NEET_GAUSS_AVX512
 #undef NEET_GAUSS_AVX512_INLINE
 #undef NEET_GAUSS_AVX2

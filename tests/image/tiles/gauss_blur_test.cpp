@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -405,6 +406,53 @@ TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
                     std::string where;
                     EXPECT_TRUE(SameImage(got, want, &where))
                         << "level " << level << " kind " << int(kind) << " rows " << rows
+                        << " radius " << radius << " at " << where;
+                }
+            }
+        }
+    }
+    SetGaussBlurKernelLevel(-1);
+    EXPECT_GE(levels.size(), 1u);
+}
+
+// The 8-bit sums are divided by a multiply and a shift, in vector form on some builds: every build
+// gives the reference's pixels along rows and down columns (lines long enough for whole vectors
+// and a rest) at the largest radius, whose totals take the longest shift, and at small ones, for
+// lines of 255 (every quotient exactly 255, the most a sum can be), of 254 and 255 in turn, and
+// of noise.
+TEST(GaussBlurTest, EveryKernelLevelDividesGreySumsExactly) {
+    std::vector<int> levels;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level)
+        if (SetGaussBlurKernelLevel(level)) levels.push_back(level);
+    const std::function<uint8_t(std::mt19937&, int)> kinds[] = {
+        [](std::mt19937&, int) { return uint8_t(255); },
+        [](std::mt19937&, int at) { return uint8_t(254 + (at & 1)); },
+        [](std::mt19937& rng, int) { return uint8_t(rng()); }};
+    unsigned seed = 3;
+    for (const auto& kind : kinds) {
+        std::mt19937 rng(seed++);
+        for (const bool rows : {true, false}) {
+            const int w = rows ? 700 : 21, h = rows ? 3 : 700;
+            CImageTile8 source(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) source.SetPixel(x, y, kind(rng, rows ? x : y));
+            const CImageFilter ctx = Context(w, h);
+            for (const double radius : {100.0, 2.5, 0.6}) {
+                CImageTile8 want(w, h);
+                if (rows)
+                    gauss_reference::GaussRows(ctx, want, source, radius);
+                else
+                    gauss_reference::GaussColumns(ctx, want, source, radius);
+                for (const int level : levels) {
+                    ASSERT_TRUE(SetGaussBlurKernelLevel(level));
+                    CImageTile8 got(w, h);
+                    if (rows)
+                        ASSERT_TRUE(CGaussBlur::GaussRows(ctx, got, source, radius));
+                    else
+                        ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, got, source, radius));
+                    std::string where;
+                    EXPECT_TRUE(SameImage(got, want, &where))
+                        << "level " << level << " kind " << seed - 3 << " rows " << rows
                         << " radius " << radius << " at " << where;
                 }
             }
