@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -369,6 +370,38 @@ uint32_t QuotientPixel(TQuotientKind kind, std::mt19937& rng, int x) {
     }
 }
 
+// Rows (rows true) or columns of source blurred at radius by the kernels of every level given,
+// against the reference's (which does not depend on the level); what names the case.
+template <class Img>
+void ExpectLinesAsTheReference(const Img& source, bool rows, double radius,
+                               const std::vector<int>& levels, const std::string& what) {
+    const CImageFilter ctx = Context(source.width, source.height);
+    Img want(source.width, source.height);
+    if (rows)
+        gauss_reference::GaussRows(ctx, want, source, radius);
+    else
+        gauss_reference::GaussColumns(ctx, want, source, radius);
+    for (const int level : levels) {
+        ASSERT_TRUE(SetGaussBlurKernelLevel(level));
+        Img got(source.width, source.height);
+        if (rows)
+            ASSERT_TRUE(CGaussBlur::GaussRows(ctx, got, source, radius));
+        else
+            ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, got, source, radius));
+        std::string where;
+        EXPECT_TRUE(SameImage(got, want, &where)) << what << " level " << level << " rows " << rows
+                                                  << " radius " << radius << " at " << where;
+    }
+}
+
+// The kernel levels the processor and the build have.
+std::vector<int> KernelLevels() {
+    std::vector<int> levels;
+    for (int level = kCpuSse2; level < kCpuLevels; ++level)
+        if (SetGaussBlurKernelLevel(level)) levels.push_back(level);
+    return levels;
+}
+
 // The colour rows divide their sums in vector form on some builds; every build gives the
 // reference's pixels along rows and down columns at the largest radius (totals near their
 // largest, rows long enough that middle pixels take the full total) and at a small one.
@@ -376,10 +409,7 @@ TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
     const TQuotientKind kinds[] = {TQuotientKind::kOpaqueWhite, TQuotientKind::kOneColourAnyAlpha,
                                    TQuotientKind::kNoise,       TQuotientKind::kClearWithColour,
                                    TQuotientKind::kOpaqueNoise, TQuotientKind::kOpaqueButOne};
-    std::vector<int> levels;
-    for (int level = kCpuSse2; level < kCpuLevels; ++level)
-        if (SetGaussBlurKernelLevel(level)) levels.push_back(level);
-    // The reference does not depend on the level: each one is worked out once for all levels.
+    const std::vector<int> levels = KernelLevels();
     for (const TQuotientKind kind : kinds) {
         std::mt19937 rng(unsigned(kind) * 7 + 1);
         // Rows along the long side, then columns down it.
@@ -389,26 +419,9 @@ TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
                     source.SetPixel(x, y, QuotientPixel(kind, rng, rows ? x : y));
-            const CImageFilter ctx = Context(w, h);
-            for (const double radius : {100.0, 2.5}) {
-                CImageTile32 want(w, h);
-                if (rows)
-                    gauss_reference::GaussRows(ctx, want, source, radius);
-                else
-                    gauss_reference::GaussColumns(ctx, want, source, radius);
-                for (const int level : levels) {
-                    ASSERT_TRUE(SetGaussBlurKernelLevel(level));
-                    CImageTile32 got(w, h);
-                    if (rows)
-                        ASSERT_TRUE(CGaussBlur::GaussRows(ctx, got, source, radius));
-                    else
-                        ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, got, source, radius));
-                    std::string where;
-                    EXPECT_TRUE(SameImage(got, want, &where))
-                        << "level " << level << " kind " << int(kind) << " rows " << rows
-                        << " radius " << radius << " at " << where;
-                }
-            }
+            for (const double radius : {100.0, 2.5})
+                ExpectLinesAsTheReference(source, rows, radius, levels,
+                                          "kind " + std::to_string(int(kind)));
         }
     }
     SetGaussBlurKernelLevel(-1);
@@ -421,41 +434,21 @@ TEST(GaussBlurTest, EveryKernelLevelDividesColourSumsExactly) {
 // lines of 255 (every quotient exactly 255, the most a sum can be), of 254 and 255 in turn, and
 // of noise.
 TEST(GaussBlurTest, EveryKernelLevelDividesGreySumsExactly) {
-    std::vector<int> levels;
-    for (int level = kCpuSse2; level < kCpuLevels; ++level)
-        if (SetGaussBlurKernelLevel(level)) levels.push_back(level);
     const std::function<uint8_t(std::mt19937&, int)> kinds[] = {
         [](std::mt19937&, int) { return uint8_t(255); },
         [](std::mt19937&, int at) { return uint8_t(254 + (at & 1)); },
         [](std::mt19937& rng, int) { return uint8_t(rng()); }};
-    unsigned seed = 3;
-    for (const auto& kind : kinds) {
-        std::mt19937 rng(seed++);
+    const std::vector<int> levels = KernelLevels();
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        std::mt19937 rng(unsigned(k) + 3);
         for (const bool rows : {true, false}) {
             const int w = rows ? 700 : 21, h = rows ? 3 : 700;
             CImageTile8 source(w, h);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) source.SetPixel(x, y, kind(rng, rows ? x : y));
-            const CImageFilter ctx = Context(w, h);
-            for (const double radius : {100.0, 2.5, 0.6}) {
-                CImageTile8 want(w, h);
-                if (rows)
-                    gauss_reference::GaussRows(ctx, want, source, radius);
-                else
-                    gauss_reference::GaussColumns(ctx, want, source, radius);
-                for (const int level : levels) {
-                    ASSERT_TRUE(SetGaussBlurKernelLevel(level));
-                    CImageTile8 got(w, h);
-                    if (rows)
-                        ASSERT_TRUE(CGaussBlur::GaussRows(ctx, got, source, radius));
-                    else
-                        ASSERT_TRUE(CGaussBlur::GaussColumns(ctx, got, source, radius));
-                    std::string where;
-                    EXPECT_TRUE(SameImage(got, want, &where))
-                        << "level " << level << " kind " << seed - 3 << " rows " << rows
-                        << " radius " << radius << " at " << where;
-                }
-            }
+                for (int x = 0; x < w; ++x) source.SetPixel(x, y, kinds[k](rng, rows ? x : y));
+            for (const double radius : {100.0, 2.5, 0.6})
+                ExpectLinesAsTheReference(source, rows, radius, levels,
+                                          "kind " + std::to_string(k));
         }
     }
     SetGaussBlurKernelLevel(-1);
