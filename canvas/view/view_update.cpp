@@ -236,6 +236,11 @@ int ViewBandsFor(const TRect& r) {
     return GetThreadsForItems(r.h, 128);
 }
 
+size_t TileGroupsFor(double levelPixels, size_t tiles, int threads) {
+    if (levelPixels < double(kParallelTilePixels)) return std::min<size_t>(tiles, 1);
+    return std::min(tiles, size_t(std::max(threads, 1)));
+}
+
 void FillInRowBands(CImage32& image, const TRect& rect, uint32_t colour) {
     const TRect r = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
     if (r.w <= 0 || r.h <= 0) return;
@@ -686,8 +691,10 @@ bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
     // The tiles are listed on this thread: looking them up stamps and fills the cache's slots.
     std::vector<TTilePartsJob> jobs;
     std::vector<int> jobOfSlot(size_t(tileCache->GetSlotCount()), -1);
+    double levelPixels = 0.0;
     for (TRect area : rects) {
         if (!ClipUpdateRect(area.x, area.y, area.w, area.h, mip.level)) continue;
+        levelPixels += double(area.w) * area.h * mip.scale * mip.scale;
         CollectVisibleTiles(area.x, area.y, area.w, area.h, mip.scale, mag, r);
         for (const TRect& tile : tileCache->visibleTiles) {
             const int slot = tileCache->Acquire(tile.x, tile.y, mip.scale);
@@ -711,7 +718,7 @@ bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
     // Nor may a tile listed first have been dropped for a later one.
     for (const TTilePartsJob& job : jobs)
         if (!tileCache->Find(job.x, job.y, mip.scale)) return false;
-    const size_t groupCount = std::min(jobs.size(), size_t(std::max(GetThreadCount(0), 1)));
+    const size_t groupCount = TileGroupsFor(levelPixels, jobs.size(), GetThreadCount(0));
     if (groupCount == 0) return true;
     std::vector<TTilePartsGroup> groups(groupCount);
     for (TTilePartsGroup& g : groups) {
@@ -721,7 +728,7 @@ bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
         g.scale = mip.scale;
     }
     for (size_t j = 0; j < jobs.size(); ++j) groups[j % groupCount].jobs.push_back(&jobs[j]);
-    // One tile is drawn here, as a serial update would.
+    // One tile, or a frame too small to share out, is drawn here as a serial update would.
     if (groupCount == 1) {
         RenderTileParts(groups[0], -1);
         return true;
