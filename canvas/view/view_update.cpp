@@ -377,10 +377,31 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
     profiler.Stop(5);
 }
 
+bool CMangaView::ComposesOnDisplay(bool full, double m, const TViewUpdateOptions& options) const {
+    // Below a zoom of 1 whole tiles are composed, more than the update copies to the display.
+    if (full || m < 1.0) return false;
+    const double angle = param->GetAngle();
+    const double flips[2] = {param->GetFlipX(), param->GetFlipY()};
+    return CopiesWorkPlainly(angle, residualScale, UseSmoothing(residualScale, angle, options),
+                             flips, *work, *display);
+}
+
+void CMangaView::CatchUpWork() {
+    const TRect r = TRect::Intersect(workBehind, TRect(0, 0, work->width, work->height));
+    workBehind = TRect();
+    if (r.w <= 0 || r.h <= 0 || work->width != display->width || work->height != display->height)
+        return;
+    PasteRectAt(*work, r.x, r.y, *display, r.x, r.y, r.w, r.h);
+}
+
 void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, double mag,
                               const TViewUpdateOptions& options) {
     CProfiler& profiler = GetProfiler();
     profiler.Start(7);
+    // A small update's copy from the work image to the display would be one more pass over
+    // images far larger than the caches: its tiles go to the display at once.
+    const bool onDisplay = ComposesOnDisplay(full, m, options);
+    CImage32& target = onDisplay ? *display : *work;
     const std::vector<TRect>& listA = tileCache->visibleTiles;
     const std::vector<TRect>& listB = tileCache->workRects;
     // The copies are listed first (the cache's look-up stamps its slots, so it stays on this
@@ -402,7 +423,7 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     const TRect document(workOriginX, workOriginY, TruncInt(f.dw * m * mag),
                          TruncInt(f.dh * m * mag));
     TComposeRun run;
-    run.work = work.get();
+    run.work = &target;
     run.painter = options.interactive ? nullptr : painter.get();
     run.document = document;
     run.mag = mag;
@@ -426,9 +447,13 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     profiler.Start(8);
     if (!options.interactive) {
         const TRect clip = TRect::Intersect(dirty, document);
-        if (clip.w > 0 && clip.h > 0) painter->DrawSnapRuler(*work, clip);
+        if (clip.w > 0 && clip.h > 0) painter->DrawSnapRuler(target, clip);
     }
     profiler.Stop(8);
+    if (onDisplay) {
+        workBehind.Union(dirty);
+        return;
+    }
 
     const TRect sr = DocumentRectToScreenRect(x, y, w, h);
     profiler.Start(9);
@@ -550,12 +575,17 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     }
     // A zoom below every display level has nothing to render (the zoom range never gets there).
     if (mip.level < 0) {
-        if (full) FillView(*display, Settings().referenceBackground);
+        if (full) {
+            CatchUpWork();
+            FillView(*display, Settings().referenceBackground);
+        }
         return;
     }
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;
+    const bool onDisplay = ComposesOnDisplay(full, mip.scale, options);
+    if (!onDisplay) CatchUpWork();
     CProfiler& profiler = GetProfiler();
     if (full) {
         if (options.resizeWork) {
@@ -586,7 +616,7 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         // images are fetched while the tiles render.
         const TRect sr = DocumentRectToScreenRect(x, y, w, h);
         if (int64_t(sr.w) * sr.h <= kPrefetchPixels) {
-            if (work->width == display->width && work->height == display->height)
+            if (!onDisplay && work->width == display->width && work->height == display->height)
                 PrefetchRect(*work, sr);
             PrefetchRect(*display, sr);
             if (options.overlays) PrefetchRect(*overlay, sr);

@@ -191,6 +191,33 @@ TEST_F(UpdateTest, PartialRedrawEqualsFullRedrawAndTouchesOnlyDirtyTiles) {
     }
 }
 
+// A small update of an unturned view composes its tiles straight into the display and leaves
+// the work image behind: an update that reads the work image (here one that turns the view)
+// finds it as a full redraw would have left it, and shows the same.
+TEST_F(UpdateTest, AnUpdateAfterOnesStraightToTheDisplayReadsTheWorkImageUpToDate) {
+    std::unique_ptr<CMangaView> direct = MakeView(512, 384, 1.0, 0, false);
+    std::unique_ptr<CMangaView> whole = MakeView(512, 384, 1.0, 0, false);
+    direct->UpdateAll();
+    whole->UpdateAll();
+    const TRect first(300, 250, 90, 70), second(380, 300, 60, 60);
+    Paint(first.x, first.y, first.w, first.h, 0xFF00FF00u);
+    direct->InvalidateDocumentRect(first);
+    direct->RenderRectDefault(first);
+    whole->InvalidateDocumentRect(first);
+    whole->UpdateAll();
+    EXPECT_EQ(CountDifferent(*direct->GetScreenImage(), *whole->GetScreenImage()), 0);
+    for (CMangaView* v : {direct.get(), whole.get()}) {
+        v->GetParam()->SetAngle(0.4);
+        Paint(second.x, second.y, second.w, second.h, 0xFF3366FFu);
+        v->InvalidateDocumentRect(second);
+        v->RenderRectDefault(second);
+    }
+    EXPECT_EQ(CountDifferent(*direct->GetWorkImage(), *whole->GetWorkImage()), 0);
+    EXPECT_EQ(CountDifferent(*direct->GetScreenImage(), *whole->GetScreenImage()), 0);
+    Paint(first.x, first.y, first.w, first.h, 0xFF123456u);
+    Paint(second.x, second.y, second.w, second.h, 0xFF123456u);
+}
+
 TEST_F(UpdateTest, ZoomedOutRedrawOfAChangeEndingInsideALevelPixelEqualsAFullRedraw) {
     // At these zooms one view pixel stands for 2, 4 and 8 document rows and columns; each change
     // ends part-way into a view pixel at the bottom (and some at the right), whose whole must
