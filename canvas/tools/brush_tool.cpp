@@ -44,11 +44,28 @@ int LayerPassDepth(const CMangaLayer& layer) {
     return 0;
 }
 
+// Each rectangle shown takes its own pass through the view (its tiles, copies, overlays and
+// presentation), which costs about what drawing this many of its pixels does: neighbouring parts
+// are shown as one where the pixels their union adds between them are fewer.
+constexpr int64_t kJoinSlackPixels = 256;
+
+int64_t AreaOf(const TRect& r) {
+    return int64_t(r.w) * r.h;
+}
+
+// Whether two parts that do not overlap are cheaper shown as their union.
+bool WorthJoining(const TRect& a, const TRect& b) {
+    TRect u = a;
+    u.Union(b);
+    return AreaOf(u) - AreaOf(a) - AreaOf(b) <= kJoinSlackPixels;
+}
+
 // The dirty cells as rectangles to show. With symmetry every cell's square on its own;
-// otherwise the painted part of each run of neighbouring cells in a row, joined to the run right
-// above it when both span the same columns. Cells apart in a row stay apart and a cell shows only
-// what was painted in it, so a held ring of segments draws neither the untouched tiles between
-// its sides nor the untouched corners of its tiles. spans is scratch.
+// otherwise the painted part of each cell, joined to its neighbour in the row and then to the
+// joined parts right above where the union adds little between them. Cells apart in a row stay
+// apart and a cell shows only what was painted in it, so a held ring of segments draws neither
+// the untouched tiles between its sides nor the untouched corners of its tiles. spans is
+// scratch.
 void SplitRects(const CDirtyTileGrid& grid, bool perCell, std::vector<TRect>& spans,
                 std::vector<TRect>& out) {
     out.clear();
@@ -56,7 +73,7 @@ void SplitRects(const CDirtyTileGrid& grid, bool perCell, std::vector<TRect>& sp
         grid.GetDirtyRects(out);
         return;
     }
-    // spans holds each run's columns (x, width) in the cells' own units beside out's area.
+    // spans holds each run's columns and rows in the cells' own units beside out's area.
     spans.clear();
     const TRect tiles = grid.GetTileBounds();
     const int side = grid.TileSize();
@@ -70,7 +87,8 @@ void SplitRects(const CDirtyTileGrid& grid, bool perCell, std::vector<TRect>& sp
             // A cell flagged without its area shows whole.
             const TRect part =
                 cell->area.IsEmpty() ? TRect(col * side, row * side, side, side) : cell->area;
-            if (out.size() > rowStart && spans.back().Right() == col) {
+            if (out.size() > rowStart && spans.back().Right() == col &&
+                WorthJoining(out.back(), part)) {
                 out.back().Union(part);
                 ++spans.back().w;
             } else {
@@ -84,7 +102,7 @@ void SplitRects(const CDirtyTileGrid& grid, bool perCell, std::vector<TRect>& sp
         const TRect area = out[i], span = spans[i];
         size_t above = 0;
         while (above < kept && !(spans[above].x == span.x && spans[above].w == span.w &&
-                                 spans[above].Bottom() == span.y))
+                                 spans[above].Bottom() == span.y && WorthJoining(out[above], area)))
             ++above;
         if (above < kept) {
             out[above].Union(area);

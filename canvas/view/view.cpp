@@ -75,6 +75,7 @@ const CMangaSettings& CMangaView::Settings() const {
 
 bool CMangaView::SetSize(int w, int h) {
     if (w < 1 || h < 1 || w > kMaxViewSide || h > kMaxViewSide) return false;
+    CatchUpWork();
     {
         std::lock_guard<std::mutex> lock(screenMutex);
         screen->Resize(w, h);

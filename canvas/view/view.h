@@ -271,6 +271,13 @@ private:
     // A partial update's document rectangle clipped to the document and, at a reduced level,
     // grown to whole level pixels; false when nothing of it is left.
     bool ClipUpdateRect(int& x, int& y, int& w, int& h, int level) const;
+    // Whether a partial update composes its tiles straight into the display image: unturned,
+    // unscaled and unmirrored at a zoom of whole tile parts, where the work image would only
+    // be copied there as it is. The work image then lags behind in workBehind.
+    bool ComposesOnDisplay(bool full, double m, const TViewUpdateOptions& options) const;
+    // Brings the work image up to the display where it lags, before anything reads it or the
+    // display changes otherwise.
+    void CatchUpWork();
 
     std::unique_ptr<CMangaViewParam> param;
     std::unique_ptr<CTransform> transform;
@@ -295,6 +302,8 @@ private:
     int height = 1;
     bool pointerInside = true;
     TRect pointerRect;
+    // Where the display holds tiles composed straight into it that the work image lacks.
+    TRect workBehind;
 };
 
 // The selection display's context: operation 61 in the highlight tint, or operation 4 in the

@@ -1,5 +1,5 @@
 // Row bands of the view's large images on the thread pool: the screen composition and the
-// overlay clear of a big rectangle share the work out by rows.
+// overlay clear of a big rectangle share the work out by rows, a large frame's tiles by tile.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,16 @@ class CImage32;
 // The bands a rectangle of the view's images is split into on the pool; 1 keeps it on the
 // calling thread (small rectangles, or the pool switched off).
 int ViewBandsFor(const TRect& r);
+
+// Many small rectangles whose stale tile parts cover fewer level pixels than this together draw
+// their tiles on the calling thread: a held stroke frame of about 100,000 pixels drew them in a
+// fifth less time there than in a round of the pool, whose wake-ups cost more than the drawing
+// they shared out, and the tiles are then still in this thread's cache for their copies.
+constexpr int64_t kParallelTilePixels = 512 * 512;
+
+// How many groups the tiles of such rectangles are drawn in, one a worker: one (on the calling
+// thread) below kParallelTilePixels level pixels, else one a thread; never more than the tiles.
+size_t TileGroupsFor(double levelPixels, size_t tiles, int threads);
 
 // Sets the part of rect inside the image to one colour, in row bands on the pool when it is
 // large.

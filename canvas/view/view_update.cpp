@@ -236,6 +236,11 @@ int ViewBandsFor(const TRect& r) {
     return GetThreadsForItems(r.h, 128);
 }
 
+size_t TileGroupsFor(double levelPixels, size_t tiles, int threads) {
+    if (levelPixels < double(kParallelTilePixels)) return std::min<size_t>(tiles, 1);
+    return std::min(tiles, size_t(std::max(threads, 1)));
+}
+
 void FillInRowBands(CImage32& image, const TRect& rect, uint32_t colour) {
     const TRect r = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
     if (r.w <= 0 || r.h <= 0) return;
@@ -372,10 +377,31 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
     profiler.Stop(5);
 }
 
+bool CMangaView::ComposesOnDisplay(bool full, double m, const TViewUpdateOptions& options) const {
+    // Below a zoom of 1 whole tiles are composed, more than the update copies to the display.
+    if (full || m < 1.0) return false;
+    const double angle = param->GetAngle();
+    const double flips[2] = {param->GetFlipX(), param->GetFlipY()};
+    return CopiesWorkPlainly(angle, residualScale, UseSmoothing(residualScale, angle, options),
+                             flips, *work, *display);
+}
+
+void CMangaView::CatchUpWork() {
+    const TRect r = TRect::Intersect(workBehind, TRect(0, 0, work->width, work->height));
+    workBehind = TRect();
+    if (r.w <= 0 || r.h <= 0 || work->width != display->width || work->height != display->height)
+        return;
+    PasteRectAt(*work, r.x, r.y, *display, r.x, r.y, r.w, r.h);
+}
+
 void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, double mag,
                               const TViewUpdateOptions& options) {
     CProfiler& profiler = GetProfiler();
     profiler.Start(7);
+    // A small update's copy from the work image to the display would be one more pass over
+    // images far larger than the caches: its tiles go to the display at once.
+    const bool onDisplay = ComposesOnDisplay(full, m, options);
+    CImage32& target = onDisplay ? *display : *work;
     const std::vector<TRect>& listA = tileCache->visibleTiles;
     const std::vector<TRect>& listB = tileCache->workRects;
     // The copies are listed first (the cache's look-up stamps its slots, so it stays on this
@@ -397,7 +423,7 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     const TRect document(workOriginX, workOriginY, TruncInt(f.dw * m * mag),
                          TruncInt(f.dh * m * mag));
     TComposeRun run;
-    run.work = work.get();
+    run.work = &target;
     run.painter = options.interactive ? nullptr : painter.get();
     run.document = document;
     run.mag = mag;
@@ -421,9 +447,13 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     profiler.Start(8);
     if (!options.interactive) {
         const TRect clip = TRect::Intersect(dirty, document);
-        if (clip.w > 0 && clip.h > 0) painter->DrawSnapRuler(*work, clip);
+        if (clip.w > 0 && clip.h > 0) painter->DrawSnapRuler(target, clip);
     }
     profiler.Stop(8);
+    if (onDisplay) {
+        workBehind.Union(dirty);
+        return;
+    }
 
     const TRect sr = DocumentRectToScreenRect(x, y, w, h);
     profiler.Start(9);
@@ -545,12 +575,17 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     }
     // A zoom below every display level has nothing to render (the zoom range never gets there).
     if (mip.level < 0) {
-        if (full) FillView(*display, Settings().referenceBackground);
+        if (full) {
+            CatchUpWork();
+            FillView(*display, Settings().referenceBackground);
+        }
         return;
     }
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;
+    const bool onDisplay = ComposesOnDisplay(full, mip.scale, options);
+    if (!onDisplay) CatchUpWork();
     CProfiler& profiler = GetProfiler();
     if (full) {
         if (options.resizeWork) {
@@ -581,7 +616,7 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
         // images are fetched while the tiles render.
         const TRect sr = DocumentRectToScreenRect(x, y, w, h);
         if (int64_t(sr.w) * sr.h <= kPrefetchPixels) {
-            if (work->width == display->width && work->height == display->height)
+            if (!onDisplay && work->width == display->width && work->height == display->height)
                 PrefetchRect(*work, sr);
             PrefetchRect(*display, sr);
             if (options.overlays) PrefetchRect(*overlay, sr);
@@ -686,8 +721,10 @@ bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
     // The tiles are listed on this thread: looking them up stamps and fills the cache's slots.
     std::vector<TTilePartsJob> jobs;
     std::vector<int> jobOfSlot(size_t(tileCache->GetSlotCount()), -1);
+    double levelPixels = 0.0;
     for (TRect area : rects) {
         if (!ClipUpdateRect(area.x, area.y, area.w, area.h, mip.level)) continue;
+        levelPixels += double(area.w) * area.h * mip.scale * mip.scale;
         CollectVisibleTiles(area.x, area.y, area.w, area.h, mip.scale, mag, r);
         for (const TRect& tile : tileCache->visibleTiles) {
             const int slot = tileCache->Acquire(tile.x, tile.y, mip.scale);
@@ -711,7 +748,7 @@ bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
     // Nor may a tile listed first have been dropped for a later one.
     for (const TTilePartsJob& job : jobs)
         if (!tileCache->Find(job.x, job.y, mip.scale)) return false;
-    const size_t groupCount = std::min(jobs.size(), size_t(std::max(GetThreadCount(0), 1)));
+    const size_t groupCount = TileGroupsFor(levelPixels, jobs.size(), GetThreadCount(0));
     if (groupCount == 0) return true;
     std::vector<TTilePartsGroup> groups(groupCount);
     for (TTilePartsGroup& g : groups) {
@@ -721,7 +758,7 @@ bool CMangaView::RenderTilesWithin(const std::vector<TRect>& rects) {
         g.scale = mip.scale;
     }
     for (size_t j = 0; j < jobs.size(); ++j) groups[j % groupCount].jobs.push_back(&jobs[j]);
-    // One tile is drawn here, as a serial update would.
+    // One tile, or a frame too small to share out, is drawn here as a serial update would.
     if (groupCount == 1) {
         RenderTileParts(groups[0], -1);
         return true;

@@ -14,6 +14,7 @@
 #include "base/system/parallel.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/view/view.h"
+#include "canvas/view/view_bands.h"
 #include "canvas/view/view_renderer.h"
 #include "canvas/view/view_tile_cache.h"
 #include "engine/document/app_settings.h"
@@ -190,6 +191,33 @@ TEST_F(UpdateTest, PartialRedrawEqualsFullRedrawAndTouchesOnlyDirtyTiles) {
     }
 }
 
+// A small update of an unturned view composes its tiles straight into the display and leaves
+// the work image behind: an update that reads the work image (here one that turns the view)
+// finds it as a full redraw would have left it, and shows the same.
+TEST_F(UpdateTest, AnUpdateAfterOnesStraightToTheDisplayReadsTheWorkImageUpToDate) {
+    std::unique_ptr<CMangaView> direct = MakeView(512, 384, 1.0, 0, false);
+    std::unique_ptr<CMangaView> whole = MakeView(512, 384, 1.0, 0, false);
+    direct->UpdateAll();
+    whole->UpdateAll();
+    const TRect first(300, 250, 90, 70), second(380, 300, 60, 60);
+    Paint(first.x, first.y, first.w, first.h, 0xFF00FF00u);
+    direct->InvalidateDocumentRect(first);
+    direct->RenderRectDefault(first);
+    whole->InvalidateDocumentRect(first);
+    whole->UpdateAll();
+    EXPECT_EQ(CountDifferent(*direct->GetScreenImage(), *whole->GetScreenImage()), 0);
+    for (CMangaView* v : {direct.get(), whole.get()}) {
+        v->GetParam()->SetAngle(0.4);
+        Paint(second.x, second.y, second.w, second.h, 0xFF3366FFu);
+        v->InvalidateDocumentRect(second);
+        v->RenderRectDefault(second);
+    }
+    EXPECT_EQ(CountDifferent(*direct->GetWorkImage(), *whole->GetWorkImage()), 0);
+    EXPECT_EQ(CountDifferent(*direct->GetScreenImage(), *whole->GetScreenImage()), 0);
+    Paint(first.x, first.y, first.w, first.h, 0xFF123456u);
+    Paint(second.x, second.y, second.w, second.h, 0xFF123456u);
+}
+
 TEST_F(UpdateTest, ZoomedOutRedrawOfAChangeEndingInsideALevelPixelEqualsAFullRedraw) {
     // At these zooms one view pixel stands for 2, 4 and 8 document rows and columns; each change
     // ends part-way into a view pixel at the bottom (and some at the right), whose whole must
@@ -256,6 +284,56 @@ TEST_F(UpdateTest, ParallelRenderingEqualsSerial) {
             EXPECT_EQ(CountDifferent(*serial->GetScreenImage(), *parallel->GetScreenImage()), 0);
             Paint(400, 300, 20, 20, 0xFF808080u);
         }
+}
+
+// A frame of many small rectangles draws its tiles on the calling thread below a size and on
+// one worker a thread from it, never on more workers than it has tiles.
+TEST(ViewPipeline, AFramesTilesGoToThePoolFromItsSize) {
+    const double at = double(kParallelTilePixels);
+    const struct {
+        double pixels;
+        size_t tiles;
+        int threads;
+        size_t groups;
+    } cases[] = {{at - 1, 100, 8, 1}, {at, 100, 8, 8},     {at, 3, 8, 3},  {at - 1, 0, 8, 0},
+                 {at, 0, 8, 0},       {at * 9, 100, 1, 1}, {at, 100, 0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TileGroupsFor(c.pixels, c.tiles, c.threads), c.groups)
+            << c.pixels << " " << c.tiles << " " << c.threads;
+}
+
+// The tiles of a frame's rectangles drawn together, on this thread (a small frame) or on the
+// pool (one of kParallelTilePixels and more), then each rectangle composed: the screen of a full
+// redraw.
+TEST_F(UpdateTest, AFramesRectanglesDrawnTogetherEqualAFullRedrawHereAndOnThePool) {
+    SetMultiThreaded(true);
+    // 60 x 60 squares 70 pixels apart: 8 of them (28,800 pixels), and 73 (262,800).
+    for (const size_t count : {size_t(8), size_t(73)}) {
+        SCOPED_TRACE(count);
+        std::unique_ptr<CMangaView> v = MakeView(900, 700, 1.0, 0, false);
+        v->GetParam()->SetScroll(0, 0);
+        v->UpdateAll();
+        std::vector<TRect> rects;
+        for (int y = 5; y + 60 <= 700 && rects.size() < count; y += 70)
+            for (int x = 5; x + 60 <= 900 && rects.size() < count; x += 70)
+                rects.push_back(TRect(x, y, 60, 60));
+        ASSERT_EQ(rects.size(), count);
+        int64_t pixels = 0;
+        for (const TRect& r : rects) {
+            Paint(r.x, r.y, r.w, r.h, 0xFF000000u | uint32_t(r.x * 977 + r.y * 31));
+            v->InvalidateDocumentRect(r);
+            pixels += int64_t(r.w) * r.h;
+        }
+        EXPECT_EQ(pixels >= kParallelTilePixels, count == 73);
+        ASSERT_TRUE(v->RenderTilesWithin(rects));
+        TViewUpdateOptions composeOnly;
+        composeOnly.renderTiles = false;
+        for (const TRect& r : rects) v->RenderRect(r, composeOnly);
+        std::unique_ptr<CMangaView> fresh = MakeView(900, 700, 1.0, 0, false);
+        fresh->GetParam()->SetScroll(0, 0);
+        fresh->UpdateAll();
+        EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *fresh->GetScreenImage()), 0);
+    }
 }
 
 // The grid goes into the work image tile by tile as each tile is composed, serially and on the
