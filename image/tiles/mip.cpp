@@ -634,9 +634,10 @@ bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool s
         dst.SetTileValue(dc, dr, static_cast<DP>(value[0]));
         return false;
     }
-    // Every quadrant is reduced anew unless one is kept, so only a kept one needs the fill.
-    const bool keepsSome = !(inRange[0] && inRange[1] && inRange[2] && inRange[3]);
-    D* tile = keepsSome ? dst.GetTileNoCheck(dc, dr) : dst.GetTileForOverwrite(dc, dr);
+    // Every quadrant is reduced anew unless one is kept, so only a kept quadrant of a tile made
+    // here takes the fill: the others are written once, by their reductions.
+    const DP keptFill = static_cast<DP>(dst.fills[di]);
+    D* tile = dst.GetTileForOverwrite(dc, dr);
     if (!tile) return false;  // counted by the image; the rest of the level goes on
     DP* px = reinterpret_cast<DP*>(tile->pixels);
     task.col = dc;
@@ -645,14 +646,16 @@ bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool s
     task.keptMask = 0;
     task.pixels = px;
     for (int q = 0; q < 4; ++q) {
+        DP* quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
         if (!inRange[q]) {
             task.keptMask |= 1 << q;
+            if (!dstAllocated) FillQuadrant(quadrant, keptFill);
             continue;
         }
         TMipReduceRecord& r = records[task.count++];
         r = TMipReduceRecord();
         r.source = source[q];
-        r.quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
+        r.quadrant = quadrant;
         r.fill = fill[q];
     }
     return true;
