@@ -117,11 +117,27 @@ inline uint64_t UniformOf64(uint64_t v) {
     return (v >> 48) ? v : 0;
 }
 
+// Whether the n values from p all equal v: compared a block of 128 bytes at a time without a
+// branch inside the block, which the compiler vectorises (a value at a time, an early exit per
+// value, was a quarter of a stroke's level rebuild), leaving at the first block that differs.
+template <class P>
+bool RunEquals(const P* p, size_t n, P v) {
+    constexpr size_t kBlock = 128 / sizeof(P);
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        P diff = 0;
+        for (size_t k = 0; k < kBlock; ++k) diff |= static_cast<P>(p[i + k] ^ v);
+        if (diff != 0) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != v) return false;
+    return true;
+}
+
 template <class P>
 bool AllEqual(const P* p, size_t n, P& value) {
     const P v = p[0];
-    for (size_t i = 1; i < n; ++i)
-        if (p[i] != v) return false;
+    if (!RunEquals(p, n, v)) return false;
     value = v;
     return true;
 }
@@ -134,11 +150,8 @@ void FillQuadrant(P* q, P v) {
 template <class P>
 bool QuadrantUniform(const P* q, uint64_t& value) {
     const P v = q[0];
-    for (int y = 0; y < kQuad; ++y) {
-        const P* row = q + y * kTile;
-        for (int x = 0; x < kQuad; ++x)
-            if (row[x] != v) return false;
-    }
+    for (int y = 0; y < kQuad; ++y)
+        if (!RunEquals(q + y * kTile, kQuad, v)) return false;
     value = v;
     return true;
 }
@@ -342,13 +355,16 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
 
 }  // namespace
 
-bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value) {
+namespace {
+
+bool ReduceTile32Stored(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value,
+                        bool stream) {
     const uint32_t* recip = Reciprocals32();
-    const bool aligned = (reinterpret_cast<uintptr_t>(quadrant) & 15) == 0;
+    const bool streamed = stream && (reinterpret_cast<uintptr_t>(quadrant) & 15) == 0;
     const bool uniform = ReduceWords<uint32_t>(
         source, quadrant, fill, value,
-        [recip, aligned](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
-            if (aligned)
+        [recip, streamed](const uint32_t* s0, const uint32_t* s1, uint32_t* d) {
+            if (streamed)
                 Reduce32Row<true>(s0, s1, d, recip);
             else
                 Reduce32Row<false>(s0, s1, d, recip);
@@ -356,9 +372,15 @@ bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uin
         UniformOf32);
 #if defined(__SSE2__)
     // The streamed rows are seen by other threads (and the next level) only after this.
-    _mm_sfence();
+    if (streamed) _mm_sfence();
 #endif
     return uniform;
+}
+
+}  // namespace
+
+bool ReduceTile32(const uint32_t* source, uint32_t* quadrant, uint64_t fill, uint64_t& value) {
+    return ReduceTile32Stored(source, quadrant, fill, value, true);
 }
 
 bool ReduceTile64(const uint64_t* source, uint64_t* quadrant, uint64_t fill, uint64_t& value) {
@@ -497,6 +519,11 @@ struct TDepth<CImage32> {
         return ReduceTile32(static_cast<const uint32_t*>(s), static_cast<uint32_t*>(q), fill,
                             value);
     }
+    // Written through the cache; the other depths never stream.
+    static bool CachedKernel(const void* s, void* q, uint64_t fill, uint64_t& value) {
+        return ReduceTile32Stored(static_cast<const uint32_t*>(s), static_cast<uint32_t*>(q), fill,
+                                  value, false);
+    }
 };
 template <>
 struct TDepth<CImage64> {
@@ -607,9 +634,10 @@ bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool s
         dst.SetTileValue(dc, dr, static_cast<DP>(value[0]));
         return false;
     }
-    // Every quadrant is reduced anew unless one is kept, so only a kept one needs the fill.
-    const bool keepsSome = !(inRange[0] && inRange[1] && inRange[2] && inRange[3]);
-    D* tile = keepsSome ? dst.GetTileNoCheck(dc, dr) : dst.GetTileForOverwrite(dc, dr);
+    // Every quadrant is reduced anew unless one is kept, so only a kept quadrant of a tile made
+    // here takes the fill: the others are written once, by their reductions.
+    const DP keptFill = static_cast<DP>(dst.fills[di]);
+    D* tile = dst.GetTileForOverwrite(dc, dr);
     if (!tile) return false;  // counted by the image; the rest of the level goes on
     DP* px = reinterpret_cast<DP*>(tile->pixels);
     task.col = dc;
@@ -618,14 +646,16 @@ bool PlanDestTile(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, bool s
     task.keptMask = 0;
     task.pixels = px;
     for (int q = 0; q < 4; ++q) {
+        DP* quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
         if (!inRange[q]) {
             task.keptMask |= 1 << q;
+            if (!dstAllocated) FillQuadrant(quadrant, keptFill);
             continue;
         }
         TMipReduceRecord& r = records[task.count++];
         r = TMipReduceRecord();
         r.source = source[q];
-        r.quadrant = px + (q >> 1) * kQuad * kTile + (q & 1) * kQuad;
+        r.quadrant = quadrant;
         r.fill = fill[q];
     }
     return true;
@@ -659,6 +689,10 @@ struct TLevelRebuild {
     const TTileRange* range = nullptr;
     TDestSpan span;
     bool srcOk = false;
+    // Rows streamed past the cache: only for a level too large to stay there until the next
+    // level reads it; a stroke's few tiles are read back at once (their uniformity, then the
+    // next level), and streamed they came back from memory.
+    bool stream = false;
 };
 
 template <class S, class D>
@@ -670,7 +704,10 @@ void RebuildDestTile(const TLevelRebuild<S, D>& level, int64_t i) {
     TDestTask task;
     if (!PlanDestTile(*level.dst, *level.src, level.srcOk, *level.range, dc, dr, records, task))
         return;
-    for (int k = 0; k < task.count; ++k) RunRecord(records[k], TDepth<S>::Kernel);
+    TMipReduceKernel kernel = TDepth<S>::Kernel;
+    if constexpr (std::is_same_v<S, CImage32>)
+        if (!level.stream) kernel = TDepth<S>::CachedKernel;
+    for (int k = 0; k < task.count; ++k) RunRecord(records[k], kernel);
     FinishTask(*level.dst, task, records);
 }
 
@@ -679,10 +716,13 @@ void RebuildDestTileJob(void* context, int64_t i) {
     RebuildDestTile(*static_cast<const TLevelRebuild<S, D>*>(context), i);
 }
 
+// Destination tiles (8 MiB at 32 bits) from which a level pass streams its rows past the cache.
+constexpr int64_t kStreamedTiles = 128;
+
 // Rebuilds the destination tiles that source tiles of the range feed: pooled, the tiles go to
 // the calling thread and the workers as each takes the next (no thread waits for a worker the
 // system has yet to run), once the range reaches 16 source tiles; below that, and unpooled, all
-// on the calling thread.
+// on the calling thread. The workers linger for the next level's pass, which follows at once.
 template <class S, class D>
 void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
                   bool pooled) {
@@ -699,13 +739,14 @@ void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const 
     const int64_t sr1 = std::min<int64_t>(range.r1, src.rows);
     const int64_t sourceTiles = (sc1 > sc0 && sr1 > sr0) ? (sc1 - sc0) * (sr1 - sr0) : 0;
     const int64_t destTiles = int64_t(span.c1 - span.c0) * (span.r1 - span.r0);
+    level.stream = destTiles >= kStreamedTiles;
     if (!pooled || sourceTiles < 16 || destTiles < 2 || GetThreadCount(0) < 2 ||
         !IsMultiThreaded()) {
         for (int64_t i = 0; i < destTiles; ++i) RebuildDestTile(level, i);
         return;
     }
     __atomic_fetch_add(&mipJobRuns, 1, __ATOMIC_RELAXED);
-    RunIndexQueue(&RebuildDestTileJob<S, D>, &level, destTiles, 0);
+    RunIndexQueueLingering(&RebuildDestTileJob<S, D>, &level, destTiles, 0);
 }
 
 template <class S>

@@ -128,6 +128,46 @@ TEST(MipRectUpdate32, LevelBytesCountLevelTilesOnly) {
     EXPECT_EQ(chain.LevelBytes(), tiles * 65536);
 }
 
+// A level large enough to be written past the cache (a whole rebuild of a 4096 x 2048 base: 128
+// level-1 tiles) and the same levels written through it, rebuilt a 1024-pixel square at a time,
+// hold the same tiles: the rows written either way are the same rows.
+TEST(MipRectUpdate32, LevelsWrittenPastTheCacheEqualLevelsWrittenThroughIt) {
+    const int w = 4096, h = 2048;
+    std::mt19937 rng(4096);
+    Tile32 base(w, h);
+    // Blocks of every kind of pixel, so tiles of mixed alphas, uniform ones and absent ones.
+    for (int y = 0; y < h; y += 32)
+        for (int x = (y / 32) % 3 * 32; x < w; x += 96)
+            base.FillRect(x, y, 32 + int(rng() % 32), 32, RandomPixel(rng));
+    Chain32 whole, squares;
+    ASSERT_TRUE(whole.AttachBase(&base));
+    ASSERT_TRUE(squares.AttachBase(&base));
+    ASSERT_TRUE(whole.RebuildFull());
+    for (int y = 0; y < h; y += 1024)
+        for (int x = 0; x < w; x += 1024) ASSERT_TRUE(squares.RebuildRect(TRect(x, y, 1024, 1024)));
+    neet::ExpectSameMipLevels32(whole, squares);
+}
+
+// A source tile of one value but for a single pixel is not one value: the pixel is found wherever
+// it lies in the tile (the first, inside the first compared block, on a block's edge, the last).
+TEST(MipRectUpdate32, ASinglePixelAnywhereKeepsATileFromFolding) {
+    const int positions[][2] = {{0, 0}, {1, 0}, {31, 0}, {32, 0}, {127, 0}, {0, 64}, {127, 127}};
+    for (const auto& p : positions) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p[0] << "," << p[1]);
+        Tile32 base(256, 256);
+        base.FillRect(0, 0, 128, 128, 0xFF102030u);
+        base.SetPixel(p[0], p[1], 0xFF405060u);
+        Chain32 chain;
+        ASSERT_TRUE(chain.AttachBase(&base));
+        ASSERT_TRUE(chain.RebuildRect(TRect(0, 0, 256, 256)));
+        const Tile32& l1 = *chain.GetLevel(1);
+        ASSERT_TRUE(l1.IsTileAllocated(0, 0));
+        EXPECT_EQ(l1.GetPixel(p[0] / 2, p[1] / 2),
+                  neet::MipReduce32(0xFF405060u, 0xFF102030u, 0xFF102030u, 0xFF102030u));
+        EXPECT_EQ(l1.GetPixel(p[0] < 64 ? 63 : 0, p[1] < 64 ? 63 : 0), 0xFF102030u);
+    }
+}
+
 // Whether one level of two chains holds the same tiles, fills and bytes.
 bool SameLevel(const Chain32& a, const Chain32& b, int n) {
     const Tile32& la = *a.GetLevel(n);
