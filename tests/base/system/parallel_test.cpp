@@ -741,6 +741,55 @@ TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
     StopLingering(poolThreads);
 }
 
+// Past a pass's spinning time lingering workers sleep: a pass wakes them all, sends no worker
+// and is joined by every one (its four calls end only side by side, so it needs all of them).
+TEST_F(ParallelTest, WorkersAsleepAfterTheirSpinJoinTheNextPass) {
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    ASSERT_TRUE(StartLingering(3));
+    ASSERT_TRUE(WaitForCount(neet::IndexQueueParkedWorkers, 3));
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
+    g_callsBegun = 0;
+    g_meetCount = 4;
+    TIndexRecord four(4);
+    neet::RunIndexQueuePass(MeetAll, &four, 4, 4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 0);
+    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 3);
+    EXPECT_EQ(DistinctThreads(four), 4u);
+    StopLingering(poolThreads);
+}
+
+// Woken ahead of a pass, the workers it lacks are sent once (those under way count), linger, and
+// join it without another being sent; with the switch off none is sent.
+TEST_F(ParallelTest, WakingAheadOfAPassSendsTheWorkersItLacksOnce) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(poolThreads, 4));
+    neet::SetIndexQueueLingerMicroseconds(int64_t(1) << 40);
+    ASSERT_TRUE(WaitForLingering(0));
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    neet::WakeWorkersForPass(4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
+    neet::WakeWorkersForPass(4);
+    neet::WakeWorkersForPass(2);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
+    ASSERT_TRUE(WaitForLingering(3));
+    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
+    g_callsBegun = 0;
+    g_meetCount = 4;
+    TIndexRecord four(4);
+    neet::RunIndexQueuePass(MeetAll, &four, 4, 4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
+    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 3);
+    EXPECT_EQ(DistinctThreads(four), 4u);
+    StopLingering(poolThreads);
+    neet::SetMultiThreaded(false);
+    const int64_t sentOff = neet::IndexQueueWorkersSent();
+    neet::WakeWorkersForPass(4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent(), sentOff);
+    EXPECT_EQ(neet::IndexQueueLingeringWorkers(), 0);
+}
+
 // Waits (bounded by steps, failing only) until exactly `n` workers linger past the stroke's time.
 bool WaitForPassLingering(int64_t n) {
     return WaitForCount(neet::IndexQueuePassLingeringWorkers, n);
@@ -782,12 +831,16 @@ TEST_F(ParallelTest, WorkersLingeringPastTheStrokeTimeLeaveForOtherPoolWork) {
                   {"single job", RunSingleJob}};
     const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     for (const auto& s : starts) {
-        ASSERT_TRUE(StartLingering(3)) << s.name;
-        ASSERT_TRUE(WaitForPassLingering(3)) << s.name;
-        s.start();
-        EXPECT_TRUE(WaitForLingering(0)) << s.name;
-        EXPECT_EQ(neet::IndexQueuePassLingeringWorkers(), 0) << s.name;
-        StopLingering(poolThreads);
+        // Still spinning or, past their spinning time, asleep.
+        for (bool asleep : {false, true}) {
+            ASSERT_TRUE(StartLingering(3)) << s.name;
+            ASSERT_TRUE(WaitForPassLingering(3)) << s.name;
+            if (asleep) ASSERT_TRUE(WaitForCount(neet::IndexQueueParkedWorkers, 3)) << s.name;
+            s.start();
+            EXPECT_TRUE(WaitForLingering(0)) << s.name << " " << asleep;
+            EXPECT_EQ(neet::IndexQueuePassLingeringWorkers(), 0) << s.name << " " << asleep;
+            StopLingering(poolThreads);
+        }
     }
 }
 
