@@ -722,40 +722,52 @@ TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
     StopLingering(poolThreads);
 }
 
+// Four calls that end only side by side, so that they need four threads, run by `run`: the
+// workers it sent, the lingering ones that joined it and the threads its calls ran on.
+struct TFourCalls {
+    int64_t sent = 0;
+    int64_t joins = 0;
+    size_t threads = 0;
+};
+TFourCalls RunFourSideBySide(void (*run)(neet::TIndexJobFunc, void*, int64_t, int)) {
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
+    g_callsBegun = 0;
+    g_meetCount = 4;
+    TIndexRecord four(4);
+    run(MeetAll, &four, 4, 4);
+    return {neet::IndexQueueWorkersSent() - sentBefore, neet::IndexQueueLingerJoins() - joinsBefore,
+            DistinctThreads(four)};
+}
+
 // A burst asking for more threads than linger leaves the sending to the worker that joins it,
 // which sends the rest as a sent worker would: every thread the burst asked for still comes.
 TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
     const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     ASSERT_TRUE(StartLingering(1));
-
-    // Four calls that end only side by side: two more workers must come, sent by the joiner.
-    const int64_t sentBefore = neet::IndexQueueWorkersSent();
-    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
-    g_callsBegun = 0;
-    g_meetCount = 4;
-    TIndexRecord four(4);
-    neet::RunIndexQueueLingering(MeetAll, &four, 4, 4);
-    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 2);
-    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
-    EXPECT_EQ(DistinctThreads(four), 4u);
+    // Two more workers must come, sent by the joiner.
+    const TFourCalls four = RunFourSideBySide(neet::RunIndexQueueLingering);
+    EXPECT_EQ(four.sent, 2);
+    EXPECT_EQ(four.joins, 1);
+    EXPECT_EQ(four.threads, 4u);
     StopLingering(poolThreads);
 }
 
+// With three workers lingering, a pass of four side-by-side calls sends none and all three join.
+void ExpectAPassJoinedByThreeWithoutSending() {
+    const TFourCalls four = RunFourSideBySide(neet::RunIndexQueuePass);
+    EXPECT_EQ(four.sent, 0);
+    EXPECT_EQ(four.joins, 3);
+    EXPECT_EQ(four.threads, 4u);
+}
+
 // Past a pass's spinning time lingering workers sleep: a pass wakes them all, sends no worker
-// and is joined by every one (its four calls end only side by side, so it needs all of them).
+// and is joined by every one.
 TEST_F(ParallelTest, WorkersAsleepAfterTheirSpinJoinTheNextPass) {
     const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     ASSERT_TRUE(StartLingering(3));
     ASSERT_TRUE(WaitForCount(neet::IndexQueueParkedWorkers, 3));
-    const int64_t sentBefore = neet::IndexQueueWorkersSent();
-    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
-    g_callsBegun = 0;
-    g_meetCount = 4;
-    TIndexRecord four(4);
-    neet::RunIndexQueuePass(MeetAll, &four, 4, 4);
-    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 0);
-    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 3);
-    EXPECT_EQ(DistinctThreads(four), 4u);
+    ExpectAPassJoinedByThreeWithoutSending();
     StopLingering(poolThreads);
 }
 
@@ -774,14 +786,7 @@ TEST_F(ParallelTest, WakingAheadOfAPassSendsTheWorkersItLacksOnce) {
     neet::WakeWorkersForPass(2);
     EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
     ASSERT_TRUE(WaitForLingering(3));
-    const int64_t joinsBefore = neet::IndexQueueLingerJoins();
-    g_callsBegun = 0;
-    g_meetCount = 4;
-    TIndexRecord four(4);
-    neet::RunIndexQueuePass(MeetAll, &four, 4, 4);
-    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
-    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 3);
-    EXPECT_EQ(DistinctThreads(four), 4u);
+    ExpectAPassJoinedByThreeWithoutSending();
     StopLingering(poolThreads);
     neet::SetMultiThreaded(false);
     const int64_t sentOff = neet::IndexQueueWorkersSent();
