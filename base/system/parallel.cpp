@@ -423,8 +423,9 @@ constexpr int64_t kLingerMicroseconds = 60;
 constexpr int64_t kPassSpinMicroseconds = 5000;
 // Then it sleeps for the rest of this time, costing no processor, until a burst wakes it: a pass
 // that follows a longer serial step (a layer's one-thread work, the next layer of an apply) wakes
-// every sleeping worker with one call, where the pool hands each new worker its job in turn under
-// its lock (15 to 20 microseconds a worker on the caller's thread before its own first call).
+// every sleeping worker with one system call. Waking an idle processor still costs the caller some
+// microseconds a worker on a virtual machine, but its first call of an eight-thread pass came
+// about 110 microseconds in, against 150 to 220 when the pool handed each worker its job in turn.
 constexpr int64_t kPassLingerMicroseconds = 50000;
 // A time every worker lingers for, whatever the burst (tests); negative: each burst's own.
 std::atomic<int64_t> g_lingerOverride{-1};
