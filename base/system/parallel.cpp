@@ -100,6 +100,9 @@ std::atomic<int64_t> g_lingeringLong{0};
 // mutex and condition variable instead, each woken worker would take the mutex in turn, and one
 // that found it held would sleep again and wait for another wake-up.
 std::atomic<uint32_t> g_parkEpoch{0};
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the futex word is the atomic's own storage");
 // Workers asleep on it now, read by whoever changes what they wait for: each change is stored
 // before the count is read, and a worker counts itself before it reads the state, so one of the
 // two sees the other.
