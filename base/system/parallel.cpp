@@ -550,7 +550,12 @@ private:
 // A worker sent ahead of a pass: it lingers as after one.
 class CWakeRunnable : public QRunnable {
 public:
-    void run() override { Linger(kPassLingerMicroseconds, true); }
+    void run() override {
+        handOff.Acquire();  // the pool deletes the runnable on this thread, after the run
+        Linger(kPassLingerMicroseconds, true);
+    }
+
+    CHandOff handOff;
 };
 
 void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue) {
@@ -659,7 +664,9 @@ void WakeWorkersForPass(int threads) {
     for (int64_t k = coming; k < workers; ++k) {
         g_indexQueueWorkersSent.fetch_add(1, std::memory_order_relaxed);
         g_wakesUnderWay.fetch_add(1, std::memory_order_relaxed);
-        QThreadPool::globalInstance()->start(new CWakeRunnable());
+        auto* runnable = new CWakeRunnable();
+        runnable->handOff.Release();
+        QThreadPool::globalInstance()->start(runnable);
     }
 }
 
