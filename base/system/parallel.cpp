@@ -611,7 +611,13 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
             slot.burst = queue;
         }
         g_burstSerial.fetch_add(1, std::memory_order_seq_cst);
-        WakeParked();
+        // Workers still spinning see the burst by themselves; a worker on its way to sleep reads
+        // the serial once it has counted itself parked. Those that sleep are woken only when the
+        // spinning ones do not fill the burst: a pass's worker left without a seat for a while
+        // sleeps, and waking it at every pass would cost the caller a system call each time.
+        if (g_lingering.load(std::memory_order_seq_cst) - g_parked.load(std::memory_order_seq_cst) <
+            workers)
+            WakeParked();
     }
     for (int64_t k = 0; k < now; ++k) CIndexQueueRunnable::Send(queue);
     queue->Drain();
