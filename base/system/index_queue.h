@@ -30,11 +30,14 @@ void RunIndexQueue(TIndexJobFunc run, void* context, int64_t count, int threads)
 // more, as a sent worker does. A lingering worker joins a burst only while it has a seat left.
 void RunIndexQueueLingering(TIndexJobFunc run, void* context, int64_t count, int threads);
 
-// As RunIndexQueueLingering, for the passes of a filter: a worker lingers up to a few
+// As RunIndexQueueLingering, for the passes of a filter: a worker spins up to a few
 // milliseconds, so the next pass, or a filter applied right after, finds it running (waking a
-// worker whose processor went idle takes a tenth of a millisecond and more on a virtual machine).
-// Past the stroke's linger time it gives its core away between spins and leaves as soon as other
-// pool work starts (a plain queue, a parallel-for, a single job), whose threads it would hold.
+// worker whose processor went idle takes a tenth of a millisecond and more on a virtual machine),
+// then sleeps up to a few tens of milliseconds more without using its core, so that a pass after
+// a longer serial step wakes every such worker with one call instead of handing each its job
+// through the pool. Past the stroke's linger time it gives its core away between spins and leaves
+// as soon as other pool work starts (a plain queue, a parallel-for, a single job), whose threads
+// it would hold.
 void RunIndexQueuePass(TIndexJobFunc run, void* context, int64_t count, int threads);
 
 // How long the workers of a burst wait for the next one before they go back to the pool.
@@ -50,7 +53,13 @@ enum ELinger : int {
 void RunIndexQueueAllAtOnce(TIndexJobFunc run, void* context, int64_t count, int threads,
                             ELinger linger);
 
-// Workers RunIndexQueue has sent since the process started.
+// Sends the workers that a pass on GetThreadCount(threads) threads takes and that are neither
+// lingering nor already sent, to linger as after a pass: an apply calls it once its history step
+// is made, so that its first pass finds them running while its own set-up (selection mask,
+// tables) hides their wake-up. Nothing with the multithreading switch off.
+void WakeWorkersForPass(int threads);
+
+// Workers RunIndexQueue and WakeWorkersForPass have sent since the process started.
 int64_t IndexQueueWorkersSent();
 // Bursts that lingering workers have joined since the process started.
 int64_t IndexQueueLingerJoins();
@@ -61,5 +70,7 @@ int64_t IndexQueueLingeringWorkers();
 void SetIndexQueueLingerMicroseconds(int64_t microseconds);
 // Workers lingering past the stroke's linger time now (after a filter's pass).
 int64_t IndexQueuePassLingeringWorkers();
+// Of those, the workers asleep now, their spinning time over.
+int64_t IndexQueueParkedWorkers();
 
 }  // namespace neet

@@ -11,6 +11,15 @@
 #include <thread>
 #include <utility>
 
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+#endif
+
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -86,6 +95,72 @@ std::atomic<uint64_t> g_otherPoolWork{0};
 // Workers lingering past the stroke's time.
 std::atomic<int64_t> g_lingeringLong{0};
 
+// Workers lingering after a pass sleep once their spinning time is over, on this word (a futex
+// on Linux): every change they wait for bumps it and wakes them all in one system call. With a
+// mutex and condition variable instead, each woken worker would take the mutex in turn, and one
+// that found it held would sleep again and wait for another wake-up.
+std::atomic<uint32_t> g_parkEpoch{0};
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the futex word is the atomic's own storage");
+// Workers asleep on it now, read by whoever changes what they wait for: each change is stored
+// before the count is read, and a worker counts itself before it reads the state, so one of the
+// two sees the other.
+std::atomic<int64_t> g_parked{0};
+#if !defined(__linux__)
+struct TParking {
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+// Never destroyed: a worker may still sleep here while the process's statics go.
+TParking& Parking() {
+    static TParking* const parking = new TParking();
+    return *parking;
+}
+#endif
+
+// Wakes every parked worker to look again at what it waits for: a burst, other pool work or a new
+// linger time. Free when none sleeps.
+void WakeParked() {
+    g_parkEpoch.fetch_add(1, std::memory_order_seq_cst);
+    if (g_parked.load(std::memory_order_seq_cst) == 0) return;
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_parkEpoch), FUTEX_WAKE_PRIVATE, INT_MAX,
+            nullptr, nullptr, 0);
+#else
+    TParking& parking = Parking();
+    { std::lock_guard<std::mutex> lock(parking.mutex); }
+    parking.wake.notify_all();
+#endif
+}
+
+// Sleeps until `deadline` unless `wake` already holds, or until the epoch moves on from `epoch`
+// (read before the worker counted itself parked); the caller looks again either way.
+template <class Wake>
+void SleepParked(std::chrono::steady_clock::time_point deadline, uint32_t epoch, Wake wake) {
+    g_parked.fetch_add(1, std::memory_order_seq_cst);
+    if (!wake()) {
+#if defined(__linux__)
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left > std::chrono::steady_clock::duration::zero()) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timespec timeout{};
+            timeout.tv_sec = time_t(ns / 1000000000);
+            timeout.tv_nsec = long(ns % 1000000000);
+            syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_parkEpoch), FUTEX_WAIT_PRIVATE, epoch,
+                    &timeout, nullptr, 0);
+        }
+#else
+        TParking& parking = Parking();
+        std::unique_lock<std::mutex> lock(parking.mutex);
+        parking.wake.wait_until(lock, deadline, [&] {
+            return g_parkEpoch.load(std::memory_order_seq_cst) != epoch || wake();
+        });
+#endif
+    }
+    g_parked.fetch_sub(1, std::memory_order_relaxed);
+}
+
 // Steps a parallel-for spins for such workers to leave: they look every few microseconds.
 constexpr int kStepAsideSpins = 1 << 12;
 
@@ -93,7 +168,8 @@ constexpr int kStepAsideSpins = 1 << 12;
 // time leave for it. With wait, spins a bounded while until they have left: a parallel-for takes
 // back what no thread has picked up, and would run it all itself beside spinning workers.
 void StepAsideForPoolWork(bool wait) {
-    g_otherPoolWork.fetch_add(1, std::memory_order_acq_rel);
+    g_otherPoolWork.fetch_add(1, std::memory_order_seq_cst);
+    WakeParked();
     for (int spin = 0; wait && spin < kStepAsideSpins; ++spin) {
         if (g_lingeringLong.load(std::memory_order_acquire) == 0) return;
         CpuRelax();
@@ -332,6 +408,9 @@ TBurstSlot& BurstSlot() {
 std::atomic<uint64_t> g_burstSerial{0};
 // Workers spinning for the next burst (not those draining one).
 std::atomic<int64_t> g_lingering{0};
+// Workers sent ahead of a pass that have not begun to linger yet: a burst counts them with the
+// lingering ones rather than send others in their place.
+std::atomic<int64_t> g_wakesUnderWay{0};
 std::atomic<int64_t> g_lingerJoins{0};
 
 // How long a worker waits for the next lingering burst: a few times a stroke segment's own set-up
@@ -344,7 +423,13 @@ constexpr int64_t kLingerMicroseconds = 60;
 // the next filter the user applies at once, mostly comes within a few milliseconds. Past the
 // stroke's time the worker gives its core away between spins and leaves at once for other work
 // of the pool, so an idle program stops spinning a few milliseconds after its last pass.
-constexpr int64_t kPassLingerMicroseconds = 5000;
+constexpr int64_t kPassSpinMicroseconds = 5000;
+// Then it sleeps for the rest of this time, costing no processor, until a burst wakes it: a pass
+// that follows a longer serial step (a layer's one-thread work, the next layer of an apply) wakes
+// every sleeping worker with one system call. Waking an idle processor still costs the caller some
+// microseconds a worker on a virtual machine, but its first call of an eight-thread pass came
+// about 110 microseconds in, against 150 to 220 when the pool handed each worker its job in turn.
+constexpr int64_t kPassLingerMicroseconds = 50000;
 // A time every worker lingers for, whatever the burst (tests); negative: each burst's own.
 std::atomic<int64_t> g_lingerOverride{-1};
 
@@ -357,13 +442,27 @@ constexpr int64_t kLingerSpinMicroseconds = 30;
 // Up to two more workers for the burst while it has indices left and workers not yet sent.
 void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue);
 
+// Sleeps until `deadline` or until a burst after `seen`, other pool work after `otherWork` or a
+// linger time other than `override` is set.
+void Park(std::chrono::steady_clock::time_point deadline, uint64_t seen, uint64_t otherWork,
+          int64_t override) {
+    const uint32_t epoch = g_parkEpoch.load(std::memory_order_seq_cst);
+    SleepParked(deadline, epoch, [&] {
+        return g_burstSerial.load(std::memory_order_seq_cst) != seen ||
+               g_otherPoolWork.load(std::memory_order_seq_cst) != otherWork ||
+               g_lingerOverride.load(std::memory_order_seq_cst) != override;
+    });
+}
+
 // Waits for bursts until none has come for the linger time (that of the last burst drained),
 // draining each one that still has indices and a seat. Past its first spin it gives its core away
 // between short spins: on a busy machine the thread that would run next may be the caller's own.
-// Past the stroke's time it leaves as soon as other pool work starts.
-void Linger(int64_t lingerMicroseconds) {
+// Past the stroke's time it leaves as soon as other pool work starts; past a pass's spinning
+// time it sleeps for the rest of its linger.
+void Linger(int64_t lingerMicroseconds, bool woken = false) {
     using Clock = std::chrono::steady_clock;
     g_lingering.fetch_add(1, std::memory_order_relaxed);
+    if (woken) g_wakesUnderWay.fetch_sub(1, std::memory_order_release);
     // The first look is at once: a burst may have been published while this worker drained.
     uint64_t seen = g_burstSerial.load(std::memory_order_acquire) - 1;
     const uint64_t otherWork = g_otherPoolWork.load(std::memory_order_acquire);
@@ -401,11 +500,16 @@ void Linger(int64_t lingerMicroseconds) {
         const int64_t waited =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count();
         const int64_t override = g_lingerOverride.load(std::memory_order_relaxed);
-        if (waited >= (override >= 0 ? override : lingerMicroseconds)) break;
+        const int64_t lingerFor = override >= 0 ? override : lingerMicroseconds;
+        if (waited >= lingerFor) break;
         if (waited >= kLingerMicroseconds) {
             if (g_otherPoolWork.load(std::memory_order_acquire) != otherWork) break;
             if (!long_) g_lingeringLong.fetch_add(1, std::memory_order_relaxed);
             long_ = true;
+        }
+        if (waited >= kPassSpinMicroseconds) {
+            Park(since + std::chrono::microseconds(lingerFor), seen, otherWork, override);
+            continue;
         }
         if (waited >= kLingerSpinMicroseconds) std::this_thread::yield();
     }
@@ -443,6 +547,17 @@ private:
     std::shared_ptr<TIndexQueue> queue_;
 };
 
+// A worker sent ahead of a pass: it lingers as after one.
+class CWakeRunnable : public QRunnable {
+public:
+    void run() override {
+        handOff.Acquire();  // the pool deletes the runnable on this thread, after the run
+        Linger(kPassLingerMicroseconds, true);
+    }
+
+    CHandOff handOff;
+};
+
 void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue) {
     // Two each, so a long run has every worker after a few hand-offs.
     for (int k = 0; k < 2; ++k) {
@@ -474,7 +589,9 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
     queue->count = count;
     // Workers already lingering join by themselves; the rest are sent.
     const int64_t lingering =
-        linger ? std::min(workers, g_lingering.load(std::memory_order_relaxed)) : 0;
+        linger ? std::min(workers, g_wakesUnderWay.load(std::memory_order_acquire) +
+                                       g_lingering.load(std::memory_order_relaxed))
+               : 0;
     const int64_t send = workers - lingering;
     // A long burst has calls for every worker for a while: sending them all here saves the
     // hand-offs of each worker sending the next two, a wake-up each, before all are busy. A short
@@ -493,7 +610,14 @@ void RunIndexQueueImpl(TIndexJobFunc run, void* context, int64_t count, int thre
             CSlotLock lock(slot.mutex);
             slot.burst = queue;
         }
-        g_burstSerial.fetch_add(1, std::memory_order_release);
+        g_burstSerial.fetch_add(1, std::memory_order_seq_cst);
+        // Workers still spinning see the burst by themselves; a worker on its way to sleep reads
+        // the serial once it has counted itself parked. Those that sleep are woken only when the
+        // spinning ones do not fill the burst: a pass's worker left without a seat for a while
+        // sleeps, and waking it at every pass would cost the caller a system call each time.
+        if (g_lingering.load(std::memory_order_seq_cst) - g_parked.load(std::memory_order_seq_cst) <
+            workers)
+            WakeParked();
     }
     for (int64_t k = 0; k < now; ++k) CIndexQueueRunnable::Send(queue);
     queue->Drain();
@@ -537,6 +661,21 @@ void RunIndexQueueAllAtOnce(TIndexJobFunc run, void* context, int64_t count, int
     RunIndexQueueImpl(run, context, count, threads, microseconds, true);
 }
 
+void WakeWorkersForPass(int threads) {
+    if (!IsMultiThreaded()) return;
+    const int64_t workers = GetThreadCount(threads) - 1;
+    // Under way first: one that has begun to linger counts itself there before it leaves this.
+    const int64_t underWay = g_wakesUnderWay.load(std::memory_order_acquire);
+    const int64_t coming = underWay + g_lingering.load(std::memory_order_relaxed);
+    for (int64_t k = coming; k < workers; ++k) {
+        g_indexQueueWorkersSent.fetch_add(1, std::memory_order_relaxed);
+        g_wakesUnderWay.fetch_add(1, std::memory_order_relaxed);
+        auto* runnable = new CWakeRunnable();
+        runnable->handOff.Release();
+        QThreadPool::globalInstance()->start(runnable);
+    }
+}
+
 int64_t IndexQueueWorkersSent() {
     return g_indexQueueWorkersSent.load(std::memory_order_relaxed);
 }
@@ -550,7 +689,12 @@ int64_t IndexQueueLingeringWorkers() {
 }
 
 void SetIndexQueueLingerMicroseconds(int64_t microseconds) {
-    g_lingerOverride.store(microseconds < 0 ? -1 : microseconds, std::memory_order_relaxed);
+    g_lingerOverride.store(microseconds < 0 ? -1 : microseconds, std::memory_order_seq_cst);
+    WakeParked();
+}
+
+int64_t IndexQueueParkedWorkers() {
+    return g_parked.load(std::memory_order_relaxed);
 }
 
 int64_t IndexQueuePassLingeringWorkers() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "base/system/index_queue.h"
 #include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -183,6 +184,8 @@ TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec
     if (targets.empty()) return TFilterResult::kNoTarget;
     CApplyScope scope(controller, engine, progress);
     if (!controller.SaveLayersUndo(targets, spec.label)) return TFilterResult::kNoStep;
+    // Woken now, the workers are up by the time the first target's set-up has ended.
+    WakeWorkersForPass(0);
     for (const int32_t index : targets) {
         CMangaLayer* layer = engine.GetLayer(index);
         if (!layer) continue;
@@ -217,6 +220,7 @@ TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& 
     if (!HasAnyImage(run.images)) return TFilterResult::kNoTarget;
     CApplyScope scope(controller, engine, progress);
     if (!controller.SaveLayerUndo(label)) return TFilterResult::kNoStep;
+    WakeWorkersForPass(0);
     run.layer = layer;
     run.layerIndex = index;
     FillJob(run.job, engine, *layer, false, scope.Progress());

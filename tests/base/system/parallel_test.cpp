@@ -722,23 +722,77 @@ TEST_F(ParallelTest, LingeringWorkersJoinTheNextBurstWithinItsSeats) {
     StopLingering(poolThreads);
 }
 
-// A burst asking for more threads than linger leaves the sending to the worker that joins it,
-// which sends the rest as a sent worker would: every thread the burst asked for still comes.
-TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
-    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
-    ASSERT_TRUE(StartLingering(1));
-
-    // Four calls that end only side by side: two more workers must come, sent by the joiner.
+// Four calls that end only side by side, so that they need four threads, run by `run`: the
+// workers it sent, the lingering ones that joined it and the threads its calls ran on.
+struct TFourCalls {
+    int64_t sent = 0;
+    int64_t joins = 0;
+    size_t threads = 0;
+};
+TFourCalls RunFourSideBySide(void (*run)(neet::TIndexJobFunc, void*, int64_t, int)) {
     const int64_t sentBefore = neet::IndexQueueWorkersSent();
     const int64_t joinsBefore = neet::IndexQueueLingerJoins();
     g_callsBegun = 0;
     g_meetCount = 4;
     TIndexRecord four(4);
-    neet::RunIndexQueueLingering(MeetAll, &four, 4, 4);
-    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 2);
-    EXPECT_EQ(neet::IndexQueueLingerJoins() - joinsBefore, 1);
-    EXPECT_EQ(DistinctThreads(four), 4u);
+    run(MeetAll, &four, 4, 4);
+    return {neet::IndexQueueWorkersSent() - sentBefore, neet::IndexQueueLingerJoins() - joinsBefore,
+            DistinctThreads(four)};
+}
+
+// A burst asking for more threads than linger leaves the sending to the worker that joins it,
+// which sends the rest as a sent worker would: every thread the burst asked for still comes.
+TEST_F(ParallelTest, ALingeringWorkerThatJoinsSendsTheWorkersTheBurstLacks) {
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    ASSERT_TRUE(StartLingering(1));
+    // Two more workers must come, sent by the joiner.
+    const TFourCalls four = RunFourSideBySide(neet::RunIndexQueueLingering);
+    EXPECT_EQ(four.sent, 2);
+    EXPECT_EQ(four.joins, 1);
+    EXPECT_EQ(four.threads, 4u);
     StopLingering(poolThreads);
+}
+
+// With three workers lingering, a pass of four side-by-side calls sends none and all three join.
+void ExpectAPassJoinedByThreeWithoutSending() {
+    const TFourCalls four = RunFourSideBySide(neet::RunIndexQueuePass);
+    EXPECT_EQ(four.sent, 0);
+    EXPECT_EQ(four.joins, 3);
+    EXPECT_EQ(four.threads, 4u);
+}
+
+// Past a pass's spinning time lingering workers sleep: a pass wakes them all, sends no worker
+// and is joined by every one.
+TEST_F(ParallelTest, WorkersAsleepAfterTheirSpinJoinTheNextPass) {
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    ASSERT_TRUE(StartLingering(3));
+    ASSERT_TRUE(WaitForCount(neet::IndexQueueParkedWorkers, 3));
+    ExpectAPassJoinedByThreeWithoutSending();
+    StopLingering(poolThreads);
+}
+
+// Woken ahead of a pass, the workers it lacks are sent once (those under way count), linger, and
+// join it without another being sent; with the switch off none is sent.
+TEST_F(ParallelTest, WakingAheadOfAPassSendsTheWorkersItLacksOnce) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(poolThreads, 4));
+    neet::SetIndexQueueLingerMicroseconds(int64_t(1) << 40);
+    ASSERT_TRUE(WaitForLingering(0));
+    const int64_t sentBefore = neet::IndexQueueWorkersSent();
+    neet::WakeWorkersForPass(4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
+    neet::WakeWorkersForPass(4);
+    neet::WakeWorkersForPass(2);
+    EXPECT_EQ(neet::IndexQueueWorkersSent() - sentBefore, 3);
+    ASSERT_TRUE(WaitForLingering(3));
+    ExpectAPassJoinedByThreeWithoutSending();
+    StopLingering(poolThreads);
+    neet::SetMultiThreaded(false);
+    const int64_t sentOff = neet::IndexQueueWorkersSent();
+    neet::WakeWorkersForPass(4);
+    EXPECT_EQ(neet::IndexQueueWorkersSent(), sentOff);
+    EXPECT_EQ(neet::IndexQueueLingeringWorkers(), 0);
 }
 
 // Waits (bounded by steps, failing only) until exactly `n` workers linger past the stroke's time.
@@ -782,12 +836,16 @@ TEST_F(ParallelTest, WorkersLingeringPastTheStrokeTimeLeaveForOtherPoolWork) {
                   {"single job", RunSingleJob}};
     const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     for (const auto& s : starts) {
-        ASSERT_TRUE(StartLingering(3)) << s.name;
-        ASSERT_TRUE(WaitForPassLingering(3)) << s.name;
-        s.start();
-        EXPECT_TRUE(WaitForLingering(0)) << s.name;
-        EXPECT_EQ(neet::IndexQueuePassLingeringWorkers(), 0) << s.name;
-        StopLingering(poolThreads);
+        // Still spinning or, past their spinning time, asleep.
+        for (bool asleep : {false, true}) {
+            ASSERT_TRUE(StartLingering(3)) << s.name;
+            ASSERT_TRUE(WaitForPassLingering(3)) << s.name;
+            if (asleep) ASSERT_TRUE(WaitForCount(neet::IndexQueueParkedWorkers, 3)) << s.name;
+            s.start();
+            EXPECT_TRUE(WaitForLingering(0)) << s.name << " " << asleep;
+            EXPECT_EQ(neet::IndexQueuePassLingeringWorkers(), 0) << s.name << " " << asleep;
+            StopLingering(poolThreads);
+        }
     }
 }
 
