@@ -307,6 +307,12 @@ CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* para
     return future;
 }
 
+void StartPoolTask(std::function<void()> task) {
+    if (!task) return;
+    StepAsideForPoolWork(false);
+    QThreadPool::globalInstance()->start(QRunnable::create(std::move(task)));
+}
+
 bool CParallelJobFuture::IsFinished() const {
     if (!state_) return true;
     std::lock_guard<std::mutex> lock(state_->mutex);

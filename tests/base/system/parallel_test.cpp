@@ -824,6 +824,17 @@ void RunSingleJob() {
     EXPECT_EQ(item.runs.load(), 1);
 }
 
+std::atomic<int64_t> g_poolTaskRuns{0};
+int64_t PoolTaskRuns() {
+    return g_poolTaskRuns.load();
+}
+
+void RunPoolTask() {
+    g_poolTaskRuns = 0;
+    neet::StartPoolTask([] { g_poolTaskRuns.fetch_add(1); });
+    EXPECT_TRUE(WaitForCount(PoolTaskRuns, 1));
+}
+
 // Workers that linger past the stroke's time (as after a filter's pass) would hold the pool's
 // threads from other work: every other start of pool work sends them back, though their linger
 // time (here endless) has not run out, and that work still runs every item once.
@@ -833,7 +844,8 @@ TEST_F(ParallelTest, WorkersLingeringPastTheStrokeTimeLeaveForOtherPoolWork) {
         void (*start)();
     } starts[] = {{"plain queue", RunPlainQueue},
                   {"parallel-for", RunParallelFor},
-                  {"single job", RunSingleJob}};
+                  {"single job", RunSingleJob},
+                  {"pool task", RunPoolTask}};
     const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
     for (const auto& s : starts) {
         // Still spinning or, past their spinning time, asleep.

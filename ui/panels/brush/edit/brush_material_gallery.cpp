@@ -8,9 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QRunnable>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "base/geometry/rect.h"
 #include "base/io/file.h"
 #include "base/system/clock.h"
+#include "base/system/parallel.h"
 #include "base/system/resource_folders.h"
 #include "base/system/ui_scale.h"
 #include "formats/mdp/mdp_variants.h"
@@ -289,8 +288,7 @@ bool WidgetThumbList::render(int mode) {
             }
             for (int n = 0; n < more; ++n) {
                 std::shared_ptr<TDecodes> shared = decodes;
-                QThreadPool::globalInstance()->start(
-                    QRunnable::create([shared] { TDecodes::Decode(shared); }));
+                neet::StartPoolTask([shared] { TDecodes::Decode(shared); });
             }
         }
         return made || waiting > 0;
