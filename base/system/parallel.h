@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,10 +85,6 @@ private:
     std::shared_ptr<TState> state_;
 };
 CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* param);
-
-// A task of its own on the global pool that nobody waits for here (decoders and the like):
-// workers lingering after a filter's pass leave their threads to it.
-void StartPoolTask(std::function<void()> task);
 
 // The global switch: off runs every parallel-for serially on the calling thread.
 void SetMultiThreaded(bool on);

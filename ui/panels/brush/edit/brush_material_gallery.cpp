@@ -18,7 +18,7 @@
 #include "base/geometry/rect.h"
 #include "base/io/file.h"
 #include "base/system/clock.h"
-#include "base/system/parallel.h"
+#include "base/system/pool_task.h"
 #include "base/system/resource_folders.h"
 #include "base/system/ui_scale.h"
 #include "formats/mdp/mdp_variants.h"
