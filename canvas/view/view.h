@@ -87,7 +87,11 @@ public:
     CImageViewWin32* GetScreenCopy() { return screenCopy.get(); }
     CImage32* GetOverlayImage() { return overlay.get(); }
     CImage32* GetDisplayImage() { return display.get(); }
-    CImage32* GetWorkImage() { return work.get(); }
+    // Up to date: tiles composed straight into the display are copied back first.
+    CImage32* GetWorkImage() {
+        CatchUpWork();
+        return work.get();
+    }
     CMangaViewParam* GetParam() { return param.get(); }
     const CMangaViewParam* GetParam() const { return param.get(); }
     CMangaViewRenderer* GetRenderer() { return renderer.get(); }
