@@ -27,6 +27,7 @@
 #include "base/system/clock.h"
 #include "base/system/index_queue.h"
 #include "base/system/pool_task.h"
+#include "base/system/worker_placement.h"
 
 namespace neet {
 
@@ -78,7 +79,14 @@ class CSlotRunnable : public QRunnable {
 public:
     CSlotRunnable() { setAutoDelete(false); }
 
+    // On a pool worker.
     void run() override {
+        PlaceWorkerForPass();
+        RunHere();
+    }
+
+    // On the caller, when it takes the slot back from the pool.
+    void RunHere() {
         handOff.Acquire();
         job(&param);
         latch->Done();  // last touch of anything the caller owns
@@ -223,7 +231,7 @@ void RunThreaded(TParallelFunc& func, void* const* items, size_t count) {
         // Run what no worker has picked up yet here: the caller would only wait otherwise, and
         // a parallel-for started from inside a job cannot starve a full pool this way.
         for (int i = jobs - 1; i >= 0; --i) {
-            if (pool->tryTake(&slotJobs[i])) slotJobs[i].run();
+            if (pool->tryTake(&slotJobs[i])) slotJobs[i].RunHere();
         }
         latch.Wait();
 
@@ -274,7 +282,14 @@ public:
                        TParallelFuncParam* param)
         : state_(std::move(state)), job_(job), param_(param) {}
 
+    // On a pool worker: a single job is not a pass, so it runs wherever the system puts it.
     void run() override {
+        ReleaseWorkerPlacement();
+        RunHere();
+    }
+
+    // On the thread that waits for it, when it takes the job back from the pool.
+    void RunHere() {
         handOff.Acquire();
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
@@ -311,7 +326,10 @@ CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* para
 void StartPoolTask(std::function<void()> task) {
     if (!task) return;
     StepAsideForPoolWork(false);
-    QThreadPool::globalInstance()->start(QRunnable::create(std::move(task)));
+    QThreadPool::globalInstance()->start(QRunnable::create([task = std::move(task)] {
+        ReleaseWorkerPlacement();
+        task();
+    }));
 }
 
 bool CParallelJobFuture::IsFinished() const {
@@ -327,9 +345,9 @@ void CParallelJobFuture::WaitForFinished() {
     // runnable cannot be deleted meanwhile, since it must take this lock before it runs.
     if (!state_->started && !state_->done &&
         QThreadPool::globalInstance()->tryTake(state_->runnable)) {
-        QRunnable* runnable = state_->runnable;
+        auto* runnable = static_cast<CSingleJobRunnable*>(state_->runnable);
         lock.unlock();
-        runnable->run();
+        runnable->RunHere();
         delete runnable;
         return;
     }
@@ -537,6 +555,7 @@ public:
 
     void run() override {
         handOff.Acquire();
+        PlaceWorkerForPass();
         SendSpareWorkers(queue_);
         if (!queue_->linger) {
             queue_->Drain();
@@ -559,6 +578,7 @@ class CWakeRunnable : public QRunnable {
 public:
     void run() override {
         handOff.Acquire();  // the pool deletes the runnable on this thread, after the run
+        PlaceWorkerForPass();
         Linger(kPassLingerMicroseconds, true);
     }
 
