@@ -58,6 +58,8 @@ TCpuRegistry& Registry() {
 // costs nothing. Set before the first pin, so a thread a pinned worker starts (it inherits the
 // single processor) finds it set.
 std::atomic<bool> g_everPinned{false};
+// Processors held by live workers now.
+std::atomic<int> g_heldCount{0};
 
 // What the calling thread holds; the destructor gives its processor back when the thread ends
 // (Qt's pool ends workers idle for a while and starts new ones).
@@ -65,9 +67,7 @@ struct TThreadPlacement {
     int slot = -1;  // index into the registry, -1 none
     bool allowedSet = false;
 
-    ~TThreadPlacement() {
-        if (slot >= 0) Registry().held[slot].store(false, std::memory_order_release);
-    }
+    ~TThreadPlacement();
 };
 thread_local TThreadPlacement t_placement;
 
@@ -82,10 +82,22 @@ bool TakeSlot(TCpuRegistry& registry, int slot) {
            registry.held[slot].compare_exchange_strong(expected, true, std::memory_order_acq_rel);
 }
 
+// How many workers may hold a processor at once: all but one, so that the thread that starts a
+// pass has one where no worker is held. With every processor held, each worker it woke could take
+// its processor from under it, and the rest of the pass waited for the system to move it (an
+// eight-thread composite of a 4096-pixel layer ran two to three times slower).
+int Capacity(const TCpuRegistry& registry) {
+    return static_cast<int>(registry.cpus.size()) - 1;
+}
+
 // The processor the worker runs on first, then the next ones round from it: the system put it
 // there for a reason (another program's load, our own caller), and several of our processes
 // starting their scans at one processor would all crowd onto it.
 int TakeFreeSlot(TCpuRegistry& registry) {
+    if (g_heldCount.fetch_add(1, std::memory_order_acq_rel) >= Capacity(registry)) {
+        g_heldCount.fetch_sub(1, std::memory_order_acq_rel);
+        return -1;
+    }
     const int count = static_cast<int>(registry.cpus.size());
     const int current = sched_getcpu();
     const auto at = std::lower_bound(registry.cpus.begin(), registry.cpus.end(), current);
@@ -94,7 +106,17 @@ int TakeFreeSlot(TCpuRegistry& registry) {
         const int slot = (first + k) % count;
         if (TakeSlot(registry, slot)) return slot;
     }
+    g_heldCount.fetch_sub(1, std::memory_order_acq_rel);
     return -1;
+}
+
+void GiveSlotBack(TCpuRegistry& registry, int slot) {
+    registry.held[slot].store(false, std::memory_order_release);
+    g_heldCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+TThreadPlacement::~TThreadPlacement() {
+    if (slot >= 0) GiveSlotBack(Registry(), slot);
 }
 
 #endif
@@ -140,7 +162,7 @@ void PlaceWorkerForPass() {
     CPU_ZERO(&one);
     CPU_SET(registry.cpus[static_cast<size_t>(slot)], &one);
     if (sched_setaffinity(0, sizeof(cpu_set_t), &one) != 0) {
-        registry.held[slot].store(false, std::memory_order_release);
+        GiveSlotBack(registry, slot);
         return;
     }
     placement.slot = slot;
@@ -156,7 +178,7 @@ void ReleaseWorkerPlacement() {
     if (sched_setaffinity(0, sizeof(cpu_set_t), &registry.allowed) != 0) return;
     placement.allowedSet = true;
     if (placement.slot >= 0) {
-        registry.held[placement.slot].store(false, std::memory_order_release);
+        GiveSlotBack(registry, placement.slot);
         placement.slot = -1;
     }
 }

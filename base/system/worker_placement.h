@@ -14,7 +14,8 @@ bool IsWorkerPinning();
 // A pool worker about to drain a parallel pass: it takes a processor no other live worker holds
 // (the one it runs on when free) and runs there until it ends or runs other work. It keeps all
 // the allowed processors when pinning is off, when fewer than two are allowed, when the thread
-// limit is above their number or when every one is held.
+// limit is above their number or when all but one are held: the thread that starts a pass is not
+// a worker and keeps one processor where no worker is held.
 void PlaceWorkerForPass();
 // A pool worker about to run work other than a pass (a decoder, a single job): back to all the
 // allowed processors, so that a busy processor cannot hold it. Free when nothing was ever pinned.
