@@ -335,6 +335,7 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_HelpImportSettings, "onHelpImportSettings()"},
     {&MainWindowForm::action_HelpUseBvConfig, "onHelpUseBvConfig()"},
     {&MainWindowForm::action_HelpMT, "onHelpMT()"},
+    {&MainWindowForm::action_HelpPinWorkers, "onHelpPinWorkers()"},
     {&MainWindowForm::action_HelpEventThread, "onHelpEventThread()"},
     {&MainWindowForm::action_HelpBrushDirty, "onHelpBrushDirty()"},
     {&MainWindowForm::action_HelpStrokeLog, "onHelpStrokeLog()"},

@@ -401,6 +401,8 @@ const FormActionRow kActions[] = {
     {&MainWindowForm::action_HelpUseBvConfig, "action_HelpUseBvConfig", true,
      "Use Brelvane (free version) Settings"},
     {&MainWindowForm::action_HelpMT, "action_HelpMT", true, "Multi-Threading"},
+    {&MainWindowForm::action_HelpPinWorkers, "action_HelpPinWorkers", true,
+     "Keep Each Worker Thread on a Processor of Its Own"},
     {&MainWindowForm::action_HelpBrushDirty, "action_HelpBrushDirty", true,
      "Optimizing Brush Display Updates"},
     {&MainWindowForm::action_HelpFastMDP, "action_HelpFastMDP", true, "Fast Saving of MDP Files"},
@@ -1002,6 +1004,7 @@ void MainWindowForm::setupUi(QMainWindow* window) {
     menu_Help->addAction(action_HelpUseBvConfig);
     menu_Help->addSeparator();
     menu_Help->addAction(action_HelpMT);
+    menu_Help->addAction(action_HelpPinWorkers);
     menu_Help->addAction(action_HelpBrushDirty);
     menu_Help->addAction(action_HelpFastMDP);
     menu_Help->addSeparator();

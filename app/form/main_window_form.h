@@ -322,6 +322,7 @@ public:
     QAction* action_HelpImportSettings = nullptr;
     QAction* action_HelpUseBvConfig = nullptr;
     QAction* action_HelpMT = nullptr;
+    QAction* action_HelpPinWorkers = nullptr;
     QAction* action_HelpBrushDirty = nullptr;
     QAction* action_HelpFastMDP = nullptr;
     QAction* action_HelpLastStroke = nullptr;

@@ -725,6 +725,7 @@ public slots:
     void onHelpImportSettings();
     void onHelpUseBvConfig();
     void onHelpMT();
+    void onHelpPinWorkers();
     void onHelpEventThread();
     void onHelpBrushDirty();
     void onHelpStrokeLog();

@@ -15,6 +15,7 @@
 #include "base/system/parallel.h"
 #include "base/system/resource_folders.h"
 #include "base/system/ui_scale.h"
+#include "base/system/worker_placement.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas_thread.h"
@@ -136,6 +137,11 @@ void MainWindow::onHelpMT() {
     updateHelpMenu();
 }
 
+void MainWindow::onHelpPinWorkers() {
+    neet::SetWorkerPinning(!neet::IsWorkerPinning());
+    updateHelpMenu();
+}
+
 void MainWindow::onHelpEventThread() {
     Settings().canvasThread = !Settings().canvasThread;
     updateHelpMenu();
@@ -158,6 +164,7 @@ void MainWindow::updateHelpMenu() {
     f.action_HelpDebugUpdateRegion->setChecked(settings.debugUpdateRegion);
     f.action_HelpUseBvConfig->setVisible(false);
     f.action_HelpMT->setChecked(neet::IsMultiThreaded());
+    f.action_HelpPinWorkers->setChecked(neet::IsWorkerPinning());
     f.action_HelpBrushDirty->setChecked(neet::IsBrushDirtyView());
     f.action_HelpFastMDP->setChecked(saveMdpFastOn);
     f.action_HelpParentLayer->setEnabled(hasCanvas);

@@ -17,6 +17,7 @@
 #include "app/start/shell_open.h"
 #include "base/system/parallel.h"
 #include "base/system/ui_scale.h"
+#include "base/system/worker_placement.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
@@ -290,6 +291,7 @@ TEST_F(AnimeHelpTest, DeveloperSwitchesTurnOverAndTheMenuShowsThem) {
     } cases[] = {
         {form.action_HelpDebugUpdateRegion, [&] { return settings.debugUpdateRegion; }, true},
         {form.action_HelpMT, [] { return neet::IsMultiThreaded(); }, true},
+        {form.action_HelpPinWorkers, [] { return neet::IsWorkerPinning(); }, true},
         {form.action_HelpBrushDirty, [] { return neet::IsBrushDirtyView(); }, true},
         {form.action_HelpFastMDP, [this] { return window->saveMdpFast(); }, true},
         {form.action_HelpEventThread, [&] { return settings.canvasThread; }, true},

@@ -138,14 +138,14 @@ TEST(ActionWiringTest, TheStartedWindowKeepsTheFormsMenusAndBars) {
     for (QAction* action : window->findChildren<QAction*>(
              QRegularExpression(QStringLiteral("^action_")), Qt::FindDirectChildrenOnly))
         checkable += action->isCheckable();
-    EXPECT_EQ(checkable, 121);
+    EXPECT_EQ(checkable, 122);
 }
 
 TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
     MainWindow* window = Window();
     const QList<QAction*> actions = window->findChildren<QAction*>(
         QRegularExpression(QStringLiteral("^action_")), Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(actions.size(), 343);
+    ASSERT_EQ(actions.size(), 344);
     int byRule = 0, renamed = 0, unconnected = 0;
     for (QAction* action : actions) {
         const std::string expected = ExpectedSlot(action->objectName());
@@ -165,7 +165,7 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
         // Nothing but triggered() leads anywhere.
         EXPECT_EQ(OutgoingConnections(action).size(), 1);
     }
-    EXPECT_EQ(byRule, 263);
+    EXPECT_EQ(byRule, 264);
     EXPECT_EQ(renamed, 57 + 16);
     EXPECT_EQ(unconnected, 7);
 }
@@ -236,8 +236,8 @@ TEST(ActionWiringTest, WiringASecondFormCountsEveryConnection) {
     QMainWindow other;
     MainWindowForm form;
     form.setupUi(&other);
-    // 319 actions to the window, About Qt to the application, 13 shows and 12 hides.
-    EXPECT_EQ(connectFormActions(window, form), 319 + 1 + 13 + 12);
+    // 320 actions to the window, About Qt to the application, 13 shows and 12 hides.
+    EXPECT_EQ(connectFormActions(window, form), 320 + 1 + 13 + 12);
     EXPECT_EQ(ReceiversOf(form.action_FileNew, QStringLiteral("triggered")),
               QStringList{QStringLiteral("MainWindow::onFileNew()")});
     EXPECT_TRUE(ReceiversOf(form.action_File0, QStringLiteral("triggered")).isEmpty());

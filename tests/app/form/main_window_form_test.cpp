@@ -53,7 +53,7 @@ QString Entries(const QMenu* menu) {
 }
 
 TEST_F(FormTest, RecordHoldsOnlyThePointers) {
-    EXPECT_EQ(sizeof(MainWindowForm), 376 * sizeof(void*));
+    EXPECT_EQ(sizeof(MainWindowForm), 377 * sizeof(void*));
 }
 
 TEST_F(FormTest, MenuBarShowsThirteenMenusInOrderWithEnglishTitles) {
@@ -84,7 +84,7 @@ TEST_F(FormTest, EveryActionSitsInExactlyOneMenuAndStartsPlain) {
             if (!entry->isSeparator() && !entry->menu()) ++menuCount[entry];
 
     const QList<QAction*> actions = Actions();
-    ASSERT_EQ(actions.size(), 343);
+    ASSERT_EQ(actions.size(), 344);
     int checkable = 0;
     for (QAction* action : actions) {
         SCOPED_TRACE(action->objectName().toStdString());
@@ -101,9 +101,9 @@ TEST_F(FormTest, EveryActionSitsInExactlyOneMenuAndStartsPlain) {
         EXPECT_FALSE(action->text().isEmpty());
         checkable += action->isCheckable();
     }
-    EXPECT_EQ(checkable, 121);
+    EXPECT_EQ(checkable, 122);
     // Nothing else found its way into a menu.
-    EXPECT_EQ(menuCount.size(), 343u);
+    EXPECT_EQ(menuCount.size(), 344u);
 }
 
 TEST_F(FormTest, CheckableFamiliesAreNotExclusive) {
@@ -152,7 +152,7 @@ TEST_F(FormTest, EveryMenuHasItsParentAndItsEntries) {
         {"menu_AnimeOnion", "menu_Anime", 3, 0, 0},
         {"menu_Tool", "menuBar", 19, 0, 5},
         {"menu_Window", "menuBar", 16, 0, 4},
-        {"menu_Help", "menuBar", 17, 3, 10},
+        {"menu_Help", "menuBar", 18, 3, 10},
         {"menu_HelpLanguage", "menu_Help", 14, 0, 1},
         {"menu_HelpDebug", "menu_Help", 14, 0, 2},
         {"menu_HelpInitData", "menu_Help", 3, 0, 1},
@@ -230,7 +230,8 @@ TEST_F(FormTest, MenusWhoseOrderDiffersFromCreationKeepTheirOrder) {
         {"menu_Help",
          "HelpOfficial | HelpAbout HelpQt HelpStaff | HelpDebugDialog HelpDebugDialog2 "
          "HelpBenchDialog >HelpDebug | >HelpLanguage | HelpExportSettings HelpImportSettings | "
-         "HelpUseBvConfig | HelpMT HelpBrushDirty HelpFastMDP | HelpStrokeLog HelpLastStroke | "
+         "HelpUseBvConfig | HelpMT HelpPinWorkers HelpBrushDirty HelpFastMDP | HelpStrokeLog "
+         "HelpLastStroke | "
          "HelpEventThread | >HelpInitData | HelpConfig"},
         {"menu_HelpLanguage",
          "HelpAuto | HelpEnglish HelpJapanese HelpChineseSimp HelpChineseTrad HelpKorean "
