@@ -121,46 +121,55 @@ TEST(WorkerPlacementTest, PinnedWorkersHoldDistinctAllowedProcessorsAndOthersKee
     neet::SetWorkerPinning(wasPinning);
 }
 
+struct TJob {
+    std::vector<int> cpus;
+    int held = -2;
+};
+
+void RecordJob(TJob* job) {
+    job->cpus = ThreadCpus();
+    job->held = neet::HeldCpu();
+}
+
+// Eight single jobs on the pool, waited for.
+void RunSingleJobs(TJob* jobs) {
+    neet::TParallelFuncParam params[8];
+    std::vector<neet::CParallelJobFuture> futures;
+    for (int i = 0; i < 8; ++i) {
+        params[i].item = &jobs[i];
+        futures.push_back(neet::RunParallelJob(
+            [](neet::TParallelFuncParam* param) { RecordJob(static_cast<TJob*>(param->item)); },
+            &params[i]));
+    }
+    for (neet::CParallelJobFuture& future : futures) future.WaitForFinished();
+}
+
+// Eight pool tasks, waited for with the pool.
+void RunPoolTasks(TJob* jobs) {
+    for (int i = 0; i < 8; ++i) neet::StartPoolTask([job = &jobs[i]] { RecordJob(job); });
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 // Work that is not a pass runs on every allowed processor, even on a worker a pass pinned.
 TEST(WorkerPlacementTest, SingleJobsAndPoolTasksRunOnTheAllowedSet) {
     const std::vector<int>& allowed = neet::AllowedCpus();
     const bool wasPinning = neet::IsWorkerPinning();
     neet::SetWorkerPinning(true);
-    // Every thread of the pool pinned by passes first.
-    for (int k = 0; k < 3; ++k) WorkersOfAPass(QThreadPool::globalInstance()->maxThreadCount());
-    neet::SetThreadCount(0);
-    struct TJob {
-        std::vector<int> cpus;
-        int held = -2;
-    } jobs[8];
-    std::vector<neet::TParallelFuncParam> params(8);
-    std::vector<neet::CParallelJobFuture> futures;
-    for (int i = 0; i < 8; ++i) {
-        params[static_cast<size_t>(i)].item = &jobs[i];
-        futures.push_back(neet::RunParallelJob(
-            [](neet::TParallelFuncParam* param) {
-                auto* job = static_cast<TJob*>(param->item);
-                job->cpus = ThreadCpus();
-                job->held = neet::HeldCpu();
-            },
-            &params[static_cast<size_t>(i)]));
-    }
-    TJob tasks[8];
-    for (TJob& task : tasks) {
-        neet::StartPoolTask([&task] {
-            task.cpus = ThreadCpus();
-            task.held = neet::HeldCpu();
-        });
-    }
-    for (neet::CParallelJobFuture& future : futures) future.WaitForFinished();
-    QThreadPool::globalInstance()->waitForDone();
-    for (const TJob& job : jobs) {
-        EXPECT_EQ(job.cpus, allowed);
-        EXPECT_EQ(job.held, -1);
-    }
-    for (const TJob& task : tasks) {
-        EXPECT_EQ(task.cpus, allowed);
-        EXPECT_EQ(task.held, -1);
+    const struct {
+        const char* what;
+        void (*run)(TJob* jobs);
+    } cases[] = {{"single jobs", RunSingleJobs}, {"pool tasks", RunPoolTasks}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every thread of the pool it can pinned by passes first.
+        for (int k = 0; k < 3; ++k) WorkersOfAPass(QThreadPool::globalInstance()->maxThreadCount());
+        neet::SetThreadCount(0);
+        TJob jobs[8];
+        c.run(jobs);
+        for (const TJob& job : jobs) {
+            EXPECT_EQ(job.cpus, allowed);
+            EXPECT_EQ(job.held, -1);
+        }
     }
     neet::SetWorkerPinning(wasPinning);
 }
