@@ -192,6 +192,10 @@ int HeldCpu() {
     return slot >= 0 ? Registry().cpus[static_cast<size_t>(slot)] : -1;
 }
 
+int HeldCpuCount() {
+    return g_heldCount.load(std::memory_order_acquire);
+}
+
 #else
 
 void PlaceWorkerForPass() {}
@@ -204,6 +208,10 @@ const std::vector<int>& AllowedCpus() {
 
 int HeldCpu() {
     return -1;
+}
+
+int HeldCpuCount() {
+    return 0;
 }
 
 #endif

@@ -25,5 +25,8 @@ void ReleaseWorkerPlacement();
 const std::vector<int>& AllowedCpus();
 // The processor the calling thread holds, -1 when none.
 int HeldCpu();
+// Processors held by workers now; a worker's comes back once its thread has ended (a little after
+// Qt sees the thread finished).
+int HeldCpuCount();
 
 }  // namespace neet

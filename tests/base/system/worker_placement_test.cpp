@@ -100,7 +100,13 @@ TEST(WorkerPlacementTest, PinnedWorkersHoldDistinctAllowedProcessorsAndOthersKee
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         neet::SetWorkerPinning(c.pinning);
-        if (c.endThreadsFirst) QThreadPool::globalInstance()->waitForDone();
+        if (c.endThreadsFirst) {
+            QThreadPool::globalInstance()->waitForDone();
+            // Each thread gives its processor back as it ends, just after Qt has joined it.
+            for (int spin = 0; spin < (1 << 24) && neet::HeldCpuCount() != 0; ++spin)
+                std::this_thread::yield();
+            EXPECT_EQ(neet::HeldCpuCount(), 0);
+        }
         const std::vector<TSeen> workers = WorkersOfAPass(c.threads);
         EXPECT_FALSE(workers.empty());
         const bool pinned = c.pinning && pins(c.threads);
