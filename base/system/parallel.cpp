@@ -323,13 +323,33 @@ CParallelJobFuture RunParallelJob(TParallelJobFunc job, TParallelFuncParam* para
     return future;
 }
 
+namespace {
+
+// A task of its own: not a pass, so it runs wherever the system puts it.
+class CPoolTaskRunnable : public QRunnable {
+public:
+    explicit CPoolTaskRunnable(std::function<void()> task) : task_(std::move(task)) {}
+
+    void run() override {
+        handOff.Acquire();
+        ReleaseWorkerPlacement();
+        task_();
+    }
+
+    CHandOff handOff;
+
+private:
+    std::function<void()> task_;
+};
+
+}  // namespace
+
 void StartPoolTask(std::function<void()> task) {
     if (!task) return;
     StepAsideForPoolWork(false);
-    QThreadPool::globalInstance()->start(QRunnable::create([task = std::move(task)] {
-        ReleaseWorkerPlacement();
-        task();
-    }));
+    auto* runnable = new CPoolTaskRunnable(std::move(task));
+    runnable->handOff.Release();
+    QThreadPool::globalInstance()->start(runnable);
 }
 
 bool CParallelJobFuture::IsFinished() const {

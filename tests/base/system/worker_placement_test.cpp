@@ -150,10 +150,17 @@ void RunSingleJobs(TJob* jobs) {
     for (neet::CParallelJobFuture& future : futures) future.WaitForFinished();
 }
 
-// Eight pool tasks, waited for with the pool.
+// Eight pool tasks, waited for through a count each one bumps when done (what Qt's pool does to
+// wait is out of ThreadSanitizer's sight).
 void RunPoolTasks(TJob* jobs) {
-    for (int i = 0; i < 8; ++i) neet::StartPoolTask([job = &jobs[i]] { RecordJob(job); });
-    QThreadPool::globalInstance()->waitForDone();
+    std::atomic<int> done{0};
+    for (int i = 0; i < 8; ++i) {
+        neet::StartPoolTask([job = &jobs[i], &done] {
+            RecordJob(job);
+            done.fetch_add(1, std::memory_order_release);
+        });
+    }
+    while (done.load(std::memory_order_acquire) < 8) std::this_thread::yield();
 }
 
 // Work that is not a pass runs on every allowed processor, even on a worker a pass pinned.
