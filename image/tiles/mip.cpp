@@ -336,7 +336,12 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x + 4));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
         const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x + 4));
-        if (BlocksHaveEqualAlphas(a, c, alphaMask) && BlocksHaveEqualAlphas(b, e, alphaMask)) {
+        // Transparent groups, most of a stroke's tiles, come out 0 at once.
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+            Store4<kStream>(d + x, zero);
+        } else if (BlocksHaveEqualAlphas(a, c, alphaMask) &&
+                   BlocksHaveEqualAlphas(b, e, alphaMask)) {
             const __m128i means = _mm_packus_epi16(_mm_srli_epi16(BlockSums(a, c), 2),
                                                    _mm_srli_epi16(BlockSums(b, e), 2));
             const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(means, alphaMask), zero);
