@@ -19,6 +19,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "tests/engine/document/tree_integrity.h"
+#include "tests/engine/layer/layer_pixel_util.h"
 #include "tests/image/tiles/mip_compare_util.h"
 
 namespace neet {
@@ -403,30 +404,6 @@ TEST(ActiveLayerBackup, RectangleBackupCopiesTheTilesItMeets) {
     EXPECT_EQ(doc->backupLayerId, l->GetId());
 }
 
-// A pixel of the kind's image, its value from v.
-void Mark(CMangaLayer& l, int x, int y, uint32_t v) {
-    switch (l.GetKind()) {
-        case kLayer1bpp:
-            l.GetImage1().SetPixel(x, y, uint8_t(v & 1));
-            break;
-        case kLayer8bpp:
-            l.GetImage8().SetPixel(x, y, uint8_t(v));
-            break;
-        case kLayer16bpp:
-            l.GetImage16().SetPixel(x, y, uint16_t(v));
-            break;
-        case kLayer64bpp:
-            l.GetImage64().SetPixel(x, y, (uint64_t(v) << 32) | v);
-            break;
-        case kLayer32bpp:
-        case kLayerPen:
-            l.GetImage32().SetPixel(x, y, v);
-            break;
-        default:
-            break;
-    }
-}
-
 // The backup of the kind's depth and the levels of its chain alike in two documents.
 void ExpectSameBackupAndLevels(const CMangaEngine& a, const CMangaLayer& la, const CMangaEngine& b,
                                const CMangaLayer& lb) {
@@ -483,12 +460,14 @@ TEST(ActiveLayerBackup, BackupWithLevelsEqualsTheBackupAndTheLevelsMadeApart) {
                 layers[k] = Append(*docs[k], kind);
                 ASSERT_NE(layers[k], nullptr);
                 Point(*docs[k], 0);
-                for (int i = 0; i < 12; ++i) Mark(*layers[k], i * 25, i * 16, 0x80402010u + i);
+                for (int i = 0; i < 12; ++i)
+                    SetPixelOfKind(*layers[k], i * 25, i * 16, 0x8040201080402010ull + uint64_t(i));
                 docs[k]->BackupActiveLayer();
                 layers[k]->UpdateLevelsRect(TRect(0, 0, kW, kH), kMipLevelCount);
                 // The stroke.
                 for (int i = 0; i < 40; ++i)
-                    Mark(*layers[k], 30 + i * 5, 20 + i * 4, 0xFF00FF00u + uint32_t(i));
+                    SetPixelOfKind(*layers[k], 30 + i * 5, 20 + i * 4,
+                                   0xFF00FF00FF00FF01ull + uint64_t(i));
             }
             docs[0]->BackupActiveLayerRectWithLevels(r.backup, r.levels);
             layers[1]->UpdateLevelsRect(r.levels, kMipLevelCount);
