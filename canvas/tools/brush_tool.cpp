@@ -526,7 +526,7 @@ void CMangaBrushTool::RefreshLayerLevels(CMangaLayer& layer, const TRect& rect) 
     staleRect.Union(rect);
 }
 
-void CMangaBrushTool::FlushLevels() {
+void CMangaBrushTool::FlushLevels(const TRect* backupRect) {
     if (staleRect.IsEmpty()) return;
     // One rebuild over the union: it shares the level tiles among the pool's workers, and the
     // untouched tiles inside cost little (most are one value).
@@ -539,7 +539,10 @@ void CMangaBrushTool::FlushLevels() {
         layer = links.engine ? links.engine->GetLayerById(staleLayerId) : nullptr;
     if (!layer) return;
     // Levels up to staleFrom were kept current over every rectangle of the union.
-    layer->UpdateLevelsRect(rect, kMipLevelCount, staleFrom + 1);
+    if (backupRect)
+        links.engine->BackupActiveLayerRectWithLevels(*backupRect, rect);
+    else
+        layer->UpdateLevelsRect(rect, kMipLevelCount, staleFrom + 1);
     if (!render) return;
     TRect shown = rect;
     shown.Offset(layer->GetOffsetX(), layer->GetOffsetY());
@@ -787,7 +790,11 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
             ShowRect(scriptRect, nullptr, true);
         }
     }
-    FlushLevels();
+    // A plain stroke's levels wait for its backup copy, which reads the same tiles (below).
+    const bool levelsWithBackup =
+        !rect.IsEmpty() && target == kBrushTargetLayer && !links.toolState->IsLiquify() &&
+        !(eraseThrough && (layer->IsBitmap() || layer->IsFolder())) && !postProcess;
+    if (!levelsWithBackup) FlushLevels();
     const CDirtyTileGrid& grid = engine.GetDirtyGrid();
     if (!rect.IsEmpty()) {
         CMangaEngine* doc = links.engine;
@@ -846,7 +853,10 @@ int CMangaBrushTool::EndStroke(const TStrokePoint& releasePoint) {
             else if (layer->Is1bpp())
                 recorded = byTiles ? links.undo->PushDirty1(*doc->backup1, grid, index, label)
                                    : links.undo->PushRect1(*doc->backup1, rect, index, label);
-            CommitBackupRect(layer, rect);
+            if (levelsWithBackup)
+                CommitBackupAndLevels(layer, rect);
+            else
+                CommitBackupRect(layer, rect);
             layer->UpdateThumbnail();
         }
         (void)recorded;
@@ -985,6 +995,18 @@ void CMangaBrushTool::RecordLiquify(CMangaLayer* layer, const TRect& rect) {
 void CMangaBrushTool::CommitBackupRect(CMangaLayer* layer, const TRect& rect) {
     if (!layer || rect.IsEmpty()) return;
     links.engine->BackupActiveLayerRect(rect.x, rect.y, rect.w, rect.h);
+}
+
+void CMangaBrushTool::CommitBackupAndLevels(CMangaLayer* layer, const TRect& rect) {
+    // The first level's pass reads the tiles the backup copies only when no level of the layer
+    // was kept current during the stroke.
+    if (layer && !rect.IsEmpty() && !staleRect.IsEmpty() && staleFrom == 0 &&
+        staleLayerId == layer->GetId() && layer == CurrentLayer()) {
+        FlushLevels(&rect);
+        return;
+    }
+    FlushLevels();
+    CommitBackupRect(layer, rect);
 }
 
 }  // namespace neet

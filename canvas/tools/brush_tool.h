@@ -119,6 +119,9 @@ public:
     void RecordEraseThrough(CMangaLayer* layer, const TRect& rect);
     void RecordLiquify(CMangaLayer* layer, const TRect& rect);
     void CommitBackupRect(CMangaLayer* layer, const TRect& rect);
+    // CommitBackupRect with FlushLevels, in one pass over the layer's tiles when the stale
+    // levels are the layer's from the first.
+    void CommitBackupAndLevels(CMangaLayer* layer, const TRect& rect);
 
     // --- Stroke set-up ---------------------------------------------------------------------------
     void SetUpSmoothing();
@@ -178,8 +181,9 @@ private:
     // The layer's levels over a painted rectangle: those the view shows now, the rest marked
     // stale and rebuilt by FlushLevels, so a segment does not rebuild levels nobody reads.
     void RefreshLayerLevels(CMangaLayer& layer, const TRect& rect);
-    // Rebuilds every stale level (at stroke end, or before the view reads a stale one).
-    void FlushLevels();
+    // Rebuilds every stale level (at stroke end, or before the view reads a stale one); with
+    // backupRect, the active layer's backup of it is made in the same pass.
+    void FlushLevels(const TRect* backupRect = nullptr);
     void ProjectAll(CStrokeInput& input, int kind);
     void ProjectOne(double& x, double& y, int kind) const;
     void RepaintAfterFix(const TRect& area);

@@ -12,6 +12,7 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
+#include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -51,6 +52,23 @@ void BackupRect(Tiles& backup, const Tiles& source, int x, int y, int w, int h, 
         backup.CopyTilesFrom(source, r);
     else
         backup.BltCopy(r.x, r.y, source, r.x, r.y, r.w, r.h);
+}
+
+// BackupRect's tile-wise copy of rect made by the pass that rebuilds the chain's levels over
+// levelsRect; false, nothing done, where BackupRect would copy whole or the rectangles miss.
+template <class B, class L>
+bool BackupRectWithLevels(CImageTile<B, 128>& backup, const CImageTile<B, 128>& source,
+                          CImageTileMip<B, L>& chain, const TRect& rect, const TRect& levelsRect) {
+    TRect r, l;
+    if (chain.base != &source ||
+        IsWhole(rect.x, rect.y, rect.w, rect.h, source.width, source.height) ||
+        backup.width != source.width || backup.height != source.height ||
+        !ClipToImage(rect.x, rect.y, rect.w, rect.h, source.width, source.height, r) ||
+        !ClipToImage(levelsRect.x, levelsRect.y, levelsRect.w, levelsRect.h, source.width,
+                     source.height, l))
+        return false;
+    chain.RebuildRectCopying(l, kMipLevelCount, backup, r);
+    return true;
 }
 
 // Puts the rectangle of backup back into image; false when the two do not have one size (a
@@ -234,6 +252,46 @@ void CMangaEngine::BackupActiveLayerRect(int x, int y, int w, int h) {
         default:
             break;
     }
+    brushWork.ClearStrokeImages();
+}
+
+void CMangaEngine::BackupActiveLayerRectWithLevels(const TRect& rect, const TRect& levelsRect) {
+    CMangaLayer* layer = layers.GetCurrentItem();
+    if (!layer) return;
+    bool done = false;
+    switch (layer->GetKind()) {
+        case kLayer64bpp:
+            done = BackupRectWithLevels(*backup64, layer->GetImage64(), layer->GetMip64(), rect,
+                                        levelsRect);
+            break;
+        case kLayer32bpp:
+        case kLayerPen:
+            done = BackupRectWithLevels(*backup32, layer->GetImage32(), layer->GetMip32(), rect,
+                                        levelsRect);
+            break;
+        case kLayer16bpp:
+            done = BackupRectWithLevels(*backup16, layer->GetImage16(), layer->GetMip16(), rect,
+                                        levelsRect);
+            break;
+        case kLayer8bpp:
+            done = BackupRectWithLevels(*backup8, layer->GetImage8(), layer->GetMip8(), rect,
+                                        levelsRect);
+            break;
+        case kLayer1bpp:
+            done = BackupRectWithLevels(*backup1, layer->GetImage1(), layer->GetMip1(), rect,
+                                        levelsRect);
+            break;
+        default:
+            break;
+    }
+    if (!done) {
+        layer->UpdateLevelsRect(levelsRect, kMipLevelCount);
+        BackupActiveLayerRect(rect.x, rect.y, rect.w, rect.h);
+        return;
+    }
+    // What UpdateLevelsRect does besides the levels.
+    layer->UpdateEffect(&levelsRect);
+    backupLayerId = layer->GetId();
     brushWork.ClearStrokeImages();
 }
 

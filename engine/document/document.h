@@ -534,6 +534,10 @@ public:
     // Backups of the active layer's image of its depth, its mask and the current selection.
     void BackupActiveLayer();
     void BackupActiveLayerRect(int x, int y, int w, int h);
+    // BackupActiveLayerRect(rect) and the layer's UpdateLevelsRect(levelsRect) of every level
+    // (both layer pixels) at once: the tiles the first level reads are copied in its pass, so a
+    // stroke's end reads them once.
+    void BackupActiveLayerRectWithLevels(const TRect& rect, const TRect& levelsRect);
     // Nothing when the backups were taken of another layer (backupLayerId) or another size.
     void RestoreActiveLayerRect(const TRect& rect);
     void BackupActiveMask();

@@ -6,6 +6,7 @@
 #include "image/tiles/mip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -335,7 +336,12 @@ void Reduce32Row(const uint32_t* s0, const uint32_t* s1, uint32_t* d, const uint
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x + 4));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
         const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x + 4));
-        if (BlocksHaveEqualAlphas(a, c, alphaMask) && BlocksHaveEqualAlphas(b, e, alphaMask)) {
+        // Transparent groups, most of a stroke's tiles, come out 0 at once.
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+            Store4<kStream>(d + x, zero);
+        } else if (BlocksHaveEqualAlphas(a, c, alphaMask) &&
+                   BlocksHaveEqualAlphas(b, e, alphaMask)) {
             const __m128i means = _mm_packus_epi16(_mm_srli_epi16(BlockSums(a, c), 2),
                                                    _mm_srli_epi16(BlockSums(b, e), 2));
             const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(means, alphaMask), zero);
@@ -679,6 +685,40 @@ TDestSpan DestSpanOf(const CImageTile<D, 128>& dst, const TTileRange& range) {
     return d;
 }
 
+// The base cells a first level's pass copies into another image on its way: a destination
+// tile's thread copies the source tiles of the cells that it reduces, while they are at hand.
+template <class S>
+struct TBaseCopy {
+    CImageTile<S, 128>* image = nullptr;
+    TTileRange cells;  // the cells to copy, inside the grid
+    // The pass's source range and destination span, once it ran.
+    TTileRange range;
+    TDestSpan span;
+    bool passed = false;
+    std::atomic<bool> failed{false};
+
+    bool Reached(int64_t c, int64_t r) const {
+        return passed && range.Contains(c, r) && (c >> 1) >= span.c0 && (c >> 1) < span.c1 &&
+               (r >> 1) >= span.r0 && (r >> 1) < span.r1;
+    }
+    void Copy(const CImageTile<S, 128>& source, int c, int r) {
+        if (!image->CopyCellFrom(source, c, r)) failed.store(true, std::memory_order_relaxed);
+    }
+};
+
+// The cells meeting rect, clipped to a grid of columns x rows.
+TTileRange CellsMeeting(const TRect& rect, int columns, int rows) {
+    TTileRange r;
+    if (rect.w <= 0 || rect.h <= 0) return r;
+    auto floorDiv = [](int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); };
+    auto clampTo = [](int64_t v, int hi) { return std::min<int64_t>(std::max<int64_t>(v, 0), hi); };
+    r.c0 = clampTo(floorDiv(rect.x), columns);
+    r.r0 = clampTo(floorDiv(rect.y), rows);
+    r.c1 = clampTo(-floorDiv(-(int64_t(rect.x) + rect.w)), columns);
+    r.r1 = clampTo(-floorDiv(-(int64_t(rect.y) + rect.h)), rows);
+    return r;
+}
+
 // A level rebuilt tile by tile over the destination tiles of the span, in row-major order. Each
 // tile is planned, made, reduced and folded by the thread that takes it, so a fresh tile's pages
 // are first touched by the thread that fills it, and threads own distinct tile slots.
@@ -689,6 +729,7 @@ struct TLevelRebuild {
     const TTileRange* range = nullptr;
     TDestSpan span;
     bool srcOk = false;
+    TBaseCopy<S>* copy = nullptr;  // the first level's pass of RebuildRectCopying
     // Rows streamed past the cache: only for a level too large to stay there until the next
     // level reads it; a stroke's few tiles are read back at once (their uniformity, then the
     // next level), and streamed they came back from memory.
@@ -700,6 +741,12 @@ void RebuildDestTile(const TLevelRebuild<S, D>& level, int64_t i) {
     const int cols = level.span.c1 - level.span.c0;
     const int dc = level.span.c0 + static_cast<int>(i % cols);
     const int dr = level.span.r0 + static_cast<int>(i / cols);
+    if (level.copy)
+        for (int q = 0; q < 4; ++q) {
+            const int sc = 2 * dc + (q & 1), sr = 2 * dr + (q >> 1);
+            if (level.copy->cells.Contains(sc, sr) && level.range->Contains(sc, sr))
+                level.copy->Copy(*level.src, sc, sr);
+        }
     TMipReduceRecord records[4];
     TDestTask task;
     if (!PlanDestTile(*level.dst, *level.src, level.srcOk, *level.range, dc, dr, records, task))
@@ -725,10 +772,16 @@ constexpr int64_t kStreamedTiles = 128;
 // on the calling thread. The workers linger for the next level's pass, which follows at once.
 template <class S, class D>
 void RebuildRange(CImageTile<D, 128>& dst, const CImageTile<S, 128>& src, const TTileRange& range,
-                  bool pooled) {
+                  bool pooled, TBaseCopy<S>* copy = nullptr) {
     const TDestSpan span = DestSpanOf(dst, range);
     if (span.Empty()) return;
     TLevelRebuild<S, D> level;
+    if (copy) {
+        copy->range = range;
+        copy->span = span;
+        copy->passed = true;
+        level.copy = copy;
+    }
     level.dst = &dst;
     level.src = &src;
     level.range = &range;
@@ -863,7 +916,8 @@ namespace {
 // when there is nothing to do.
 template <class B, class L>
 bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* levels,
-                       const TRect& rect, int levelCount, bool pooled, int firstLevel = 1) {
+                       const TRect& rect, int levelCount, bool pooled, int firstLevel = 1,
+                       TBaseCopy<B>* copy = nullptr) {
     if (!base || rect.w <= 0 || rect.h <= 0) return false;
     levelCount = std::min(levelCount, kMipLevelCount);
     const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
@@ -875,7 +929,7 @@ bool RebuildRectLevels(CImageTile<B, 128>* base, CImageTile<L, 128>* const* leve
         if (!dst) break;  // each level comes from the one above
         const TTileRange range = LevelRange(x0, y0, x1, y1, i);
         if (i == 0)
-            RebuildRange(*dst, *base, range, pooled);
+            RebuildRange(*dst, *base, range, pooled, copy);
         else if (levels[i - 1])
             RebuildRange(*dst, *levels[i - 1], range, pooled);
     }
@@ -901,6 +955,24 @@ bool CImageTileMip<B, L>::RebuildRectSerial(const TRect& rect, int levelCount) {
 template <class B, class L>
 bool CImageTileMip<B, L>::RebuildRect(const TRect& rect, int levelCount, int firstLevel) {
     return RebuildRectLevels(base, levels, rect, levelCount, true, firstLevel);
+}
+
+template <class B, class L>
+bool CImageTileMip<B, L>::RebuildRectCopying(const TRect& rect, int levelCount, BaseImage& copy,
+                                             const TRect& copyRect) {
+    if (!base || &copy == base || copy.width != base->width || copy.height != base->height)
+        return false;
+    TBaseCopy<B> job;
+    job.image = &copy;
+    job.cells = CellsMeeting(copyRect, base->columns, base->rows);
+    RebuildRectLevels(base, levels, rect, levelCount, true, 1, &job);
+    if (job.cells.c0 >= job.cells.c1 || job.cells.r0 >= job.cells.r1) return true;
+    // Without a first level's pass the copy shares its tiles among the pool's workers itself.
+    if (!job.passed) return copy.CopyTilesFrom(*base, copyRect);
+    for (int64_t r = job.cells.r0; r < job.cells.r1; ++r)
+        for (int64_t c = job.cells.c0; c < job.cells.c1; ++c)
+            if (!job.Reached(c, r)) job.Copy(*base, int(c), int(r));
+    return !job.failed.load(std::memory_order_relaxed);
 }
 
 template <class B, class L>

@@ -138,6 +138,13 @@ public:
     bool UpdateRect(const TRect& rect, int levelCount = kMipLevelCount) {
         return RebuildRect(rect, levelCount);
     }
+    // RebuildRect from the first level, and copy given the cells of the base that meet copyRect
+    // as its CopyTilesFrom gives them: the first level's pass copies the tiles it reduces while
+    // they are at hand, so a stroke's end reads its tiles once for its levels and its backup;
+    // cells the pass does not reach are copied after it. False, nothing done, without a base or
+    // when copy is the base or not its size; else whether every tile of the copy could be had.
+    bool RebuildRectCopying(const TRect& rect, int levelCount, BaseImage& copy,
+                            const TRect& copyRect);
     // Folds uniform tiles of levels firstLevel..levelCount over the part of the base rect
     // reaches back into fills.
     void OptimizeRect(const TRect& rect, int levelCount = kMipLevelCount, int firstLevel = 1);

@@ -845,15 +845,24 @@ void CopyOneTile(void* context, int64_t i) {
     auto& job = *static_cast<TTileCopyJob<Tiles>*>(context);
     const int cell = job.cells[i];
     const int col = cell % job.target->columns, row = cell / job.target->columns;
-    auto* d = job.target->GetTileForOverwrite(col, row);
-    if (d)
-        std::memcpy(d->pixels, job.source->tiles[cell]->pixels,
-                    static_cast<size_t>(Tiles::kTileRowBytes) * Tiles::kTileSize);
-    else
+    if (!job.target->CopyCellFrom(*job.source, col, row))
         job.failed.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
+
+template <class T, int N>
+bool CImageTile<T, N>::CopyCellFrom(const CImageTile& source, int col, int row) {
+    const int i = col + row * columns;
+    if (!source.tiles[i]) {
+        SetTileValue(col, row, source.fills[i]);
+        return true;
+    }
+    T* d = GetTileForOverwrite(col, row);
+    if (!d) return false;
+    std::memcpy(d->pixels, source.tiles[i]->pixels, static_cast<size_t>(kTileRowBytes) * N);
+    return true;
+}
 
 template <class T, int N>
 bool CImageTile<T, N>::CopyTilesFrom(const CImageTile& source, const TRect& rect) {

@@ -298,6 +298,11 @@ public:
     // kPooledCopyBytes: a stroke's backup copies a few megabytes at its end.
     bool CopyTilesFrom(const CImageTile& source, const TRect& rect);
     static constexpr int64_t kPooledCopyBytes = int64_t(1) << 19;
+    // One cell of that copy (in the grid of a source of the same size): an allocated tile's
+    // pixels, this image's fill of the cell kept, else the source's fill. Touches only the cell's
+    // slot, so distinct cells may be copied on many threads at once. False when the tile could
+    // not be had.
+    bool CopyCellFrom(const CImageTile& source, int col, int row);
     // Blits and rectangle fills run on row buffer 0 of each image (the context's slot is not
     // used), so they are for one thread per image; a replace (a copy, or a fill) writes the tile
     // rows in place, with the same tiles, counters and result, yet still asks for both buffers.

@@ -488,6 +488,43 @@ TEST(BrushTool, TheLevelsAndTheViewFollowTheStrokeAtEveryZoom) {
         }
 }
 
+// Every pixel of the document's 32-bit backup, row by row.
+std::vector<uint32_t> BackupPixels32(const CMangaEngine& doc) {
+    std::vector<uint32_t> out;
+    const CImageTile32& image = *doc.backup32;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
+    return out;
+}
+
+// Each release leaves the backup holding the layer and every level current, whether the levels
+// were rebuilt at the release in the pass that copies the backup (zoom 1) or partly kept up
+// during the stroke (zoom 0.5); undo then goes back stroke by stroke.
+TEST(BrushTool, EachReleaseLeavesTheBackupAndLevelsOfTheLayerForTheNextStroke) {
+    const std::vector<std::vector<TPoint2>> strokes = {
+        kLine, {{200, 20}, {150, 60}, {30, 150}}, {{10, 180}, {240, 10}}};
+    for (const double zoom : {1.0, 0.5}) {
+        SCOPED_TRACE(zoom);
+        TToolDoc d;
+        d.Brush().SetSize(20.0, true);
+        SetZoomAndShow(d, zoom);
+        std::vector<std::vector<uint32_t>> after = {Pixels32(*d.Layer())};
+        for (const std::vector<TPoint2>& stroke : strokes) {
+            d.Stroke(stroke);
+            after.push_back(Pixels32(*d.Layer()));
+            EXPECT_EQ(d.doc->backupLayerId, d.Layer()->GetId());
+            EXPECT_EQ(BackupPixels32(*d.doc), after.back());
+            ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+        }
+        EXPECT_NE(after[1], after[2]);
+        for (size_t i = strokes.size(); i > 0; --i) {
+            ASSERT_TRUE(d.Undo());
+            EXPECT_EQ(Pixels32(*d.Layer()), after[i - 1]);
+            ExpectFreshLevels(*d.Layer(), kMipLevelCount);
+        }
+    }
+}
+
 TEST(BrushTool, ZoomingOutMidStrokeShowsUpToDateLevels) {
     TToolDoc d;
     d.Brush().SetSize(20.0, true);

@@ -15,9 +15,12 @@
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
+#include "image/tiles/mip.h"
 #include "image/tiles/tile_image.h"
 #include "tests/engine/document/tree_fixture.h"
 #include "tests/engine/document/tree_integrity.h"
+#include "tests/engine/layer/layer_pixel_util.h"
+#include "tests/image/tiles/mip_compare_util.h"
 
 namespace neet {
 namespace active_layer_test {
@@ -399,6 +402,79 @@ TEST(ActiveLayerBackup, RectangleBackupCopiesTheTilesItMeets) {
     doc->BackupActiveLayerRect(0, 0, kW, kH);
     EXPECT_EQ(doc->backup32->GetPixel(kW - 1, kH - 1), 0xFF000003u);
     EXPECT_EQ(doc->backupLayerId, l->GetId());
+}
+
+// The backup of the kind's depth and the levels of its chain alike in two documents.
+void ExpectSameBackupAndLevels(const CMangaEngine& a, const CMangaLayer& la, const CMangaEngine& b,
+                               const CMangaLayer& lb) {
+    EXPECT_EQ(a.backupLayerId, b.backupLayerId);
+    switch (la.GetKind()) {
+        case kLayer1bpp:
+            ExpectSameTiles(*a.backup1, *b.backup1);
+            ExpectSameMipLevels(la.GetMip1(), lb.GetMip1());
+            break;
+        case kLayer8bpp:
+            ExpectSameTiles(*a.backup8, *b.backup8);
+            ExpectSameMipLevels(la.GetMip8(), lb.GetMip8());
+            break;
+        case kLayer16bpp:
+            ExpectSameTiles(*a.backup16, *b.backup16);
+            ExpectSameMipLevels(la.GetMip16(), lb.GetMip16());
+            break;
+        case kLayer64bpp:
+            ExpectSameTiles(*a.backup64, *b.backup64);
+            ExpectSameMipLevels(la.GetMip64(), lb.GetMip64());
+            break;
+        default:
+            ExpectSameTiles(*a.backup32, *b.backup32);
+            ExpectSameMipLevels(la.GetMip32(), lb.GetMip32());
+            break;
+    }
+}
+
+// The backup and levels made in one pass at a stroke's end are those of the backup copy and
+// the level rebuild made apart, for every kind, in the rectangles a stroke's end gives and in
+// the ones that take the separate path (the whole image, a rectangle outside).
+TEST(ActiveLayerBackup, BackupWithLevelsEqualsTheBackupAndTheLevelsMadeApart) {
+    const int32_t kinds[] = {kLayer1bpp,  kLayer8bpp, kLayer16bpp, kLayer32bpp,
+                             kLayer64bpp, kLayerPen,  kLayerText};
+    const struct {
+        TRect backup, levels;
+    } rects[] = {
+        {TRect(40, 30, 200, 150), TRect(40, 30, 200, 150)},
+        {TRect(100, 20, 20, 20), TRect(0, 0, 150, 130)},
+        {TRect(0, 0, kW, kH), TRect(0, 0, kW, kH)},
+        {TRect(kW, 0, 10, 10), TRect(40, 30, 200, 150)},
+        {TRect(40, 30, 200, 150), TRect(-40, -40, 20, 20)},
+    };
+    for (const int32_t kind : kinds) {
+        for (const auto& r : rects) {
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << kind << " backup " << r.backup.x << "," << r.backup.y << " "
+                         << r.backup.w << " x " << r.backup.h << " levels " << r.levels.x << ","
+                         << r.levels.y << " " << r.levels.w << " x " << r.levels.h);
+            std::unique_ptr<CMangaEngine> docs[2];
+            CMangaLayer* layers[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                docs[k] = MakeCanvas();
+                layers[k] = Append(*docs[k], kind);
+                ASSERT_NE(layers[k], nullptr);
+                Point(*docs[k], 0);
+                for (int i = 0; i < 12; ++i)
+                    SetPixelOfKind(*layers[k], i * 25, i * 16, 0x8040201080402010ull + uint64_t(i));
+                docs[k]->BackupActiveLayer();
+                layers[k]->UpdateLevelsRect(TRect(0, 0, kW, kH), kMipLevelCount);
+                // The stroke.
+                for (int i = 0; i < 40; ++i)
+                    SetPixelOfKind(*layers[k], 30 + i * 5, 20 + i * 4,
+                                   0xFF00FF00FF00FF01ull + uint64_t(i));
+            }
+            docs[0]->BackupActiveLayerRectWithLevels(r.backup, r.levels);
+            layers[1]->UpdateLevelsRect(r.levels, kMipLevelCount);
+            docs[1]->BackupActiveLayerRect(r.backup.x, r.backup.y, r.backup.w, r.backup.h);
+            ExpectSameBackupAndLevels(*docs[0], *layers[0], *docs[1], *layers[1]);
+        }
+    }
 }
 
 TEST(ActiveLayerBackup, BadRectanglesWriteNothing) {

@@ -25,6 +25,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
 #include "image/tiles/tile_image.h"
+#include "tests/engine/layer/layer_pixel_util.h"
 #include "tests/engine/layer/pen_content_fake.h"
 #include "tests/engine/material/material_fixture.h"
 
@@ -191,26 +192,6 @@ uint64_t PixelAt(const CMangaLayer& l, int x, int y) {
             return l.GetImage64().GetPixel(x, y);
         default:
             return l.GetImage32().GetPixel(x, y);
-    }
-}
-
-void SetPixelAt(CMangaLayer& l, int x, int y, uint64_t v) {
-    switch (l.GetKind()) {
-        case kLayer1bpp:
-            l.GetImage1().SetPixel(x, y, uint8_t(v));
-            break;
-        case kLayer8bpp:
-            l.GetImage8().SetPixel(x, y, uint8_t(v));
-            break;
-        case kLayer16bpp:
-            l.GetImage16().SetPixel(x, y, uint16_t(v));
-            break;
-        case kLayer64bpp:
-            l.GetImage64().SetPixel(x, y, v);
-            break;
-        default:
-            l.GetImage32().SetPixel(x, y, uint32_t(v));
-            break;
     }
 }
 
@@ -585,7 +566,7 @@ TEST(UndoPayloadLayer, RectangleRoundTripAtEveryDepth) {
         ASSERT_TRUE(payload.CaptureRect(l, doc.get(), TRect(0, 0, 200, 100), false)) << kind;
         EXPECT_EQ(payload.tiles16 != nullptr, kind == kLayer16bpp) << kind;
         PaintLayer(*l, 7);
-        SetPixelAt(*l, 130, 50, 0);
+        SetPixelOfKind(*l, 130, 50, 0);
         const uint64_t outside = PixelAt(*l, 260, 200);
         ASSERT_NE(PixelAt(*l, 5, 7), varied) << kind;
         ASSERT_TRUE(payload.RestoreRect(l, doc.get())) << kind;
