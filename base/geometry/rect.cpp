@@ -385,6 +385,21 @@ const CDirtyTileGrid::Cell* CDirtyTileGrid::GetCell(int column, int row) const {
 void CDirtyTileGrid::Merge(const CDirtyTileGrid& other) {
     // Cell by cell in GetRects' order, without its list: a stroke merges a grid per segment.
     if (other.clean_) return;
+    if (other.width_ == width_ && other.height_ == height_ && other.tileSize_ == tileSize_) {
+        // The same cells: each area is already clipped to its cell and the image, so it joins
+        // its twin as it is, without the rectangle walk of MarkRect.
+        for (int row = other.touchRow0_; row < other.touchRow1_; ++row)
+            for (int col = other.touchCol0_; col < other.touchCol1_; ++col) {
+                const size_t i = static_cast<size_t>(col) + static_cast<size_t>(row) * columns_;
+                const Cell& from = other.cells_[i];
+                if (!from.dirty || from.area.IsEmpty()) continue;
+                Touch(col, row);
+                cells_[i].dirty = true;
+                cells_[i].area.Union(from.area);
+                clean_ = false;
+            }
+        return;
+    }
     for (int row = other.touchRow0_; row < other.touchRow1_; ++row)
         for (int col = other.touchCol0_; col < other.touchCol1_; ++col) {
             const Cell* cell = other.GetCell(col, row);

@@ -499,6 +499,30 @@ TEST(DirtyTileGridTest, MergeAndAssignment) {
     EXPECT_EQ(e.GetRects(), a.GetRects());
 }
 
+TEST(DirtyTileGridTest, MergeAcrossGeometries) {
+    // Marks of another grid land as the same rectangles marked here: on this grid's cells and
+    // clipped to its image, whatever the other's size or cell size.
+    struct TCase {
+        int w, h, tile;
+    };
+    const TCase cases[] = {{300, 200, 128}, {260, 150, 128}, {600, 400, 128}, {300, 200, 64}};
+    const TRect marks[] = {{250, 10, 100, 10}, {10, 140, 4, 4}, {120, 120, 20, 20}};
+    for (const TCase& c : cases) {
+        CDirtyTileGrid from(c.w, c.h, c.tile);
+        for (const TRect& r : marks) from.MarkRect(r);
+        CDirtyTileGrid merged(300, 200), marked(300, 200);
+        merged.MarkRect(5, 5, 3, 3);
+        marked.MarkRect(5, 5, 3, 3);
+        merged.Merge(from);
+        for (const TRect& r : from.GetRects()) marked.MarkRect(r);
+        EXPECT_EQ(merged.GetRects(), marked.GetRects()) << c.w << "x" << c.h << "/" << c.tile;
+        EXPECT_EQ(merged.GetResetRange(), marked.GetResetRange()) << c.w << "x" << c.h;
+        merged.Reset();
+        EXPECT_TRUE(merged.IsClean());
+        EXPECT_TRUE(merged.GetRects().empty());
+    }
+}
+
 TEST(DirtyTileGridTest, Coverage) {
     CDirtyTileGrid g(300, 200);
     EXPECT_EQ(g.GetCoverage(), 100);
