@@ -179,8 +179,6 @@ public:
 private:
     void Touch(int column, int row);
     void TouchAll();
-    // A rectangle lying inside the image, as MarkRect marks it.
-    void MarkInside(const TRect& r);
     void TakeGeometry(int w, int h, int tile);
     TRect TileSquare(int column, int row) const;
     size_t CellCount() const { return static_cast<size_t>(columns_) * static_cast<size_t>(rows_); }
