@@ -385,10 +385,51 @@ const CDirtyTileGrid::Cell* CDirtyTileGrid::GetCell(int column, int row) const {
 void CDirtyTileGrid::Merge(const CDirtyTileGrid& other) {
     // Cell by cell in GetRects' order, without its list: a stroke merges a grid per segment.
     if (other.clean_) return;
+    if (other.width_ == width_ && other.height_ == height_ && other.tileSize_ == tileSize_) {
+        // The same cells: each area is already clipped to its cell and the image, so it joins
+        // its twin as it is, without the rectangle walk of MarkRect.
+        for (int row = other.touchRow0_; row < other.touchRow1_; ++row)
+            for (int col = other.touchCol0_; col < other.touchCol1_; ++col) {
+                const size_t i = static_cast<size_t>(col) + static_cast<size_t>(row) * columns_;
+                const Cell& from = other.cells_[i];
+                if (!from.dirty || from.area.IsEmpty()) continue;
+                Touch(col, row);
+                cells_[i].dirty = true;
+                cells_[i].area.Union(from.area);
+                clean_ = false;
+            }
+        return;
+    }
+    // Over the same image each area already lies inside it: finer or coarser cells take it as
+    // MarkRect would, without the clipping and overflow checks of a rectangle from anywhere.
+    const bool sameImage = other.width_ == width_ && other.height_ == height_;
+    auto markInside = [this](const TRect& r) {
+        if (!cells_ || r.w <= 0 || r.h <= 0) return;
+        const int t = tileSize_;
+        const int right = r.x + r.w, bottom = r.y + r.h;
+        const int col0 = r.x / t, row0 = r.y / t;
+        const int col1 = (right - 1) / t + 1, row1 = (bottom - 1) / t + 1;
+        Touch(col0, row0);
+        Touch(col1 - 1, row1 - 1);
+        clean_ = false;
+        for (int row = row0; row < row1; ++row) {
+            const int y0 = std::max(r.y, row * t), y1 = std::min(bottom, row * t + t);
+            Cell* cell = cells_ + static_cast<size_t>(row) * columns_ + col0;
+            for (int col = col0; col < col1; ++col, ++cell) {
+                const int x0 = std::max(r.x, col * t), x1 = std::min(right, col * t + t);
+                cell->dirty = true;
+                cell->area.Union(TRect(x0, y0, x1 - x0, y1 - y0));
+            }
+        }
+    };
     for (int row = other.touchRow0_; row < other.touchRow1_; ++row)
         for (int col = other.touchCol0_; col < other.touchCol1_; ++col) {
             const Cell* cell = other.GetCell(col, row);
-            if (cell->dirty && !cell->area.IsEmpty()) MarkRect(cell->area);
+            if (!cell->dirty || cell->area.IsEmpty()) continue;
+            if (sameImage)
+                markInside(cell->area);
+            else
+                MarkRect(cell->area);
         }
 }
 

@@ -138,8 +138,12 @@ void KeshelCanvasThread::Wake(bool wake) {
 }
 
 void KeshelCanvasThread::Run() {
+    // The event at next, taken under the lock that counted the one before it: a backlog costs
+    // one lock an event.
+    CanvasInputEvent event;
+    bool taken = false;
     while (!stopping.load(std::memory_order_acquire)) {
-        {
+        if (!taken) {
             std::unique_lock<std::mutex> lock(mutex);
             if (next >= queue.size()) {
                 // Asleep until an event or the stop: both wake it under this mutex's protocol,
@@ -151,8 +155,9 @@ void KeshelCanvasThread::Run() {
                 idle = false;
                 continue;
             }
+            event = queue[next];
         }
-        Step();
+        taken = StepWith(event);
     }
     // Stopped in the middle of a backlog: later events run on another thread, unheld.
     if (viewHeld && canvas) canvas->HoldStrokeView(false);
@@ -166,18 +171,23 @@ void KeshelCanvasThread::Step() {
         if (next >= queue.size()) return;
         event = queue[next];
     }
+    StepWith(event);
+}
+
+bool KeshelCanvasThread::StepWith(CanvasInputEvent& event) {
     DispatchEvent(event);
     bool moreMoves = false, last = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++next;
-        moreMoves = next < queue.size() && queue[next].kind == TPointerEvent::kMove;
         last = next >= queue.size();
+        if (!last) {
+            event = queue[next];
+            moreMoves = event.kind == TPointerEvent::kMove;
+        }
     }
     HoldViewWhileBehind(moreMoves);
-    // An event with more behind it is done: the lock is taken again only to empty the queue, so
-    // a stroke's backlog costs two uncontended locks an event against the GUI thread's queueing.
-    if (!last) return;
+    if (!last) return true;
     bool cleared = false;
     {
         // With nothing left, the queue is emptied under one lock.
@@ -192,6 +202,7 @@ void KeshelCanvasThread::Step() {
         drained.store(true, std::memory_order_release);
         emptied.notify_all();
     }
+    return false;
 }
 
 void KeshelCanvasThread::HoldViewWhileBehind(bool moreMoves) {

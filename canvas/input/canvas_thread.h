@@ -78,6 +78,9 @@ public:
 
 private:
     void Run();
+    // Dispatches event, the one at next, and counts it; true with event replaced by the next one
+    // when more are queued.
+    bool StepWith(CanvasInputEvent& event);
     int Build(int32_t kind, double x, double y, const TPenInput& pen, int32_t id, int32_t type);
     // Appends under the held lock; true when the loop must be woken.
     bool EnqueueLocked(const TPointerEvent& event);

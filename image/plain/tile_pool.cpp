@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/system/alloc_fault.h"
+#include "base/system/parallel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -31,6 +32,20 @@ constexpr int kProcessPools = kLargestShift - kSmallestShift + 1;
 
 bool IsPowerOfTwo(size_t v) {
     return v != 0 && (v & (v - 1)) == 0;
+}
+
+// The lock is held for a few list steps, so a thread that finds it taken spins about as long
+// before it sleeps: the end of a stroke copies and rebuilds tiles on every worker at once, all
+// taking and giving blocks here, and each sleep with its wake-up cost a hundred such waits.
+constexpr int kLockSpins = 64;
+
+std::mutex& Acquire(std::mutex& lock) {
+    for (int i = 0; i < kLockSpins; ++i) {
+        if (lock.try_lock()) return lock;
+        CpuRelax();
+    }
+    lock.lock();
+    return lock;
 }
 
 }  // namespace
@@ -138,7 +153,7 @@ CTilePool::TSlab* CTilePool::SlabOf(void* block) {
 void* CTilePool::Allocate(bool* zeroed) {
     if (zeroed) *zeroed = false;
     if (!AllocationAllowed()) return nullptr;
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<std::mutex> hold(Acquire(lock), std::adopt_lock);
     // Partly used slabs first, so empty ones stay empty and can go back to the system.
     TSlab* slab = partial ? partial : empty;
     if (!slab) {
@@ -169,7 +184,7 @@ void* CTilePool::Allocate(bool* zeroed) {
 
 void CTilePool::Release(void* block) {
     if (!block) return;
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<std::mutex> hold(Acquire(lock), std::adopt_lock);
     TSlab* slab = SlabOf(block);
     *static_cast<void**>(block) = slab->freeBlocks;
     slab->freeBlocks = block;

@@ -20,6 +20,9 @@ int32_t HoldDouble(double v) {
 }  // namespace
 
 void COutlineSegments::Clear() {
+    // The lists change only on the thread that fills them, this one, so empty lists are read
+    // without the lock: a freehand stroke clears none at every move.
+    if (points.empty() && segments.empty() && ellipses.empty()) return;
     std::lock_guard<std::mutex> hold(lock.mutex);
     points.clear();
     segments.clear();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -497,6 +498,39 @@ TEST(DirtyTileGridTest, MergeAndAssignment) {
     CDirtyTileGrid e(a);
     EXPECT_FALSE(e.IsClean());
     EXPECT_EQ(e.GetRects(), a.GetRects());
+}
+
+TEST(DirtyTileGridTest, MergeAcrossGeometries) {
+    // Marks of another grid land as the same rectangles marked here: on this grid's cells and
+    // clipped to its image, whatever the other's size or cell size (finer cells here follow the
+    // other's areas cell by cell).
+    struct TCase {
+        int w, h, tile, intoTile;
+    };
+    const TCase cases[] = {{300, 200, 128, 128}, {260, 150, 128, 128}, {600, 400, 128, 128},
+                           {300, 200, 64, 128},  {300, 200, 128, 32},  {300, 200, 32, 64},
+                           {600, 400, 128, 32}};
+    const TRect marks[] = {{250, 10, 100, 10}, {10, 140, 4, 4}, {120, 120, 20, 20}, {0, 0, 1, 1}};
+    for (const TCase& c : cases) {
+        CDirtyTileGrid from(c.w, c.h, c.tile);
+        for (const TRect& r : marks) from.MarkRect(r);
+        CDirtyTileGrid merged(300, 200, c.intoTile), marked(300, 200, c.intoTile);
+        merged.MarkRect(5, 5, 3, 3);
+        marked.MarkRect(5, 5, 3, 3);
+        merged.Merge(from);
+        for (const TRect& r : from.GetRects()) marked.MarkRect(r);
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + "/" +
+                                 std::to_string(c.tile) + " into /" + std::to_string(c.intoTile);
+        EXPECT_EQ(merged.GetRects(), marked.GetRects()) << name;
+        EXPECT_EQ(merged.GetResetRange(), marked.GetResetRange()) << name;
+        std::vector<TRect> mergedTiles, markedTiles;
+        merged.GetDirtyRects(mergedTiles);
+        marked.GetDirtyRects(markedTiles);
+        EXPECT_EQ(mergedTiles, markedTiles) << name;
+        merged.Reset();
+        EXPECT_TRUE(merged.IsClean()) << name;
+        EXPECT_TRUE(merged.GetRects().empty()) << name;
+    }
 }
 
 TEST(DirtyTileGridTest, Coverage) {
