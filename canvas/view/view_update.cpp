@@ -519,12 +519,16 @@ bool CMangaView::UseSmoothing(double r, double t, const TViewUpdateOptions& opti
 }
 
 void CMangaView::ComposeScreen(const TRect& r) {
-    const auto compose = [this](const TRect& part) {
+    // The overlay is clear outside what was drawn on it: the display alone shows there.
+    const TRect inked = OverlayInkWithin(r);
+    const auto compose = [this, &inked](const TRect& part) {
+        PasteRectAt(*screen, part.x, part.y, *display, part.x, part.y, part.w, part.h);
+        const TRect o = TRect::Intersect(part, inked);
+        if (o.IsEmpty()) return;
         // Each band has its own context: the blit writes the context's position and dirty area.
         TPaintContext32 ctx;
         ctx.op = kOpNormal;
-        PasteRectAt(*screen, part.x, part.y, *display, part.x, part.y, part.w, part.h);
-        BltImageRect(ctx, *screen, part.x, part.y, *overlay, part.x, part.y, part.w, part.h);
+        BltImageRect(ctx, *screen, o.x, o.y, *overlay, o.x, o.y, o.w, o.h);
     };
     const int n = ViewBandsFor(r);
     if (n > 1)
@@ -619,7 +623,8 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             if (!onDisplay && work->width == display->width && work->height == display->height)
                 PrefetchRect(*work, sr);
             PrefetchRect(*display, sr);
-            if (options.overlays) PrefetchRect(*overlay, sr);
+            // The overlay is read only where something was drawn on it.
+            if (options.overlays && !OverlayInkWithin(sr).IsEmpty()) PrefetchRect(*overlay, sr);
             PrefetchRect(*screen, sr);
         }
     }
