@@ -80,10 +80,10 @@ bool CMangaView::SetSize(int w, int h) {
         std::lock_guard<std::mutex> lock(screenMutex);
         screen->Resize(w, h);
         screenCopy->Resize(w, h);
+        overlayInk.assign(1, TRect(0, 0, w, h));
     }
     display->Resize(w, h);
     overlay->Resize(w, h);
-    overlayInk.assign(1, TRect(0, 0, w, h));
     for (CImage32* image : {static_cast<CImage32*>(screen.get()), display.get(), overlay.get()})
         AdviseLargePages(*image);
     ResizeRulers(*painter, w, h);
@@ -554,6 +554,8 @@ void CMangaView::OverlayReach(const TViewUpdateOptions& options, const CMangaLay
 
 void CMangaView::MarkOverlayDrawn(const TRect& r) {
     if (r.w <= 0 || r.h <= 0) return;
+    // The record changes under the screen lock, which the window's sprites compose under.
+    std::lock_guard<std::mutex> lock(screenMutex);
     for (const TRect& ink : overlayInk)
         if (Covers(ink, r)) return;
     overlayInk.erase(std::remove_if(overlayInk.begin(), overlayInk.end(),
@@ -584,9 +586,12 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
     // Only what earlier passes drew is cleared, and nothing is drawn where no source reaches:
     // a stroke's many small updates mostly touch no overlay pixel at all.
     FillInRowBands(*overlay, OverlayInkWithin(area), 0);
-    overlayInk.erase(std::remove_if(overlayInk.begin(), overlayInk.end(),
-                                    [&area](const TRect& ink) { return Covers(area, ink); }),
-                     overlayInk.end());
+    {
+        std::lock_guard<std::mutex> lock(screenMutex);
+        overlayInk.erase(std::remove_if(overlayInk.begin(), overlayInk.end(),
+                                        [&area](const TRect& ink) { return Covers(area, ink); }),
+                         overlayInk.end());
+    }
     CMangaLayer* layer = engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
     OverlayReach(options, layer, overlayReach);
     bool reached = false;

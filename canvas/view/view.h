@@ -328,6 +328,7 @@ private:
     TRect workBehind;
     // Where the overlay image may hold drawn pixels, in a few rectangles that may overlap; it is
     // clear everywhere else, so nothing there is cleared again or blended onto the screen.
+    // Changed under the screen mutex by the thread that draws the overlays.
     std::vector<TRect> overlayInk;
     std::vector<TRect> overlayReach;  // scratch
 };
