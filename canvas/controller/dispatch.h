@@ -6,6 +6,7 @@
 // carries out after the step returns (RunToolAnswer).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -118,7 +119,9 @@ public:
     bool RotateMode() const { return rotateFlag; }
 
     // --- Gesture state ----------------------------------------------------------------------
-    bool penDown = false;  // a press is registered and not yet released
+    // A press is registered and not yet released. Atomic: the window asks whether the tool is
+    // busy while the canvas thread registers presses and releases.
+    std::atomic<bool> penDown{false};
     // Set by the canvas while more than one contact is down (needs: read it where a second
     // contact matters to a tool).
     bool multiContact = false;
