@@ -206,6 +206,8 @@ public:
     void DrawDivisionGrid(CImage32& work, const TRect& area, bool highlight);
     // Into the overlay image within area (screen pixels), by the overlay pass.
     void DrawCurveRuler(CImage32& overlay, const TRect& area);
+    // Whether DrawCurveRuler draws anything now.
+    bool CurveRulerShown() const;
     void DrawSymmetryRuler(CImage32& overlay, const TRect& area, const TSymmetry& symmetry);
     void DrawSymmetrySegment(CImage32& overlay, const TPoint2& a, const TPoint2& b, int opacity);
     void DrawSymmetryCross(CImage32& overlay, const TPoint2& p);

@@ -481,11 +481,14 @@ void CMangaViewPainter::DrawCircleRuler(CImage32& work, const TRect& area) {
 
 // --- Curve ruler in the overlay ------------------------------------------------------------------
 
+bool CMangaViewPainter::CurveRulerShown() const {
+    return SnapRulerShown() && owner->GetEngine()->snapState->kind == kSnapCurve;
+}
+
 void CMangaViewPainter::DrawCurveRuler(CImage32& overlay, const TRect& area) {
-    if (!SnapRulerShown()) return;
+    if (!CurveRulerShown()) return;
     const CMangaEngine* e = owner->GetEngine();
     const CMangaSnapState& snap = *e->snapState;
-    if (snap.kind != kSnapCurve) return;
     const CMangaSettings& st = owner->Settings();
     const TRect saved = drawArea;
     drawArea = area;

@@ -80,6 +80,7 @@ bool CMangaView::SetSize(int w, int h) {
         std::lock_guard<std::mutex> lock(screenMutex);
         screen->Resize(w, h);
         screenCopy->Resize(w, h);
+        overlayInk.assign(1, TRect(0, 0, w, h));
     }
     display->Resize(w, h);
     overlay->Resize(w, h);
@@ -445,6 +446,7 @@ void CMangaView::DrawOverlayFullWith(const TViewUpdateOptions& options) {
 void CMangaView::DrawTransformBox() {
     const CTransform& t = *transform;
     if (!t.inProgress) return;
+    MarkPainterAreaDrawn();
     CImage32& target = *overlay;
     if (t.mode == CTransform::kModeFree) {
         if (t.applied) return;
@@ -487,6 +489,7 @@ void CMangaView::DrawTransformBox() {
 }
 
 void CMangaView::DrawLayerTileRects(const CMangaLayer& layer, bool backup) {
+    MarkPainterAreaDrawn();
     std::vector<TRect> rects;
     if (layer.Is64bpp())
         (backup ? layer.GetBackup64() : layer.GetImage64()).GetTileRects(rects);
@@ -504,15 +507,103 @@ void CMangaView::DrawLayerTileRects(const CMangaLayer& layer, bool backup) {
     }
 }
 
+namespace {
+
+// So many rectangles of drawn overlay are kept apart; more become their bounds.
+constexpr size_t kOverlayInkRects = 8;
+
+bool Covers(const TRect& outer, const TRect& inner) {
+    return TRect::Intersect(outer, inner) == inner;
+}
+
+}  // namespace
+
+void CMangaView::OverlayReach(const TViewUpdateOptions& options, const CMangaLayer* layer,
+                              std::vector<TRect>& out) const {
+    out.clear();
+    const TRect all(0, 0, overlay->width, overlay->height);
+    // Every source of DrawOverlays that can draw away from a fixed place of the view.
+    const CMangaToolState* tool = engine ? engine->toolState : nullptr;
+    bool anywhere = !highlightRect.IsEmpty() || (tool && tool->IsOperation());
+    if (!options.interactive && !anywhere) {
+        anywhere = transform->inProgress || DebugOverlaysShown();
+        if (engine && !anywhere)
+            anywhere = engine->comicGuide.visible ||
+                       OverlaySymmetry(layer).mode != TSymmetry::kNone ||
+                       (options.curveRuler && painter->CurveRulerShown()) ||
+                       (Settings().guidesShown && !engine->guides.empty());
+    }
+    if (anywhere) {
+        out.push_back(all);
+        return;
+    }
+    for (const CMangaViewButton& b : painter->Buttons()) {
+        const TRect r =
+            TRect::Intersect(TRect(b.rect.x, b.rect.y, b.image.width, b.image.height), all);
+        if (b.visible && !r.IsEmpty()) out.push_back(r);
+    }
+    if (Settings().rulerShown) {
+        for (const CImage32* strip :
+             {static_cast<const CImage32*>(&painter->HorizontalRulerWithCursor()),
+              static_cast<const CImage32*>(&painter->VerticalRulerWithCursor())}) {
+            const TRect r = TRect::Intersect(TRect(0, 0, strip->width, strip->height), all);
+            if (!r.IsEmpty()) out.push_back(r);
+        }
+    }
+}
+
+void CMangaView::MarkOverlayDrawn(const TRect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    // The record changes under the screen lock, which the window's sprites compose under.
+    std::lock_guard<std::mutex> lock(screenMutex);
+    for (const TRect& ink : overlayInk)
+        if (Covers(ink, r)) return;
+    overlayInk.erase(std::remove_if(overlayInk.begin(), overlayInk.end(),
+                                    [&r](const TRect& ink) { return Covers(r, ink); }),
+                     overlayInk.end());
+    overlayInk.push_back(r);
+    if (overlayInk.size() <= kOverlayInkRects) return;
+    TRect bounds;
+    for (const TRect& ink : overlayInk) bounds.Union(ink);
+    overlayInk.assign(1, bounds);
+}
+
+void CMangaView::MarkPainterAreaDrawn() {
+    const TRect& area = painter->GetDrawArea();
+    MarkOverlayDrawn(area.IsEmpty() ? TRect(0, 0, overlay->width, overlay->height) : area);
+}
+
+TRect CMangaView::OverlayInkWithin(const TRect& r) const {
+    TRect bounds;
+    for (const TRect& ink : overlayInk) bounds.Union(TRect::Intersect(ink, r));
+    return bounds;
+}
+
 void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& options) {
     if (!options.overlays) return;
-    FillInRowBands(*overlay, rect, 0);
     const TRect area = TRect::Intersect(rect, TRect(0, 0, overlay->width, overlay->height));
     if (area.w <= 0 || area.h <= 0) return;
-    // Nothing is drawn outside the cleared rectangle: painting over the old picture there would
-    // darken it at every partial update.
-    painter->SetDrawArea(area);
+    // Only what earlier passes drew is cleared, and nothing is drawn where no source reaches:
+    // a stroke's many small updates mostly touch no overlay pixel at all.
+    FillInRowBands(*overlay, OverlayInkWithin(area), 0);
+    {
+        std::lock_guard<std::mutex> lock(screenMutex);
+        overlayInk.erase(std::remove_if(overlayInk.begin(), overlayInk.end(),
+                                        [&area](const TRect& ink) { return Covers(area, ink); }),
+                         overlayInk.end());
+    }
     CMangaLayer* layer = engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
+    OverlayReach(options, layer, overlayReach);
+    bool reached = false;
+    for (const TRect& r : overlayReach) {
+        const TRect part = TRect::Intersect(r, area);
+        reached = reached || !part.IsEmpty();
+        MarkOverlayDrawn(part);
+    }
+    if (!reached) return;
+    // Nothing is drawn outside the rectangle, clear now: painting over the old picture there
+    // would darken it at every partial update.
+    painter->SetDrawArea(area);
     if (!options.interactive) {
         DrawTransformBox();
         if (painter->vectorHandles && engine && engine->toolState &&

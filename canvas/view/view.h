@@ -85,7 +85,12 @@ public:
     int GetHeight() const { return height; }
     CImageViewWin32* GetScreenImage() { return screen.get(); }
     CImageViewWin32* GetScreenCopy() { return screenCopy.get(); }
-    CImage32* GetOverlayImage() { return overlay.get(); }
+    // Whoever draws on the overlay image directly may draw anywhere: all of it is presented
+    // with its overlays from then on.
+    CImage32* GetOverlayImage() {
+        MarkOverlayDrawn(TRect(0, 0, overlay->width, overlay->height));
+        return overlay.get();
+    }
     CImage32* GetDisplayImage() { return display.get(); }
     // Up to date: tiles composed straight into the display are copied back first.
     CImage32* GetWorkImage() {
@@ -197,6 +202,9 @@ public:
     void DrawOverlayFullWith(const TViewUpdateOptions& options);
     // Clears the rectangle of the overlay image and draws the view-space overlays there.
     void DrawOverlays(const TRect& rect, const TViewUpdateOptions& options);
+    // The bounds of the part of a view rectangle where the overlay image may hold drawn pixels;
+    // null where it is known to be clear, so that nothing there is cleared or blended.
+    TRect OverlayInkWithin(const TRect& r) const;
     // The box, edge handles or mesh of a transform in progress.
     void DrawTransformBox();
     // The symmetry the overlays show strokes with: the tools' own, with the move and operation
@@ -282,6 +290,16 @@ private:
     // Brings the work image up to the display where it lags, before anything reads it or the
     // display changes otherwise.
     void CatchUpWork();
+    // The view pixels the overlays can draw on now: the ruler strips and the visible canvas
+    // buttons, or the whole view when a source that may draw anywhere is on.
+    void OverlayReach(const TViewUpdateOptions& options, const CMangaLayer* layer,
+                      std::vector<TRect>& out) const;
+    // The overlay image may hold drawn pixels within the rectangle from now on; within the
+    // painter's draw area, or anywhere without one.
+    void MarkOverlayDrawn(const TRect& r);
+    void MarkPainterAreaDrawn();
+    // Whether a debug display of the Help menu is on.
+    bool DebugOverlaysShown() const;
 
     std::unique_ptr<CMangaViewParam> param;
     std::unique_ptr<CTransform> transform;
@@ -308,6 +326,11 @@ private:
     TRect pointerRect;
     // Where the display holds tiles composed straight into it that the work image lacks.
     TRect workBehind;
+    // Where the overlay image may hold drawn pixels, in a few rectangles that may overlap; it is
+    // clear everywhere else, so nothing there is cleared again or blended onto the screen.
+    // Changed under the screen mutex by the thread that draws the overlays.
+    std::vector<TRect> overlayInk;
+    std::vector<TRect> overlayReach;  // scratch
 };
 
 // The selection display's context: operation 61 in the highlight tint, or operation 4 in the

@@ -60,6 +60,7 @@ void DrawEditCountCells(TEditCountPass& pass, const Tiled& image) {
 }  // namespace
 
 void CMangaView::DrawLayerTileEditCounts(const TRect& area, const CMangaLayer& layer) {
+    MarkPainterAreaDrawn();
     TEditCountPass pass{this,           painter.get(),      overlay.get(),
                         area,           layer.GetOffsetX(), layer.GetOffsetY(),
                         CTextRenderer()};
@@ -75,6 +76,12 @@ void CMangaView::DrawLayerTileEditCounts(const TRect& area, const CMangaLayer& l
         DrawEditCountCells(pass, layer.GetImage8());
     else if (layer.Is1bpp())
         DrawEditCountCells(pass, layer.GetImage1());
+}
+
+bool CMangaView::DebugOverlaysShown() const {
+    const CMangaSettings& s = Settings();
+    return s.debugShowFragment || s.debugShowStroke || s.debugLayerBound || s.debugLayerTile ||
+           s.debugLayerTileEditCount || s.debugCopyTile;
 }
 
 void CMangaView::DrawDebugOverlays(const TRect& area, const CMangaLayer* layer) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/numeric/pixel_value.h"
 #include "base/system/profiler.h"
@@ -28,6 +29,7 @@
 #include "engine/render/tile_cache.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image_ops.h"
+#include "image/plain/pixel_access.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite_pairs.h"
 #include "image/tiles/image_blit.h"
@@ -801,30 +803,19 @@ void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int 
         const int half = cell / 2;
         const int cx0 = ((ox % cell) + cell) % cell;
         const int cy0 = ((oy % cell) + cell) % cell;
+        // The board's two kinds of row, one colour a pixel, so that each row blends in one run
+        // of many pixels rather than half-cell runs too short to go several pixels at a time.
+        const int w = target->width;
+        thread_local std::vector<uint32_t> board;
+        board.resize(size_t(w) * 2);
+        for (int c = 0; c < w; ++c) {
+            const bool colFirst = ((c - cx0) & (cell - 1)) < half;
+            board[size_t(c)] = colFirst ? c1 : c2;
+            board[size_t(w + c)] = colFirst ? c2 : c1;
+        }
         for (int r = 0; r < target->height; ++r) {
-            uint32_t* row = target->RowPtr(r);
             const bool rowFirst = ((r - cy0) & (cell - 1)) < half;
-            // The row goes in runs of one board colour, half a cell long but for the first.
-            int c = 0;
-            while (c < target->width) {
-                const int phase = (c - cx0) & (cell - 1);
-                const bool colFirst = phase < half;
-                const int end = std::min(target->width, c + (colFirst ? half : cell) - phase);
-                const uint32_t k = rowFirst != colFirst ? c2 : c1;
-                // Without branches, so that the run is blended several pixels at a time: an
-                // opaque pixel comes out as it was (the rounding divides a multiple of 255
-                // exactly) and a clear one takes the board's colour whole.
-                for (; c < end; ++c) {
-                    const uint32_t p = row[c];
-                    const uint32_t a = p >> 24;
-                    uint32_t out = 0xFF000000u;
-                    for (int sh = 0; sh < 24; sh += 8) {
-                        const uint32_t v = ((p >> sh) & 255) * a + ((k >> sh) & 255) * (255 - a);
-                        out |= (((v + 1 + ((v + 1) >> 8)) >> 8) & 255) << sh;
-                    }
-                    row[c] = a == 0 ? k : out;
-                }
-            }
+            FlattenRowOver(target->RowPtr(r), board.data() + (rowFirst ? 0 : w), w);
         }
     }
 

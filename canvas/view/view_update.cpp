@@ -96,16 +96,21 @@ void ParallelForTileGroups(std::vector<TViewTileJob>& jobs, int requested) {
 // images are far larger than the caches, so a small update misses on every row of each; asked
 // for together, the misses overlap with the tile rendering instead of stalling the copies one
 // row after another.
-void PrefetchRect(const CImage32& image, const TRect& rect) {
+template <int kForWrite>
+void PrefetchRows(const CImage32& image, const TRect& rect) {
     const TRect r = TRect::Intersect(rect, TRect(0, 0, image.width, image.height));
     if (r.w <= 0 || r.h <= 0 || !image.HasPixels()) return;
     constexpr int kLineWords = 16;
     for (int y = r.y; y < r.y + r.h; ++y) {
         const uint32_t* row = image.RowPtr(y);
         for (int x = r.x & ~(kLineWords - 1); x < r.x + r.w; x += kLineWords)
-            __builtin_prefetch(row + x, 1);
-        __builtin_prefetch(row + r.x + r.w - 1, 1);
+            __builtin_prefetch(row + x, kForWrite);
+        __builtin_prefetch(row + r.x + r.w - 1, kForWrite);
     }
+}
+
+void PrefetchRect(const CImage32& image, const TRect& rect) {
+    PrefetchRows<1>(image, rect);
 }
 
 // One view tile's copy into the work image: all of it, or (at scale 1 and above) the part the
@@ -155,6 +160,18 @@ bool PiecesCoverWork(CMangaViewTileCache& cache, const TRect& area, double m, do
         if (t.w > 0 && t.h > 0) covered += int64_t(t.w) * t.h;
     }
     return covered == int64_t(all.w) * all.h;
+}
+
+// Asks for the rows of the cached tiles that the update of area will copy. A frame draws all its
+// tiles before its updates compose them one by one, and by then a tile drawn early has left the
+// processor's cache: fetched together with the rows the copies write, the misses overlap.
+void PrefetchPieceSources(CMangaViewTileCache& cache, const TRect& area, double m, double mag) {
+    const std::vector<TRect>& cells = cache.visibleTiles;
+    const std::vector<TRect>& places = cache.workRects;
+    for (size_t i = 0; i < cells.size() && i < places.size(); ++i) {
+        const CImage32* tile = cache.Find(cells[i].x, cells[i].y, m);
+        if (tile) PrefetchRows<0>(*tile, PieceOf(*tile, cells[i], places[i], area, m, mag).source);
+    }
 }
 
 // What every copy of one composition shares; without a painter no grid is drawn.
@@ -519,12 +536,16 @@ bool CMangaView::UseSmoothing(double r, double t, const TViewUpdateOptions& opti
 }
 
 void CMangaView::ComposeScreen(const TRect& r) {
-    const auto compose = [this](const TRect& part) {
+    // The overlay is clear outside what was drawn on it: the display alone shows there.
+    const TRect inked = OverlayInkWithin(r);
+    const auto compose = [this, &inked](const TRect& part) {
+        PasteRectAt(*screen, part.x, part.y, *display, part.x, part.y, part.w, part.h);
+        const TRect o = TRect::Intersect(part, inked);
+        if (o.IsEmpty()) return;
         // Each band has its own context: the blit writes the context's position and dirty area.
         TPaintContext32 ctx;
         ctx.op = kOpNormal;
-        PasteRectAt(*screen, part.x, part.y, *display, part.x, part.y, part.w, part.h);
-        BltImageRect(ctx, *screen, part.x, part.y, *overlay, part.x, part.y, part.w, part.h);
+        BltImageRect(ctx, *screen, o.x, o.y, *overlay, o.x, o.y, o.w, o.h);
     };
     const int n = ViewBandsFor(r);
     if (n > 1)
@@ -619,8 +640,11 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             if (!onDisplay && work->width == display->width && work->height == display->height)
                 PrefetchRect(*work, sr);
             PrefetchRect(*display, sr);
-            if (options.overlays) PrefetchRect(*overlay, sr);
+            // The overlay is read only where something was drawn on it.
+            if (options.overlays && !OverlayInkWithin(sr).IsEmpty()) PrefetchRect(*overlay, sr);
             PrefetchRect(*screen, sr);
+            if (!options.renderTiles)
+                PrefetchPieceSources(*tileCache, TRect(x, y, w, h), mip.scale, mag);
         }
     }
     if (options.renderTiles) {

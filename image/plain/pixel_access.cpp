@@ -703,4 +703,56 @@ void FlattenOnColor(CImage32& img, uint32_t colour) {
     FlattenOnColorRect(img, 0, 0, img.width, img.height, colour);
 }
 
+namespace {
+
+uint32_t FlattenPixelOver(uint32_t p, uint32_t k) {
+    const uint32_t a = p >> 24;
+    if (a == 0) return k;
+    uint32_t out = 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const uint32_t v = ((p >> sh) & 255) * a + ((k >> sh) & 255) * (255 - a);
+        out |= (((v + 1 + ((v + 1) >> 8)) >> 8) & 255) << sh;
+    }
+    return out;
+}
+
+// Two pixels' channels in 16-bit lanes, blended over two background pixels' by the alpha lanes.
+__m128i FlattenLanes(__m128i p, __m128i k) {
+    __m128i a = _mm_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(p, a),
+                                    _mm_mullo_epi16(k, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+    const __m128i t = _mm_add_epi16(v, _mm_set1_epi16(1));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+}  // namespace
+
+void FlattenRowOver(uint32_t* row, const uint32_t* background, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i full = _mm_set1_epi32(255);
+    int c = 0;
+    // Every product and sum fits 16 bits: c * a + b * (255 - a) is at most 255 * 255.
+    // Most of a painting is clear or opaque in runs: four such pixels skip the arithmetic.
+    for (; c + 4 <= n; c += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(background + c));
+        const __m128i alpha = _mm_srli_epi32(p, 24);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+        const int clearLanes = _mm_movemask_epi8(clear);
+        if (clearLanes == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c), k);
+            continue;
+        }
+        if (clearLanes == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) == 0xFFFF) continue;
+        const __m128i lo = FlattenLanes(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(k, zero));
+        const __m128i hi = FlattenLanes(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(k, zero));
+        const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c),
+                         _mm_or_si128(_mm_and_si128(clear, k), _mm_andnot_si128(clear, out)));
+    }
+    for (; c < n; ++c) row[c] = FlattenPixelOver(row[c], background[c]);
+}
+
 }  // namespace neet

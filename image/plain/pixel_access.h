@@ -157,5 +157,9 @@ void FlattenOnCheckerOffset(CImage32& img, uint32_t colour0, uint32_t colour1, i
                             int oy);
 void FlattenOnColorRect(CImage32& img, int x, int y, int w, int h, uint32_t colour);
 void FlattenOnColor(CImage32& img, uint32_t colour);
+// A row of n pixels made opaque over a row of n background colours, the view's rounding: a clear
+// pixel takes its colour whole (its alpha too), an opaque one comes out as it was, and the rest
+// are c * a + b * (255 - a) per channel, divided by 255 as (v + 1 + ((v + 1) >> 8)) >> 8.
+void FlattenRowOver(uint32_t* row, const uint32_t* background, int n);
 
 }  // namespace neet

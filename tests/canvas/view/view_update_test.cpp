@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -396,6 +397,117 @@ TEST_F(UpdateTest, TheGridDrawnTileByTileIsTheGridDrawnInOneCall) {
         }
     }
     grid = saved;
+}
+
+int CountDifferentIn(const CImage32& a, const CImage32& b, const TRect& area) {
+    const TRect r = TRect::Intersect(area, TRect(0, 0, a.width, a.height));
+    int n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) n += a.RowPtr(y)[x] != b.RowPtr(y)[x];
+    return n;
+}
+
+// Each source of the overlays, switched on, shows over a small update as a full redraw shows
+// it; switched off, the small update clears it there: the overlay is cleared and blended only
+// where something was drawn, and that must not lose a source.
+TEST_F(UpdateTest, EachOverlaySourceShowsAndLeavesWithASmallUpdateAsWithAFullRedraw) {
+    // A change crossing the layer tiles' edges at 384 and 256 (the tile outlines' lines).
+    const TRect inside(370, 236, 40, 40);
+    TRect corner;
+    {
+        std::unique_ptr<CMangaView> probe = MakeView(512, 384, 1.0, 0, false);
+        double dx = 0, dy = 0;
+        probe->ScreenToDocument(2, 2, dx, dy);
+        corner = TRect(int(dx), int(dy), 40, 40);
+    }
+    CMangaGuide guide;
+    guide.direction = 0;
+    guide.position = 390;
+    const struct {
+        const char* name;
+        TRect change;
+        std::function<void(CMangaView&, bool)> set;
+    } cases[] = {
+        {"rulers", corner, [&](CMangaView&, bool on) { doc.settings->rulerShown = on; }},
+        {"guide", inside,
+         [&](CMangaView&, bool on) {
+             doc.guides.clear();
+             if (on) doc.guides.push_back(guide);
+         }},
+        {"highlight", inside,
+         [&](CMangaView& v, bool on) { v.highlightRect = on ? TRect(375, 240, 20, 20) : TRect(); }},
+        {"button", inside,
+         [&](CMangaView& v, bool on) {
+             v.GetPainter()->Buttons().clear();
+             if (!on) return;
+             double sx = 0, sy = 0;
+             v.DocumentToScreen(380, 245, sx, sy);
+             v.GetPainter()->Buttons().emplace_back();
+             CMangaViewButton& b = v.GetPainter()->Buttons().back();
+             ASSERT_TRUE(b.image.Resize(10, 10));
+             Fill(b.image, 0xFFFF0000u);
+             b.rect = TRect(int(sx), int(sy), 10, 10);
+             b.visible = true;
+         }},
+        {"tile outlines", inside, [&](CMangaView&, bool on) { doc.settings->debugLayerTile = on; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRect& d = c.change;
+        std::unique_ptr<CMangaView> v = MakeView(512, 384, 1.0, 0, false);
+        c.set(*v, true);
+        v->UpdateAll();
+        Paint(d.x, d.y, d.w, d.h, 0xFF00FF00u);
+        v->InvalidateDocumentRect(d);
+        v->RenderRectDefault(d);
+        std::unique_ptr<CMangaView> full = MakeView(512, 384, 1.0, 0, false);
+        c.set(*full, true);
+        full->UpdateAll();
+        EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *full->GetScreenImage()), 0);
+        c.set(*full, false);
+        std::unique_ptr<CMangaView> plain = MakeView(512, 384, 1.0, 0, false);
+        c.set(*plain, false);
+        plain->UpdateAll();
+        const TRect shown = v->DocumentRectToScreenRect(d.x, d.y, d.w, d.h);
+        // The source draws where the change shows.
+        EXPECT_GT(CountDifferentIn(*full->GetScreenImage(), *plain->GetScreenImage(), shown), 0);
+
+        c.set(*v, false);
+        Paint(d.x, d.y, d.w, d.h, 0xFF3366FFu);
+        v->InvalidateDocumentRect(d);
+        v->RenderRectDefault(d);
+        plain->InvalidateCache();
+        plain->UpdateAll();
+        EXPECT_EQ(CountDifferentIn(*v->GetScreenImage(), *plain->GetScreenImage(), shown), 0);
+        Paint(d.x, d.y, d.w, d.h, 0xFF123456u);
+    }
+    doc.settings->rulerShown = false;
+}
+
+// What of the view the overlay may have drawn on is kept in up to eight rectangles apart; a
+// ninth joins them all into their bounds. Whoever takes the overlay image may draw anywhere.
+TEST_F(UpdateTest, TheOverlayKeepsEightDrawnRectanglesApart) {
+    for (int count : {8, 9}) {
+        SCOPED_TRACE(count);
+        std::unique_ptr<CMangaView> v = MakeView(512, 384, 1.0, 0, false);
+        v->UpdateAll();
+        EXPECT_TRUE(v->OverlayInkWithin(TRect(0, 0, 512, 384)).IsEmpty());
+        for (int i = 0; i < count; ++i) {
+            v->GetPainter()->Buttons().emplace_back();
+            CMangaViewButton& b = v->GetPainter()->Buttons().back();
+            ASSERT_TRUE(b.image.Resize(8, 8));
+            Fill(b.image, 0xFF0000FFu);
+            b.rect = TRect(10 + 40 * i, 100, 8, 8);
+            b.visible = true;
+        }
+        v->UpdateAll();
+        EXPECT_EQ(v->OverlayInkWithin(TRect(10, 100, 8, 8)), TRect(10, 100, 8, 8));
+        // Between the first two buttons.
+        const TRect between(25, 100, 10, 8);
+        EXPECT_EQ(v->OverlayInkWithin(between).IsEmpty(), count == 8);
+        v->GetOverlayImage();
+        EXPECT_EQ(v->OverlayInkWithin(between), between);
+    }
 }
 
 // A clock on which rendering a tile takes 12 ms and everything else no time: it moves whenever

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "image/plain/image_ops.h"
 
 namespace neet {
@@ -189,6 +191,68 @@ TEST(PixelAccess, Checkerboards) {
     FlattenOnColor(one, 0xFF123456u);
     EXPECT_EQ(GetPixel(one, 0, 0), 0xFF123456u);
     EXPECT_EQ(GetPixel(one, 1, 0), 0xFF123456u);
+}
+
+// The rule for one pixel over its background colour, channel by channel.
+uint32_t FlattenedOver(uint32_t p, uint32_t k) {
+    const uint32_t a = p >> 24;
+    if (a == 0) return k;
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t v = ((p >> shift) & 255) * a + ((k >> shift) & 255) * (255 - a) + 1;
+        out |= ((v + (v >> 8)) >> 8) << shift;
+    }
+    return out;
+}
+
+// Four pixels go together, clear and opaque fours without the arithmetic: every length (the
+// pixels after the last four), every alpha over every background, and fours of each kind give
+// what each pixel gives alone.
+TEST(PixelAccess, ARowFlattensOverItsBackgroundAsEachPixelDoesAlone) {
+    uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 130, 1024}) {
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> row(static_cast<size_t>(n)), background(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const uint32_t colour = next() & 0x00FFFFFFu;
+            // Fours wholly clear, wholly opaque, of every alpha in turn, and of random ones.
+            const int kind = (i / 4) % 4;
+            const uint32_t alpha = kind == 0   ? 0u
+                                   : kind == 1 ? 255u
+                                   : kind == 2 ? uint32_t(i) & 255
+                                               : next() >> 24;
+            row[size_t(i)] = alpha << 24 | colour;
+            background[size_t(i)] = next();
+        }
+        std::vector<uint32_t> expected(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            expected[size_t(i)] = FlattenedOver(row[size_t(i)], background[size_t(i)]);
+        FlattenRowOver(row.data(), background.data(), n);
+        EXPECT_EQ(row, expected);
+    }
+    // Every alpha over the extremes of a channel.
+    std::vector<uint32_t> row, background, expected;
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c : {0x000000u, 0xFFFFFFu, 0x01FE80u})
+            for (uint32_t k : {0xFF000000u, 0x00FFFFFFu, 0x7F80FE01u}) {
+                row.push_back(a << 24 | c);
+                background.push_back(k);
+                expected.push_back(FlattenedOver(a << 24 | c, k));
+            }
+    FlattenRowOver(row.data(), background.data(), int(row.size()));
+    EXPECT_EQ(row, expected);
+    // A clear pixel takes its background whole, alpha too; an opaque one stays as it was.
+    uint32_t two[4] = {0x00123456u, 0xFF123456u, 0x00000000u, 0xFFABCDEFu};
+    const uint32_t under[4] = {0x40FFFFFFu, 0x40FFFFFFu, 0x00000000u, 0xFF000000u};
+    FlattenRowOver(two, under, 4);
+    EXPECT_EQ(two[0], 0x40FFFFFFu);
+    EXPECT_EQ(two[1], 0xFF123456u);
+    EXPECT_EQ(two[2], 0u);
+    EXPECT_EQ(two[3], 0xFFABCDEFu);
 }
 
 }  // namespace pixel_access_test
