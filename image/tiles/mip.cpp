@@ -18,6 +18,7 @@
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "image/plain/image.h"
+#include "image/tiles/cell_range_internal.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -708,14 +709,10 @@ struct TBaseCopy {
 
 // The cells meeting rect, clipped to a grid of columns x rows.
 TTileRange CellsMeeting(const TRect& rect, int columns, int rows) {
+    int c0, c1, r0, r1;
+    CellRange<kTile>(rect, 0, columns, rows, c0, c1, r0, r1);
     TTileRange r;
-    if (rect.w <= 0 || rect.h <= 0) return r;
-    auto floorDiv = [](int64_t a) { return a >= 0 ? a / kTile : -((-a + kTile - 1) / kTile); };
-    auto clampTo = [](int64_t v, int hi) { return std::min<int64_t>(std::max<int64_t>(v, 0), hi); };
-    r.c0 = clampTo(floorDiv(rect.x), columns);
-    r.r0 = clampTo(floorDiv(rect.y), rows);
-    r.c1 = clampTo(-floorDiv(-(int64_t(rect.x) + rect.w)), columns);
-    r.r1 = clampTo(-floorDiv(-(int64_t(rect.y) + rect.h)), rows);
+    r.c0 = c0, r.c1 = c1, r.r0 = r0, r.r1 = r1;
     return r;
 }
 
