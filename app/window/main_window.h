@@ -200,7 +200,9 @@ public:
     MainWindowPrefs& prefs() { return preferences; }
     // The tablet interface chosen, -1 until the user chose one.
     int tabletApiChoice() const { return tabletApi; }
-    void setTabletApiChoice(int value) { tabletApi = value; }
+    // Goes to the settings file at once: a crash before the exit would otherwise bring the
+    // first-start question back.
+    void setTabletApiChoice(int value);
     void updateWindowMenu();
     // --- View and Window menus (main_window_view.cpp) ---
     void updateViewMenu();
@@ -876,7 +878,9 @@ public:
         kNone,
         kReported,    // the reader showed its own message
         kCancelled,   // the user chose not to open it
-        kUnreadable,  // no codec reads the bytes, or they are damaged
+        kUnreadable,  // no codec reads this kind of file
+        kEmpty,       // the file holds no bytes
+        kDamaged,     // a codec knows the kind, but the bytes are damaged or cut short
         kTooLarge,    // the document would not fit the canvas or memory
     };
     // The one road from a file to a new document window titled `title`, for every way of

@@ -274,6 +274,13 @@ void MainWindow::writeSettings() {
     s.setValue("brushList/brushSearch", preferences.brushSearch);
 }
 
+void MainWindow::setTabletApiChoice(int value) {
+    tabletApi = value;
+    if (!configSettings || !configWritable) return;
+    configSettings->setValue("env/tabletAPI3", tabletApi);
+    configSettings->sync();
+}
+
 void MainWindow::writeSettingGroups() {
     QSettings& s = *configSettings;
     const MainWindowPrefs& p = preferences;

@@ -656,6 +656,23 @@ TEST_F(StartupProcess, ThePenQuestionShowsUntilAnInterfaceIsChosen) {
     EXPECT_EQ(third.Value("tabletApi"), "2");
 }
 
+// The answer is kept the moment it is given: a start that crashes afterwards does not bring the
+// question back.
+TEST_F(StartupProcess, ThePenAnswerSurvivesACrashRightAfterIt) {
+    const TChildResult crashed = runChild(folders, "pen-tablet-pc-crash");
+    ASSERT_TRUE(crashed.finished);
+    EXPECT_EQ(crashed.Value("penQuestion"), "-1");
+    EXPECT_EQ(crashed.Value("tabletApi"), "2");
+    EXPECT_EQ(
+        QSettings(DataFile("Config.ini"), QSettings::IniFormat).value("env/tabletAPI3", 99).toInt(),
+        2);
+
+    const TChildResult next = runChild(folders, "pen-none");
+    ASSERT_TRUE(next.finished);
+    EXPECT_EQ(next.Value("penQuestion"), "");
+    EXPECT_EQ(next.Value("tabletApi"), "2");
+}
+
 TEST_F(StartupProcess, NoCommandLineOpensNothing) {
     const TChildResult run = runChild(folders, "command-line");
     ASSERT_TRUE(run.finished);
