@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "base/io/atomic_file.h"
 #include "base/io/byte_buffer.h"
@@ -16,9 +17,14 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/material/layer_overlay.h"
 #include "engine/render/drawer.h"
+#include "engine/text/text_data.h"
 #include "formats/psd/psd_layout.h"
 #include "formats/psd/psd_pack.h"
+#include "image/spans/paint.h"
+#include "image/spans/paint_init.h"
+#include "image/tiles/composite.h"
 #include "image/tiles/tile_alpha.h"
 #include "image/tiles/tile_image.h"
 
@@ -155,6 +161,76 @@ void FetchRow(const TRecord& record, int x, int y, int w, const TRowScratch& scr
     }
 }
 
+// The part of r holding pixels that show: the text renderer leaves its colour in the clear
+// pixels around the glyphs, which would widen the layer's box for nothing.
+TRect ShownBounds(const CImageTile<CImage32, 128>& image, const TRect& r) {
+    if (r.w <= 0 || r.h <= 0) return TRect();
+    std::vector<uint32_t> span;
+    try {
+        span.resize(size_t((r.x + r.w) / 128 + 2) * 128);
+    } catch (const std::bad_alloc&) {
+        return r;
+    }
+    int left = r.x + r.w, right = r.x - 1, top = -1, bottom = -1;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        image.GetSpan(span.data(), r.x, y, r.w);
+        int first = r.x + r.w, last = r.x - 1;
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            if ((span[size_t(x)] >> 24) == 0) continue;
+            first = std::min(first, x);
+            last = x;
+        }
+        if (last < first) continue;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    return top < 0 ? TRect() : TRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+// The comic materials of a layer lie over its pixels in document coordinates; the file has one
+// picture per layer, so the record becomes the layer's pixels with its materials laid over them,
+// over the union of both. False when memory ran out.
+bool WithMaterials(TRecord& record, int documentWidth) {
+    const CImageTile<CImage32, 128>& materials = record.layer->GetOverlay().GetImage();
+    TRect bounds = record.bounds;
+    bounds.Union(materials.GetContentBounds());
+    std::unique_ptr<CImageTile<CImage32, 128>> picture(new (std::nothrow)
+                                                           CImageTile<CImage32, 128>);
+    if (!picture || bounds.w <= 0 || bounds.h <= 0 || !picture->Resize(bounds.w, bounds.h))
+        return false;
+    const int columns = SpanColumns(record, documentWidth) + bounds.w / 128 + 2;
+    std::vector<uint8_t> scratch;
+    std::vector<uint32_t> span;
+    try {
+        scratch.resize(RowScratchBytes(bounds.w, columns));
+        span.resize(size_t(bounds.w / 128 + 2) * 128);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The layer's own pixels are read only where it has them.
+    const TRect& own = record.bounds;
+    const TRowScratch rows = RowScratchIn(scratch.data(), bounds.w);
+    for (int y = own.y; y < own.y + own.h; ++y) {
+        FetchRow(record, own.x, y, own.w, rows, rows.argb);
+        std::copy(rows.argb, rows.argb + own.w, span.begin() + (own.x - bounds.x));
+        picture->PutSpan(span.data(), own.x - bounds.x, y - bounds.y, own.w);
+    }
+    TPaintContext32 context;
+    InitPaintContext32(context, kOpNormal);
+    Composite(context, *picture, -bounds.x, -bounds.y, materials, 0, 0, materials.width,
+              materials.height);
+    if (picture->CountFailedAllocations() > 0) return false;
+    record.owned = std::move(picture);
+    record.rendered = record.owned.get();
+    record.source = ESource::kRendered;
+    record.originX = bounds.x;
+    record.originY = bounds.y;
+    record.bounds = Moved(record.rendered->GetContentBounds(), bounds.x, bounds.y);
+    return true;
+}
+
 // The name in Shift-JIS (at most 255 bytes), counted and padded to whole 4-byte groups.
 bool AppendShiftJisName(CByteBuffer& out, const std::wstring& name) {
     QByteArray bytes;
@@ -252,8 +328,14 @@ bool BuildRecords(CMangaEngine& document, std::vector<TRecord>& records) {
                 record.source = ESource::kImage8;
                 own = layer->GetImage8().GetContentBounds();
                 break;
-            case kLayer32bpp:
             case kLayerText:
+                // The rendered block stands at the text's own place, as the compositor puts it.
+                record.originX += layer->GetText().GetOffsetX();
+                record.originY += layer->GetText().GetOffsetY();
+                record.source = ESource::kImage32;
+                own = ShownBounds(layer->GetImage32(), layer->GetImage32().GetContentBounds());
+                break;
+            case kLayer32bpp:
             case kLayerPen:
                 // Pen strokes live rasterised in the 32-bit image, as the compositor draws them.
                 record.source = ESource::kImage32;
@@ -297,6 +379,9 @@ bool BuildRecords(CMangaEngine& document, std::vector<TRecord>& records) {
                 break;
         }
         record.bounds = Moved(own, record.originX, record.originY);
+        if (record.source != ESource::kNone && layer->GetOverlay().HasItems() &&
+            !WithMaterials(record, document.GetWidth()))
+            return false;
         if (const CMangaLayerMask* mask = layer->GetMask()) {
             record.hasMask = true;
             record.maskBounds =
@@ -447,8 +532,12 @@ bool NeedsLayeredPSD(const CMangaEngine& document) {
         case kLayer8bpp:
             // A grey or bitmap file has black ink only.
             return layer->GetColor() != kOpaqueBlack;
-        case kLayer32bpp:
         case kLayerText:
+            // The rendered block stands at the text's own place, which a flat file has not.
+            if (layer->GetText().GetOffsetX() != 0 || layer->GetText().GetOffsetY() != 0)
+                return true;
+            return HasTransparency(layer->GetImage32());
+        case kLayer32bpp:
             return HasTransparency(layer->GetImage32());
         case kLayer64bpp:
             return HasTransparency(layer->GetImage64());

@@ -5,15 +5,23 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
 
 #include "app/form/main_window_form.h"
 #include "base/io/atomic_file.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_parts.h"
+#include "engine/text/font_list.h"
+#include "engine/text/text_data.h"
 #include "image/tiles/tile_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "ui/dialogs/dialog_save_options.h"
 #include "ui/dialogs/file_dialogs.h"
+#include "ui/dialogs/text/dialog_text.h"
 
 namespace psd_save_window_test {
 
@@ -114,6 +122,57 @@ TEST_F(PsdSaveWindowTest, OnePlainLayerAsksForTheAlphaChannelThenWritesFlat) {
     EXPECT_EQ(documents_test::HistorySteps(canvas), history);
     EXPECT_EQ(script->unanswered, 0);
     EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join('|').toStdString();
+}
+
+// A text written with the text tool and saved as PSD from the File menu: psd-tools finds every
+// layer under the name the document gives it, and the text's pixels where the canvas shows them.
+TEST_F(PsdSaveWindowTest, TextFromTheToolIsSavedWhereItStandsUnderItsName) {
+    neet::RefreshFontList();
+    WidgetCanvas* canvas = NewDocument(240, 160, 72);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Tool, window->form()->action_ToolText));
+    script->push([](QWidget* modal) {
+        auto* dialog = qobject_cast<DialogText*>(modal);
+        ASSERT_NE(dialog, nullptr) << "the text dialog was expected";
+        QTest::keyClicks(dialog->editor(), "Hello");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    SendMouse(canvas, QEvent::MouseButtonPress, QPointF(120, 90));
+    SendMouse(canvas, QEvent::MouseButtonRelease, QPointF(120, 90));
+    Settle();
+    neet::CMangaEngine* e = canvas->engine();
+    ASSERT_EQ(e->GetLayers()->GetCount(), 2);
+    const neet::CMangaLayer* text = e->GetLayer(1);
+    ASSERT_TRUE(text->IsText());
+    const neet::TRect ink = text->GetImage32().GetContentBounds();
+    ASSERT_GT(ink.w, 0);
+    const int left = text->GetText().GetOffsetX() + ink.x;
+    const int top = text->GetText().GetOffsetY() + ink.y;
+    EXPECT_GE(left, 100);
+    EXPECT_GE(top, 70);
+
+    script->button(QMessageBox::Ok);  // the text is rasterised
+    const QString path = TempPath("hello.psd");
+    chooser.answers << path;
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileSaveAs));
+    ASSERT_TRUE(QFile::exists(path));
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys\nfrom psd_tools import PSDImage\n"
+                                      "for l in PSDImage.open(sys.argv[1]).descendants():\n"
+                                      "    print('%s|%d,%d,%d,%d' % ((l.name,) + tuple(l.bbox)))\n",
+                                      path});
+    ASSERT_TRUE(python.waitForFinished(-1));
+    const QStringList lines = QString::fromUtf8(python.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(python.exitCode(), 0) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString::fromStdWString(e->GetLayer(0)->GetName()) + "|"));
+    EXPECT_FALSE(text->GetName().empty());
+    EXPECT_EQ(lines[1],
+              QString::fromStdWString(text->GetName()) +
+                  QString("|%1,%2,%3,%4").arg(left).arg(top).arg(left + ink.w).arg(top + ink.h));
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 TEST_F(PsdSaveWindowTest, TextLayersAreRasterisedOnlyWhenTheUserAgrees) {
