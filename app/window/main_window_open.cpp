@@ -73,6 +73,31 @@ bool RecordingFits(const QString& path) {
     return neet::CanAllocateNow(n * (decoded + layer));
 }
 
+// Why a file did not open, in words; empty for the failures that said so already or were asked
+// for.
+QString OpenFailureText(MainWindow::EOpenFailure failure) {
+    switch (failure) {
+        case MainWindow::EOpenFailure::kEmpty:
+            return QStringLiteral("The file is empty.");
+        case MainWindow::EOpenFailure::kDamaged:
+            return QStringLiteral("The file is damaged or cut short: its data does not read.");
+        case MainWindow::EOpenFailure::kUnreadable:
+            return QStringLiteral(
+                "The file is not a kind of picture or document this program reads.");
+        case MainWindow::EOpenFailure::kTooLarge:
+            return uiTextSave(kSaveTextNoMemory);
+        default:
+            return QString();
+    }
+}
+
+// An animated PNG whose header announces two frames or more.
+bool HasSeveralFrames(const QString& path) {
+    int w = 0, h = 0;
+    uint32_t frames = 0, plays = 0;
+    return neet::ReadPNGInfo(path.toStdWString(), w, h, frames, plays) && frames >= 2;
+}
+
 // Said after an animation was loaded without its last frames, so the cut is never silent.
 QString FramesLeftOutText(size_t kept) {
     return QStringLiteral(
@@ -139,13 +164,13 @@ WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
     std::vector<const neet::CImage32*> images;
     for (const neet::TDecodedFrame& frame : frames) {
         if (!frame.image || !frame.image->HasPixels()) {
-            *failure = EOpenFailure::kUnreadable;
+            *failure = EOpenFailure::kDamaged;
             return nullptr;
         }
         images.push_back(frame.image.get());
     }
     if (images.empty()) {
-        *failure = EOpenFailure::kUnreadable;
+        *failure = EOpenFailure::kDamaged;
         return nullptr;
     }
     // Before the choice is offered: a document that cannot be had is refused at once.
@@ -203,6 +228,14 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
     if (!failure) failure = &ignored;
     *failure = EOpenFailure::kNone;
     const neet::CCodecRegistry& codecs = pictureCodecs ? *pictureCodecs : neet::BuiltinCodecs();
+    // A save of this document killed on the way left its full-size temporary beside it; a
+    // document never saved again would keep it for good.
+    neet::RemoveDeadSaveLeftovers(path.toStdWString());
+    // Nothing to read is said as such, whatever the name promises.
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        *failure = EOpenFailure::kEmpty;
+        return nullptr;
+    }
     // Documents are recognised by their first bytes alone: their readers take the file whole,
     // however large.
     QByteArray head;
@@ -231,9 +264,10 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
         return canvas;
     }
     // An animated PNG is offered its conversions before a frame is read, so that a recording too
-    // long for a document still converts.
+    // long for a document still converts. One frame is no animation: every still PNG written
+    // here carries that one frame and opens as a picture.
     bool loadChosen = false;
-    if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && neet::IsAPNG(path.toStdWString())) {
+    if (head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && HasSeveralFrames(path)) {
         DialogOpenApng dialog(this, true);
         if (dialog.exec() != QDialog::Accepted) {
             *failure = EOpenFailure::kCancelled;
@@ -270,7 +304,9 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
         return nullptr;
     }
     if (status != neet::ECodecStatus::kOk || !codec) {
-        *failure = EOpenFailure::kUnreadable;
+        // A codec that knew the bytes but could not read them to the end found them damaged.
+        *failure = status == neet::ECodecStatus::kUnsupported || !codec ? EOpenFailure::kUnreadable
+                                                                        : EOpenFailure::kDamaged;
         return nullptr;
     }
     return openPicture(path, title, picture, *codec, failure, loadChosen);
@@ -316,8 +352,8 @@ WidgetCanvas* MainWindow::openFileInNewCanvas(const QString& path, bool remember
     EOpenFailure failure = EOpenFailure::kNone;
     WidgetCanvas* created = openDocumentFile(p, p, false, &failure);
     if (!created) {
-        if (failure == EOpenFailure::kUnreadable) warnFailedToOpen(p);
-        if (failure == EOpenFailure::kTooLarge) warnFailedToOpen(p, uiTextSave(kSaveTextNoMemory));
+        const QString reason = OpenFailureText(failure);
+        if (!reason.isEmpty()) warnFailedToOpen(p, reason);
         return nullptr;
     }
     if (asUntitled) {

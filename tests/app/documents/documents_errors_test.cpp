@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -228,6 +230,17 @@ TEST_F(DocumentErrorsTest, FilesThatCannotBeOpenedAreReportedAndOpenNothing) {
     const QString broken = write("damaged.mdp", damaged);
     const QString unknown = write("notes.xyz", "not an image");
     const QString fakeImage = write("fake.png", "not a png either");
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    const QString emptyPng = write("empty.png", "");
+    const QString emptyMdp = write("empty.mdp", "");
+    const QString cutPng = write("cut.png", png.left(png.size() - 20).toStdString());
     const QString folderPath = TempPath("folder.mdp");
     ASSERT_TRUE(QDir().mkpath(folderPath));
     // A layer block that does not read is named, once: the document is not opened with it.
@@ -244,8 +257,20 @@ TEST_F(DocumentErrorsTest, FilesThatCannotBeOpenedAreReportedAndOpenNothing) {
         {broken, "Layer data is missing\n\nLayer1", ""},
         {folderPath, "The file cannot be read\n\n" + Native(folderPath) + "\n\n(Is a directory)",
          ""},
-        {unknown, "Failed to open\n\n" + Native(unknown), ""},
-        {fakeImage, "Failed to open\n\n" + Native(fakeImage), ""},
+        {unknown,
+         "Failed to open\n\n" + Native(unknown) +
+             "\n\nThe file is not a kind of picture or document this program reads.",
+         ""},
+        {fakeImage,
+         "Failed to open\n\n" + Native(fakeImage) +
+             "\n\nThe file is not a kind of picture or document this program reads.",
+         ""},
+        {emptyPng, "Failed to open\n\n" + Native(emptyPng) + "\n\nThe file is empty.", ""},
+        {emptyMdp, "Failed to open\n\n" + Native(emptyMdp) + "\n\nThe file is empty.", ""},
+        {cutPng,
+         "Failed to open\n\n" + Native(cutPng) +
+             "\n\nThe file is damaged or cut short: its data does not read.",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

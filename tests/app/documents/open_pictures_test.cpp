@@ -27,6 +27,7 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "formats/png/apng_reader.h"
 #include "formats/png/apng_writer.h"
 #include "formats/registry/builtin_codecs.h"
 #include "image/plain/image.h"
@@ -239,18 +240,23 @@ TEST_F(OpenPictures, BytesNoCodecReadsAreRefusedWithFailedToOpen) {
     }
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17);
     for (int i = 0; i < 4; ++i) huge[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+    // Each says why in words.
+    const QString unknown = "The file is not a kind of picture or document this program reads.";
+    const QString damaged = "The file is damaged or cut short: its data does not read.";
+    const QString empty = "The file is empty.";
     const struct {
         const char* name;
         QByteArray bytes;
+        QString why;
     } cases[] = {
-        {"garbage.png", QByteArray("this is no picture at all")},
-        {"garbage.jpg", QByteArray(300, '\x5A')},
-        {"empty.png", QByteArray()},
-        {"cut.png", png.left(png.size() / 2)},
-        {"signature-only.png", png.left(8)},
-        {"cut.jpg", jpeg.left(20)},
-        {"huge.png", huge},
-        {"short.fake", QByteArray(kFakeMagic, 8)},
+        {"garbage.png", QByteArray("this is no picture at all"), unknown},
+        {"garbage.jpg", QByteArray(300, '\x5A'), unknown},
+        {"empty.png", QByteArray(), empty},
+        {"cut.png", png.left(png.size() / 2), damaged},
+        {"signature-only.png", png.left(8), damaged},
+        {"cut.jpg", jpeg.left(20), damaged},
+        {"huge.png", huge, damaged},
+        {"short.fake", QByteArray(kFakeMagic, 8), damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +264,7 @@ TEST_F(OpenPictures, BytesNoCodecReadsAreRefusedWithFailedToOpen) {
         script->texts.clear();
         script->button(QMessageBox::Ok);
         EXPECT_EQ(Open(path), nullptr);
-        EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path})
+        EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path + "\n\n" + c.why})
             << script->texts.join("|").toStdString();
         EXPECT_TRUE(window->canvasList().empty());
         EXPECT_EQ(QByteArray::fromStdString(ReadBytes(path)), c.bytes);
@@ -284,7 +290,9 @@ TEST_F(OpenPictures, ADroppedFileOpensByItsBytes) {
     const TDocumentCopy copy = CopyDocument(canvas);
     ASSERT_EQ(copy.pixels.size(), 1u);
     EXPECT_EQ(copy.pixels[0][7], image.pixel(2, 1));
-    EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + garbage});
+    EXPECT_EQ(script->texts,
+              QStringList{"Failed to open\n\n" + garbage +
+                          "\n\nThe file is not a kind of picture or document this program reads."});
     EXPECT_EQ(AppState::instance()->recentFiles(), QStringList{picture});
 }
 
@@ -388,6 +396,61 @@ TEST_F(OpenPictures, OneFrameOrNoAnimationFlagOpensAsAStillPicture) {
     }
     EXPECT_EQ(loadChoicesSeen, 0);
     EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+}
+
+// Every still PNG the program writes carries one animation frame. Opened from the File menu it
+// comes back as a picture without the animation question, whose default would convert it to
+// MP4; a file of two frames still asks.
+TEST_F(OpenPictures, ThePngsTheProgramWritesOpenFromTheMenuWithoutTheAnimationQuestion) {
+    window->setPictureCodecs(&neet::BuiltinCodecs());
+    QueuedOpenChooser chooser;
+    DialogFileChooser::set(&chooser);
+    // Put back however the test ends.
+    const std::unique_ptr<QueuedOpenChooser, void (*)(QueuedOpenChooser*)> installed(
+        &chooser, [](QueuedOpenChooser*) { DialogFileChooser::set(nullptr); });
+    MainWindowForm& form = *window->form();
+
+    neet::CImage32 still(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) *still.PixelPtr(x, y) = FrameColour(0, x, y);
+    const QString saved = TempPath("saved.png");
+    const neet::TCodec* png = neet::BuiltinCodecs().ByName("PNG");
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(neet::WritePictureFile(saved.toStdWString(), *png, still, neet::TEncodeOptions()),
+              neet::ECodecStatus::kOk);
+    ASSERT_TRUE(neet::IsAPNG(saved.toStdWString()));
+    chooser.answers << saved;
+    ASSERT_TRUE(ClickMenuEntry(form.menu_File, form.action_FileOpen));
+    WidgetCanvas* canvas = window->currentCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(loadChoicesSeen, 0);
+    EXPECT_EQ(canvas->engine()->GetLayers()->GetCount(), 1);
+    EXPECT_EQ(canvas->engine()->GetLayer(0)->GetImage32().GetPixel(4, 2), FrameColour(0, 4, 2));
+    CloseAll();
+
+    std::vector<uint8_t> bytes;
+    {
+        neet::CAPNGWriter writer;
+        ASSERT_TRUE(writer.OpenMemory(&bytes, 10, 0));
+        neet::CImage32 frame(5, 3);
+        for (int k = 0; k < 2; ++k) {
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x) *frame.PixelPtr(x, y) = FrameColour(k, x, y);
+            ASSERT_TRUE(writer.WriteImage(frame, 1));
+        }
+        ASSERT_TRUE(writer.Finish());
+    }
+    const QString two = Write(
+        "two.png", QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    AnswerLoadChoice(true, true);
+    script->button(QMessageBox::No);
+    chooser.answers << two;
+    ASSERT_TRUE(ClickMenuEntry(form.menu_File, form.action_FileOpen));
+    EXPECT_EQ(loadChoicesSeen, 1);
+    canvas = window->currentCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->engine()->GetLayers()->GetCount(), 2);
+    EXPECT_EQ(script->unanswered, 0);
 }
 
 TEST_F(OpenPictures, FramesPastWhatADocumentHoldsAreLeftOut) {
