@@ -40,6 +40,9 @@ int runProgram(int argc, char** argv, const TShownHook& onShown) {
             neet::SetUIScale(uiScaleForDpi(screen->logicalDotsPerInch()));
         }
         auto window = std::make_unique<MainWindow>();
+        // And beside the recent documents, which may never be saved again.
+        for (const QString& path : AppState::instance()->recentFiles())
+            neet::RemoveDeadSaveLeftovers(path.toStdWString());
         window->setWindowTitle(mainWindowTitle());
         // Every argument after the program's path names a document to open once shown.
         window->setCommandLineFiles(QCoreApplication::arguments().mid(1));

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -307,6 +308,7 @@ void reportCommandLine(MainWindow& window) {
 int runChildScenario(const QString& scenario, int argc, char** argv) {
     if (scenario.startsWith("picture-write-kill:"))
         return runPictureWriteChild(scenario.section(':', 1), argc, argv);
+    if (scenario == "mdp-save-kill") return runMdpSaveKillChild(argc, argv);
     setOpenFolderHook([](const QString& folder) { say("openFolder=" + folder); });
     // The program sees its own path and, as its command line, whatever follows "--".
     std::vector<char*> args{argv[0]};
@@ -318,7 +320,8 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
     const int count = int(args.size());
     args.push_back(nullptr);
     return runProgram(count, args.data(), [scenario](MainWindow& window) {
-        auto* pen = new TPenQuestionAnswer(&window, scenario == "pen-tablet-pc");
+        auto* pen = new TPenQuestionAnswer(
+            &window, scenario == "pen-tablet-pc" || scenario == "pen-tablet-pc-crash");
         say("shown=1");
         say("abortAtShow=" + QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
         reportWindow(window);
@@ -394,6 +397,17 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                 poll->stop();
                 say("tabletApi=" + QString::number(window.tabletApiChoice()));
                 window.close();
+            });
+            poll->start(20);
+        } else if (scenario == "pen-tablet-pc-crash") {
+            // The question answered, then the process ends as a crash would: no close, no exit
+            // handlers.
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, pen] {
+                if (window.startupTimer() != 0 || !pen->settled()) return;
+                poll->stop();
+                say("tabletApi=" + QString::number(window.tabletApiChoice()));
+                std::_Exit(0);
             });
             poll->start(20);
         } else if (scenario == "menu-texts") {

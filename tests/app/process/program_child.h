@@ -15,6 +15,10 @@ int runChildScenario(const QString& scenario, int argc, char** argv);
 // path in BRELVANE_PICTURE_TARGET and stops for good once the bytes are in the temporary file,
 // after saying "writing=1" (picture_write_process_test.cpp).
 int runPictureWriteChild(const QString& codec, int argc, char** argv);
+// The scenario "mdp-save-kill": saves a document to the path in BRELVANE_MDP_TARGET and stops
+// for good once every byte is in the temporary beside it, after saying "writing=1"
+// (save_leftovers_process_test.cpp).
+int runMdpSaveKillChild(int argc, char** argv);
 
 // A folder tree for one test: data, temporary and runtime folders of its own.
 struct TChildFolders {
