@@ -3,10 +3,10 @@
 // state, not document state: none of these records a history step.
 #include <QAction>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "base/io/folder.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "formats/aco/aco_file.h"
@@ -35,7 +35,7 @@ enum : int {
 };
 
 QString desktopFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QString::fromStdWString(neet::GetDesktopFolder());
 }
 
 neet::CBrushManager* brushTools() {

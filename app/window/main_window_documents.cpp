@@ -6,7 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
-#include <QStandardPaths>
+
 #include <cmath>
 
 #include "app/autosave/auto_save_state.h"
@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/window/main_window_lapse.h"
 #include "app/window/status_texts.h"
+#include "base/io/folder.h"
 #include "base/system/key_state.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
@@ -281,7 +282,7 @@ void MainWindow::removeAutoSave(WidgetCanvas* canvas) {
 QString MainWindow::folderSetting(const char* key) const {
     const QString stored = configSettings ? configSettings->value(key).toString() : QString();
     if (!stored.isEmpty()) return stored;
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QString::fromStdWString(neet::GetDesktopFolder());
 }
 
 void MainWindow::setFolderSetting(const char* key, const QString& folder) {

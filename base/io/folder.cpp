@@ -98,7 +98,11 @@ int DeleteFilesInFolder(const std::wstring& folder) {
 std::wstring GetDesktopFolder() {
     const QStringList locations =
         QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
-    return locations.isEmpty() ? std::wstring() : locations.first().toStdWString();
+    // Many Linux homes have no desktop folder: a dialog asked to start in a folder that is not
+    // there starts in its parent with the folder's name as the file name.
+    if (!locations.isEmpty() && QFileInfo(locations.first()).isDir())
+        return locations.first().toStdWString();
+    return QDir::homePath().toStdWString();
 }
 
 }  // namespace neet

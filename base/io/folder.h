@@ -22,7 +22,8 @@ bool CopyFolder(const std::wstring& destination, const std::wstring& source);
 // removals that succeeded, 0 for a missing folder.
 int DeleteFilesInFolder(const std::wstring& folder);
 
-// The first desktop location Qt knows; empty when it knows none.
+// The start folder of file dialogs: the first desktop location Qt knows when that folder exists,
+// else the home folder.
 std::wstring GetDesktopFolder();
 
 }  // namespace neet

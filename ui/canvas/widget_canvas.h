@@ -279,6 +279,8 @@ public:
     // The Base64 and ICO suggestion: the desktop folder and the document's file name without its
     // last extension ("Untitled" for a new document).
     QString exportSuggestedPath() const;
+    // The same name in another folder: what the save and export dialogs put in their name box.
+    QString suggestedPathIn(const QString& folder) const;
 
     // --- Animation exports (ui/canvas/widget_canvas_export_anime.cpp)
     // ----------------------------- True when a GIF or APNG was written; MP4 always false. Failures

@@ -5,10 +5,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
-#include <QStandardPaths>
+
 #include <algorithm>
 
 #include "base/geometry/rect.h"
+#include "base/io/folder.h"
 #include "base/system/clock.h"
 #include "base/system/wait_cursor.h"
 #include "engine/document/document.h"
@@ -145,11 +146,12 @@ bool WidgetCanvas::exportImage() {
         picture = &scaled;
     }
 
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QString folder = QString::fromStdWString(neet::GetDesktopFolder());
     const QString remembered = settings ? settings->value(kExportFolderKey).toString() : QString();
     if (!remembered.isEmpty()) folder = remembered;
-    const QString path = getSaveFileNameNoSuffix(this, uiTextGeneral(kTextExportImage), folder,
-                                                 QString::fromLatin1(kExportFormats[index].filter));
+    const QString path =
+        getSaveFileNameNoSuffix(this, uiTextGeneral(kTextExportImage), suggestedPathIn(folder),
+                                QString::fromLatin1(kExportFormats[index].filter));
     // Cancelled after the render: the picture is dropped and nothing is written.
     if (path.isEmpty()) return false;
 

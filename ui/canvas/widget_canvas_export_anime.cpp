@@ -51,8 +51,9 @@ QString DesktopFolder() {
 bool WidgetCanvas::exportAnimatedGif() {
     neet::CMangaEngine* e = engine();
     if (!e || !e->GetAnime()) return false;
-    const QString path = getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextExportGif),
-                                                 DesktopFolder(), "Animated GIF (*.gif)");
+    const QString path =
+        getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextExportGif),
+                                suggestedPathIn(DesktopFolder()), "Animated GIF (*.gif)");
     if (path.isEmpty()) return false;
     TAnimeFrames frames(e);
     DialogAGIF dialog;
@@ -88,7 +89,7 @@ bool WidgetCanvas::exportApng() {
     neet::CMangaEngine* e = engine();
     if (!e || !e->GetAnime()) return false;
     const QString path = getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextExportApng),
-                                                 DesktopFolder(), "APNG (*.png)");
+                                                 suggestedPathIn(DesktopFolder()), "APNG (*.png)");
     if (path.isEmpty()) return false;
     TAnimeFrames frames(e);
     DialogAPNG dialog;
@@ -121,7 +122,7 @@ bool WidgetCanvas::exportMp4() {
     neet::CMangaEngine* e = engine();
     if (!e || !e->GetAnime()) return false;
     const QString path = getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextExportMp4),
-                                                 DesktopFolder(), "MP4 (*.mp4)");
+                                                 suggestedPathIn(DesktopFolder()), "MP4 (*.mp4)");
     if (path.isEmpty()) return false;
     TAnimeFrames frames(e);
     DialogMP4 dialog;

@@ -46,10 +46,14 @@ bool RenderWhole(neet::CMangaEngine& e, neet::CImage32& image) {
 }  // namespace
 
 QString WidgetCanvas::exportSuggestedPath() const {
+    return suggestedPathIn(QString::fromStdWString(neet::GetDesktopFolder()));
+}
+
+QString WidgetCanvas::suggestedPathIn(const QString& folder) const {
     const neet::CMangaEngine* e = engine();
     const std::wstring title = e ? e->GetTitle() : std::wstring(L"Untitled");
     const std::wstring name = neet::ReplaceExtension(neet::GetFileName(title), std::wstring());
-    return QString::fromStdWString(neet::GetDesktopFolder()) + "/" + QString::fromStdWString(name);
+    return folder + "/" + QString::fromStdWString(name);
 }
 
 bool WidgetCanvas::exportBase64Png() {
@@ -91,9 +95,8 @@ bool WidgetCanvas::exportCmykPsd() {
         Warn(this, uiTextSave(kSaveTextActivateProof));
         return false;
     }
-    const QString path =
-        getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextExportCmyk),
-                                QString::fromStdWString(neet::GetDesktopFolder()), "PSD (*.psd)");
+    const QString path = getSaveFileNameNoSuffix(this, uiTextSave(kSaveTextExportCmyk),
+                                                 exportSuggestedPath(), "PSD (*.psd)");
     if (path.isEmpty()) return false;
     neet::EPsdCmykResult result;
     {

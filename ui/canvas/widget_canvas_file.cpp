@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 
+#include "base/io/folder.h"
 #include "base/system/clock.h"
 #include "base/system/profiler.h"
 #include "base/system/wait_cursor.h"
@@ -75,7 +75,7 @@ bool IsOpaqueSingleLayer(const neet::CMangaEngine& e) {
 }  // namespace
 
 QString WidgetCanvasFileHost::saveFolder() const {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QString::fromStdWString(neet::GetDesktopFolder());
 }
 
 void WidgetCanvasFileHost::set(WidgetCanvasFileHost* host) {
@@ -147,7 +147,8 @@ QString WidgetCanvas::saveFilter() {
 }
 
 QString WidgetCanvas::askSavePath(QString* format) {
-    QString suggestion = WidgetCanvasFileHost::get().saveFolder();
+    // A new document's name goes into the save folder; a saved one keeps its own place.
+    QString suggestion = suggestedPathIn(WidgetCanvasFileHost::get().saveFolder());
     const neet::CMangaEngine* e = engine();
     const QString title = e ? QString::fromStdWString(e->GetTitle()) : kUntitled;
     if (title != kUntitled) suggestion = title;

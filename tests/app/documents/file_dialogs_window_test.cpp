@@ -4,12 +4,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <string>
 #include <vector>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "base/io/folder.h"
 #include "engine/document/document.h"
 #include "formats/mdp/mdp_file.h"
 #include "tests/app/documents/documents_support.h"
@@ -68,7 +68,7 @@ protected:
         DialogFileChooser::set(&chooser);
         QSettings* config = window->config();
         for (const char* key : {"main/openFolder", "main/saveFolder"}) config->remove(key);
-        desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        desktop = QString::fromStdWString(neet::GetDesktopFolder());
     }
     void TearDown() override {
         DialogFileChooser::set(nullptr);
@@ -88,14 +88,15 @@ TEST_F(FileDialogsWindowTest, SaveAsStartsInTheSaveFolderThenSuggestsTheFileWith
     // Nothing remembered: the desktop. Cancel writes nothing and remembers nothing.
     Trigger(form.action_FileSaveAs);
     ASSERT_EQ(chooser.asked.size(), 1u);
-    EXPECT_EQ(chooser.asked[0].all(), TAsked({"save", "Save Image", desktop, kSaveFilter}).all());
+    EXPECT_EQ(chooser.asked[0].all(),
+              TAsked({"save", "Save Image", desktop + "/Untitled", kSaveFilter}).all());
     EXPECT_FALSE(window->config()->contains("main/saveFolder"));
     EXPECT_EQ(QString::fromStdWString(canvas->engine()->GetTitle()), "Untitled");
 
     // An empty key counts as none.
     window->config()->setValue("main/saveFolder", QString());
     Trigger(form.action_FileSaveAs);
-    EXPECT_EQ(chooser.asked.back().start, desktop);
+    EXPECT_EQ(chooser.asked.back().start, desktop + "/Untitled");
 
     // A name typed without a suffix takes the filter's; the folder is remembered.
     const QString sub = TempPath("my.files");
@@ -120,6 +121,62 @@ TEST_F(FileDialogsWindowTest, SaveAsStartsInTheSaveFolderThenSuggestsTheFileWith
     EXPECT_TRUE(chooser.asked.back().start.contains(QRegularExpression(
         "^" + QRegularExpression::escape(folder) + "/\\d{4}-\\d{2}-\\d{2}_\\d{6}$")))
         << chooser.asked.back().start.toStdString();
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+// Points the home folder (and the user-folders file under it) at a folder of the test while
+// alive.
+class CHomeScope {
+public:
+    explicit CHomeScope(const QString& home) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"})
+            saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+        qunsetenv("XDG_DESKTOP_DIR");
+    }
+    ~CHomeScope() {
+        for (const TSaved& s : saved) {
+            if (s.had)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+
+private:
+    struct TSaved {
+        const char* name;
+        bool had;
+        QByteArray value;
+    };
+    std::vector<TSaved> saved;
+};
+
+// Many Linux homes have no desktop folder. The save and export dialogs then start in the home
+// folder, with the document's name in the name box, not the missing folder's name; once the
+// desktop folder exists they start there.
+TEST_F(FileDialogsWindowTest, SaveAndExportStartInTheHomeFolderWithoutADesktopFolder) {
+    const QString home = TempPath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    CHomeScope scope(home);
+    WidgetCanvas* canvas = NewDocument(48, 32, 72);
+    ASSERT_NE(canvas, nullptr);
+    MainWindowForm& form = *window->form();
+
+    ASSERT_TRUE(ClickMenuEntry(form.menu_File, form.action_FileSaveAs));
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked.back().start, home + "/Untitled");
+    ASSERT_TRUE(ClickMenuEntry(form.menu_FileExportImage, form.action_FileExportBase64));
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked.back().start, home + "/Untitled");
+
+    ASSERT_TRUE(QDir().mkpath(home + "/Desktop"));
+    ASSERT_TRUE(ClickMenuEntry(form.menu_File, form.action_FileSaveAs));
+    EXPECT_EQ(chooser.asked.back().start, home + "/Desktop/Untitled");
+    ASSERT_TRUE(ClickMenuEntry(form.menu_FileExportImage, form.action_FileExportBase64));
+    EXPECT_EQ(chooser.asked.back().start, home + "/Desktop/Untitled");
+    EXPECT_TRUE(QDir(home).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(script->unanswered, 0);
 }
 

@@ -12,13 +12,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
-#include <QStandardPaths>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "base/io/atomic_file.h"
+#include "base/io/folder.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -294,7 +294,7 @@ TEST_F(PictureFilesTest, CancelsWriteNothingAndTheFolderIsRemembered) {
     WidgetCanvas* canvas = PaintedDocument(64, 48, true);
     ASSERT_NE(canvas, nullptr);
     const QString desktop =
-        CutBeforeLastDot(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        CutBeforeLastDot(QString::fromStdWString(neet::GetDesktopFolder()) + "/Untitled");
 
     // The options dialog cancelled: no file dialog.
     script->push([](QWidget* modal) {
@@ -324,7 +324,7 @@ TEST_F(PictureFilesTest, CancelsWriteNothingAndTheFolderIsRemembered) {
         dialog->accept();
     });
     EXPECT_TRUE(Export());
-    EXPECT_EQ(chooser.starts.back(), CutBeforeLastDot(folder));
+    EXPECT_EQ(chooser.starts.back(), CutBeforeLastDot(folder + "/Untitled"));
     EXPECT_EQ(script->unanswered, 0);
     EXPECT_TRUE(script->texts.isEmpty());
 }

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include "app/form/main_window_form.h"
 #include "base/io/atomic_file.h"
+#include "base/io/folder.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         DialogFileChooser::set(&chooser);
-        desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        desktop = QString::fromStdWString(neet::GetDesktopFolder());
     }
     void TearDown() override {
         neet::ArmAtomicWriteFailure(false);
@@ -282,7 +282,7 @@ TEST_F(SingleExportsTest, CmykWritesFourInvertedPlanesWithTheProfileAndWhiteForT
     ASSERT_TRUE(Run(window->form()->action_FileExportCMYK));
     EXPECT_EQ(chooser.captions.back(), "Export Image (CMYK format PSD)");
     EXPECT_EQ(chooser.filters.back(), "PSD (*.psd)");
-    EXPECT_EQ(chooser.starts.back(), CutBeforeLastDot(desktop));
+    EXPECT_EQ(chooser.starts.back(), CutBeforeLastDot(desktop + "/Untitled"));
     const std::string psd = ReadBytes(TempPath("proof.psd"));
     ASSERT_GT(psd.size(), 26u);
     EXPECT_EQ(psd.substr(0, 4), "8BPS");

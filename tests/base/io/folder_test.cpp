@@ -146,12 +146,32 @@ TEST_F(FolderTest, DeleteFilesInFolderRemovesOnlyItsFiles) {
     EXPECT_EQ(neet::DeleteFilesInFolder(L""), 0);
 }
 
-TEST_F(FolderTest, DesktopFolderIsQtsFirstDesktopLocation) {
-    const QStringList locations =
-        QStandardPaths::standardLocations(QStandardPaths::DesktopLocation);
-    const std::wstring expected =
-        locations.isEmpty() ? std::wstring() : locations.first().toStdWString();
-    EXPECT_EQ(neet::GetDesktopFolder(), expected);
+// Qt's first desktop location while that folder exists; the home folder while it does not, as
+// in many Linux homes.
+TEST_F(FolderTest, DesktopFolderIsQtsFirstDesktopLocationOrElseTheHomeFolder) {
+    const QString home = QString::fromStdWString(W("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const struct {
+        const char* name;
+        QByteArray value;
+        bool had;
+    } saved[] = {{"HOME", qgetenv("HOME"), qEnvironmentVariableIsSet("HOME")},
+                 {"XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME"),
+                  qEnvironmentVariableIsSet("XDG_CONFIG_HOME")}};
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+    const QString desktop =
+        QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+    EXPECT_EQ(desktop, home + "/Desktop");
+    EXPECT_EQ(neet::GetDesktopFolder(), home.toStdWString());
+    ASSERT_TRUE(QDir().mkpath(home + "/Desktop"));
+    EXPECT_EQ(neet::GetDesktopFolder(), desktop.toStdWString());
+    for (const auto& s : saved) {
+        if (s.had)
+            qputenv(s.name, s.value);
+        else
+            qunsetenv(s.name);
+    }
 }
 
 }  // namespace folder_test
