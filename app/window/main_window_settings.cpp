@@ -275,6 +275,8 @@ void MainWindow::writeSettings() {
 }
 
 void MainWindow::setTabletApiChoice(int value) {
+    // OK with nothing chosen leaves the question for the next start: nothing to keep.
+    if (value == tabletApi) return;
     tabletApi = value;
     if (!configSettings || !configWritable) return;
     configSettings->setValue("env/tabletAPI3", tabletApi);
