@@ -126,7 +126,9 @@ TEST(XmlLimit, TheCutFollowsTheParserSoAcceptedTextStaysAccepted) {
         std::string out;
         const bool cut = LimitXmlAttributes(c.text.data(), c.text.size(), c.limit, out);
         EXPECT_EQ(cut, !c.want.empty()) << shown;
-        if (cut) EXPECT_EQ(out, c.want) << shown;
+        if (cut) {
+            EXPECT_EQ(out, c.want) << shown;
+        }
         xml_limit_test::ExpectStillAccepted(c.text, c.limit);
     }
 }
