@@ -106,7 +106,9 @@ TEST_F(ServiceTest, ABrushNameFromTheServerIsCleanedLikeAFileName) {
         {"../../.bashrc.mdb", "bashrc"},
         {"..\\..\\Brushes\\Pen.mdb", "Pen"},
         {"\x1b[31mRed\x1b[0m.mdb", "[31mRed[0m"},
-        {"Tab\tLine\x0b\x07" "End.mdb", "TabLineEnd"},
+        {"Tab\tLine\x0b\x07"
+         "End.mdb",
+         "TabLineEnd"},
         {"evil\xe2\x80\xaegpj.mdb", "evilgpj"},  // right-to-left override
         {"a\xe2\x81\xa6"
          "b\xe2\x81\xa9"
