@@ -6,6 +6,7 @@
 // the watercolour edge its kind and settings in their ranges.
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/document/document.h"
@@ -38,7 +39,8 @@ void CheckText(const CTextData& text) {
     FUZZ_CHECK(text.edgePixel2 >= 0 && text.edgePixel2 <= kMaxTextEdge);
 }
 
-void CheckShapes(const CMangaLayerVector& list) {
+// side: the document's longer side; a scene's picture holds no more of its frame than that.
+void CheckShapes(const CMangaLayerVector& list, int side) {
     FUZZ_CHECK(list.GetCount() <= 1024);
     for (int i = 0; i < list.GetCount(); ++i) {
         const CShapeObject* s = list.GetItem(i);
@@ -48,6 +50,7 @@ void CheckShapes(const CMangaLayerVector& list) {
             FUZZ_CHECK(s->Get3DList() && s->Get3DList()->GetCount() <= 1024);
             FUZZ_CHECK(s->image32.width <= kScenePictureMaxSide &&
                        s->image32.height <= kScenePictureMaxSide);
+            FUZZ_CHECK(s->image32.width <= side && s->image32.height <= side);
         }
         for (const TPoint2& p : s->points) FUZZ_CHECK(CoordAllowed(p.x) && CoordAllowed(p.y));
         FUZZ_CHECK(s->style.repeatx <= kMdpMaxShapeRepeat &&
@@ -92,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int i = 0; i < document.GetLayers()->GetCount(); ++i) {
         const CMangaLayer* layer = document.GetLayer(i);
-        if (layer && layer->GetKind() == kLayerVector) CheckShapes(layer->GetVectorList());
+        if (layer && layer->GetKind() == kLayerVector)
+            CheckShapes(layer->GetVectorList(),
+                        std::max(document.GetWidth(), document.GetHeight()));
         if (layer && layer->GetKind() == kLayerText) CheckText(layer->GetText());
         if (layer) CheckEffect(layer->GetEffect());
     }

@@ -125,6 +125,28 @@ void C3DScene::DrawHorizon(CImage32& image, const TMatrix4& view) {
     DrawLineThick32(image, ends[0].x, ends[0].y, ends[1].x, ends[1].y, 0xff000000u, 96);
 }
 
+void C3DScene::MoveViewport(int dx, int dy) {
+    viewport.x += dx;
+    viewport.y += dy;
+    for (TPoint2& p : vanishingPoints) {
+        p.x += dx;
+        p.y += dy;
+    }
+    if (!trace) return;
+    for (T3DRenderTrace::TLine& l : trace->lines) {
+        l.x0 += dx;
+        l.y0 += dy;
+        l.x1 += dx;
+        l.y1 += dy;
+    }
+    for (std::vector<TPoint2>& shadowPolygon : trace->shadows) {
+        for (TPoint2& p : shadowPolygon) {
+            p.x += dx;
+            p.y += dy;
+        }
+    }
+}
+
 void C3DScene::Render(CImage32& image, CImage32* shadow, const TRect& rect) {
     if (!list) return;
     SetViewport(rect);

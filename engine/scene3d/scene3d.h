@@ -70,6 +70,9 @@ public:
     // Draws the scene over image (filled by the caller) and its shadows into shadow (filled
     // with the key colour 0xffff0000 by the caller; null draws none). Nothing without a list.
     void Render(CImage32& image, CImage32* shadow, const TRect& rect);
+    // After a render into part of the view: moves the viewport, the vanishing points and the
+    // trace by (dx, dy), so that they read as if the whole view had been drawn at its origin.
+    void MoveViewport(int dx, int dy);
     // The index of the nearest object face under (x, y); the ground, or -1, when none.
     int Pick(const TRect& rect, double x, double y);
 

@@ -89,6 +89,8 @@ void CShapeObject::CopyFrom(const CShapeObject& other, CMangaEngine* newOwner) {
     style = other.style;
     angle = other.angle;
     box = other.box;
+    scenePicture = other.scenePicture;
+    sceneDrawn = other.sceneDrawn;
     if (other.style.kind == kShapeBitmap || other.style.kind == kShapeText ||
         other.style.kind == kShapeScene) {
         depth = other.depth;
@@ -241,11 +243,13 @@ void CShapeObject::SetPosition(int x, int y) {
     if (!IsPositionKind(style.kind)) return;
     box.x = x;
     box.y = y;
+    KeepScenePictureInView();
 }
 
 void CShapeObject::Offset(int dx, int dy) {
     if (IsPositionKind(style.kind)) {
         box.Offset(dx, dy);
+        KeepScenePictureInView();
     } else if (IsPolylineKind(style.kind)) {
         for (TPoint2& p : points) {
             p.x += dx;

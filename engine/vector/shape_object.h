@@ -70,10 +70,18 @@ public:
     C3DObjectList* Get3DList() const { return objects3d.get(); }
     C3DScene& GetScene() { return scene; }
     const C3DScene& GetScene() const { return scene; }
-    // Kind 12: renders the scene into the picture (the frame's size, each side held to
-    // kScenePictureMaxSide), dimmed while the owner's ruler is the 3D one, and redraws the
-    // thumbnail. False, without a picture, when memory ran out. Other kinds: true.
+    // Kind 12: renders the scene into the picture (the part of the frame ScenePictureRect
+    // gives), dimmed while the owner's ruler is the 3D one, and redraws the thumbnail. False,
+    // without a picture, when memory ran out. Other kinds: true.
     bool UpdateCache();
+    // Kind 12: the part of the frame a picture holds, in frame coordinates: the frame (each side
+    // held to kScenePictureMaxSide) cut to the owner's canvas, taken square on its longer side so
+    // that a quarter turn of the canvas keeps it covered. A frame reaching far past the canvas
+    // costs only what can show; without an owner it is the whole frame. Empty when none shows.
+    TRect ScenePictureRect() const;
+    // Kind 12: renders the picture again when the frame or the canvas has moved so that it no
+    // longer holds the part ScenePictureRect asks for. False when memory ran out.
+    bool KeepScenePictureInView();
 
     // Text objects (kind 8): the text and its rendering. RenderText draws the text at the
     // document's resolution into the object's image (1 bit when neither smoothed, outlined nor
@@ -148,6 +156,11 @@ public:
     CImageTile<CImage8, 128> image8;
     CImageTile<CImage1, 128> image1;
     TRect box;
+    // Kind 12: where the picture (image32) lies in the frame; empty without one.
+    TRect scenePicture;
+    // Kind 12: UpdateCache has run, so a move may draw the picture again. A scene read without
+    // its picture (past the reader's budget) is never drawn behind the reader's back.
+    bool sceneDrawn = false;
     std::vector<TPoint2> points;
     std::vector<TPoint3Value> curvePoints;
     double angle = 0.0;

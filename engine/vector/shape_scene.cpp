@@ -29,34 +29,87 @@ void CShapeObject::Set3DScene(const std::wstring& name) {
     scene.SetObjectList(objects3d.get());
 }
 
+TRect CShapeObject::ScenePictureRect() const {
+    if (style.kind != kShapeScene) return TRect(0, 0, 0, 0);
+    const int w = std::min(box.w, kScenePictureMaxSide);
+    const int h = std::min(box.h, kScenePictureMaxSide);
+    if (w < 1 || h < 1) return TRect(0, 0, 0, 0);
+    TRect r(0, 0, w, h);
+    if (owner && owner->GetWidth() > 0 && owner->GetHeight() > 0) {
+        const int side = std::max(owner->GetWidth(), owner->GetHeight());
+        // In frame coordinates the canvas starts at minus the frame's corner.
+        const int64_t cx = -int64_t(box.x), cy = -int64_t(box.y);
+        const int64_t x0 = std::max<int64_t>(0, cx), y0 = std::max<int64_t>(0, cy);
+        const int64_t x1 = std::min<int64_t>(w, cx + side), y1 = std::min<int64_t>(h, cy + side);
+        if (x1 <= x0 || y1 <= y0) return TRect(0, 0, 0, 0);
+        r = TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    }
+    return r;
+}
+
+bool CShapeObject::KeepScenePictureInView() {
+    if (style.kind != kShapeScene || !sceneDrawn) return true;
+    const TRect want = ScenePictureRect();
+    const bool held = want.w < 1 || want.h < 1 ? depth == 0 : depth == 32 && scenePicture == want;
+    return held || UpdateCache();
+}
+
 bool CShapeObject::UpdateCache() {
     if (style.kind != kShapeScene) return true;
     const int w = std::min(box.w, kScenePictureMaxSide);
     const int h = std::min(box.h, kScenePictureMaxSide);
-    if (w < 1 || h < 1) {
-        // A frame without area has no picture; the old one would show at the wrong size.
+    const TRect part = ScenePictureRect();
+    sceneDrawn = true;
+    scene.SetDim(owner && owner->snapState && owner->snapState->Is3D());
+    if (part.w < 1 || part.h < 1) {
+        // A frame without area, or wholly off the canvas, has no picture; the old one would show
+        // at the wrong place.
         image32.Resize(0, 0);
         depth = 0;
+        scenePicture = TRect(0, 0, 0, 0);
         PrepareThumbnail();
+        if (w >= 1 && h >= 1) {
+            // The scene's vanishing points still follow the frame: a one-pixel render finds them.
+            CImage32 dot;
+            if (dot.Resize(1, 1)) scene.Render(dot, nullptr, TRect(0, 0, w, h));
+        }
         return true;
     }
+    // Drawn with a margin where the frame goes on: a line cut at the image's edge rounds its
+    // end there, and the margin keeps that off the pixels the picture holds.
+    constexpr int kMargin = 4;
+    const TRect drawn = TRect::Intersect(
+        TRect(part.x - kMargin, part.y - kMargin, part.w + 2 * kMargin, part.h + 2 * kMargin),
+        TRect(0, 0, w, h));
     CImage32 picture, shadow;
-    if (!picture.Resize(w, h) || !shadow.Resize(w, h)) return false;
-    FillRect(picture, 0, 0, w, h, 0xffffffffu);
-    FillRect(shadow, 0, 0, w, h, 0xffff0000u);
-    scene.SetDim(owner && owner->snapState && owner->snapState->Is3D());
-    scene.Render(picture, &shadow, TRect(0, 0, w, h));
+    if (!picture.Resize(drawn.w, drawn.h) || !shadow.Resize(drawn.w, drawn.h)) return false;
+    FillRect(picture, 0, 0, drawn.w, drawn.h, 0xffffffffu);
+    FillRect(shadow, 0, 0, drawn.w, drawn.h, 0xffff0000u);
+    // The whole frame is the view; the image is the part of it at (drawn.x, drawn.y).
+    scene.Render(picture, &shadow, TRect(-drawn.x, -drawn.y, w, h));
+    scene.MoveViewport(drawn.x, drawn.y);
     // Only the shadow's own pixels show, faintly.
     TPaintContext32 ctx;
     InitPaintContext32(ctx, kOpKeyedCopy);
     ctx.key = TPixel32::FromWord(0xffff0000u);
     ctx.opacity = 16;
-    Blt(picture, ctx, 0, 0, shadow, 0, 0, w, h);
-    if (!image32.SetFromImage(picture)) {
+    Blt(picture, ctx, 0, 0, shadow, 0, 0, drawn.w, drawn.h);
+    const CImage32* result = &picture;
+    CImage32 kept;
+    if (!(drawn == part)) {
+        if (!kept.Resize(part.w, part.h)) return false;
+        TPaintContext32 copy;
+        InitPaintContext32(copy, kOpReplace);
+        Blt(kept, copy, 0, 0, picture, part.x - drawn.x, part.y - drawn.y, part.w, part.h);
+        result = &kept;
+    }
+    if (!image32.SetFromImage(*result)) {
         depth = 0;
+        scenePicture = TRect(0, 0, 0, 0);
         return false;
     }
     depth = 32;
+    scenePicture = part;
     PrepareThumbnail();
     Refresh();
     return true;
@@ -85,7 +138,8 @@ bool CShapeObject::Draw3DImage(CImageTile<CImage32, 128>& target, const TShapeDr
     ctx.op = kOpNormal;
     ctx.opacity = style.opacity;
     const uint64_t failed = image32.CountFailedAllocations();
-    neet::Composite(ctx, target, x, y, image32, 0, 0, image32.width, image32.height);
+    neet::Composite(ctx, target, x + scenePicture.x, y + scenePicture.y, image32, 0, 0,
+                    image32.width, image32.height);
     return failed == image32.CountFailedAllocations();
 }
 

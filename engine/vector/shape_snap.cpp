@@ -83,6 +83,7 @@ bool CShapeObject::MoveTo(const TMoveSnap& snap) {
     if (IsPositionKind(style.kind)) {
         box.x = int(sx);
         box.y = int(sy);
+        KeepScenePictureInView();
         return true;
     }
     for (TPoint2& p : points) {

@@ -1,11 +1,13 @@
 // Shape thumbnails and the 1-bit to 8-bit resampling they and 1-bit layer thumbnails use.
 #include <algorithm>
+#include <cmath>
 
 #include "base/system/progress.h"
 #include "base/system/ui_scale.h"
 #include "engine/vector/comic_page.h"
 #include "engine/vector/shape_object.h"
 #include "image/plain/image_ops.h"
+#include "image/spans/paint_init.h"
 #include "image/tiles/scale.h"
 
 namespace neet {
@@ -120,7 +122,27 @@ void CShapeObject::RenderThumbnailInto(CImage32& i32, CImage8& i8) const {
         return;
     }
     if (kind == kShapeScene) {
-        if (depth == 32) ScaleTileToImage32(i32, image32, 0, 0, i32.width, i32.height, 3);
+        if (depth != 32 || i32.width < 1 || i32.height < 1) return;
+        const int w = std::min(box.w, kScenePictureMaxSide);
+        const int h = std::min(box.h, kScenePictureMaxSide);
+        const TRect& part = scenePicture;
+        if (part == TRect(0, 0, w, h)) {
+            ScaleTileToImage32(i32, image32, 0, 0, i32.width, i32.height, 3);
+            return;
+        }
+        // A picture of part of the frame fills its share of the thumbnail; the rest is the
+        // frame's white.
+        FillRect(i32, 0, 0, i32.width, i32.height, 0xffffffffu);
+        const double sx = double(i32.width) / w, sy = double(i32.height) / h;
+        const int x0 = int(std::floor(part.x * sx)), y0 = int(std::floor(part.y * sy));
+        const int x1 = std::min(i32.width, int(std::ceil((part.x + part.w) * sx)));
+        const int y1 = std::min(i32.height, int(std::ceil((part.y + part.h) * sy)));
+        CImage32 share;
+        if (x1 <= x0 || y1 <= y0 || !share.Resize(x1 - x0, y1 - y0)) return;
+        if (!ScaleTileToImage32(share, image32, 0, 0, share.width, share.height, 3)) return;
+        TPaintContext32 ctx;
+        InitPaintContext32(ctx, kOpReplace);
+        Blt(i32, ctx, x0, y0, share, 0, 0, share.width, share.height);
         return;
     }
     if (i32.width <= 0 || i32.height <= 0) return;

@@ -170,6 +170,9 @@ bool RasterizeVectorObjectsBands(CShapeList& list, int docWidth, int docHeight,
         const bool moved = everyShape || list.IsSelected(i);
         param.ox = moved ? dx : 0;
         param.oy = moved ? dy : 0;
+        // A scene's picture holds only the part of its frame on the canvas; a move or a new
+        // canvas size may ask for another part.
+        s->KeepScenePictureInView();
         s->BuildGeometry(param);
     }
     RunVectorBands(bands, threads);

@@ -149,6 +149,8 @@ struct TMdpReadState {
     // Layers whose derived images are rebuilt after the last element, several at a time; the
     // flag asks for thumbnails too.
     std::vector<std::pair<CMangaLayer*, bool>> refresh;
+    // Bytes of the scene pictures read so far, against kMdpScenePictureBudget.
+    uint64_t scenePictureBytes = 0;
 };
 
 // Appends one "Layer" element for the layer at index to layersElement, and the writes of its

@@ -368,11 +368,12 @@ void RefreshLayerJob(TParallelFuncParam* param) {
 // it is absent or no number), drawn into the layer's image. A layer read again in place gives up
 // the shapes it had.
 bool ReadShapes(CMangaLayer& layer, const TiXmlElement* e, int index, CPackReader* reader,
-                const CFontList* fonts, bool replacing) {
+                const CFontList* fonts, bool replacing, uint64_t& scenePictureBytes) {
     CMangaLayerVector& shapes = layer.GetVectorList();
     if (replacing)
         while (shapes.GetCount() > 0) shapes.RemoveAt(shapes.GetCount() - 1);
-    const bool whole = ReadVectorXml(layer, e, reader, MdpLayerVectorChunk(index), fonts, nullptr);
+    const bool whole = ReadVectorXml(layer, e, reader, MdpLayerVectorChunk(index), fonts, nullptr,
+                                     &scenePictureBytes);
     int counter = 0;
     if (!MdpReadInt(e, "vectorCount", shapes.GetCount(), counter)) counter = shapes.GetCount();
     shapes.SetIdCounter(counter);
@@ -475,7 +476,7 @@ bool ReadLayerXml(CMangaEngine& document, const TiXmlElement* e, int index, CPac
     }
 
     if (kind == kLayerVector && !ReadShapes(*layer, e, index, readsPixels ? reader : nullptr, fonts,
-                                            options.updateById != 0))
+                                            options.updateById != 0, state.scenePictureBytes))
         failed = failed || readsPixels;
     if (kind == kLayerVector && readsPixels) QueueRefresh(state, layer, true);
     if (kind == kLayerPen && !ReadPenXml(*layer, e)) failed = true;

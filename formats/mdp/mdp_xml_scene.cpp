@@ -284,7 +284,7 @@ void WriteSceneXml(TiXmlElement* s, const CShapeObject& shape) {
     s->LinkEndChild(objects);
 }
 
-bool ReadSceneXml(const TiXmlElement* s, CShapeObject& shape) {
+bool ReadSceneXml(const TiXmlElement* s, CShapeObject& shape, uint64_t* pictureBytes) {
     TSceneRead read;
     shape.Set3DScene(shape.style.name);
     const double limit = kMdpMaxShapeCoord;
@@ -322,7 +322,15 @@ bool ReadSceneXml(const TiXmlElement* s, CShapeObject& shape) {
         }
     }
     list.SelectFirstIfCamera();
-    if (!shape.UpdateCache()) read.damaged = true;
+    const TRect part = shape.ScenePictureRect();
+    const uint64_t bytes = uint64_t(std::max(0, part.w)) * uint64_t(std::max(0, part.h)) * 4u;
+    if (pictureBytes && *pictureBytes + bytes > kMdpScenePictureBudget) {
+        // Past the budget the scene stays without a picture, and the layer reads as damaged.
+        read.damaged = true;
+    } else {
+        if (pictureBytes) *pictureBytes += bytes;
+        if (!shape.UpdateCache()) read.damaged = true;
+    }
     return !read.damaged;
 }
 

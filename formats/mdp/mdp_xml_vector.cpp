@@ -42,6 +42,7 @@ double ClampCoord(double v) {
 struct TShapeRead {
     const TiXmlElement* e = nullptr;
     bool damaged = false;
+    uint64_t* scenePictureBytes = nullptr;
 
     bool Has(const char* name) const { return !GetAttributeString(e, name).empty(); }
     // A number, clamped to the coordinate range; text that is none reads as 0.
@@ -441,7 +442,7 @@ bool ReadShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
     } else if (type == "text") {
         return ReadTextShape(shape, read, reader, chunkName, fonts);
     } else if (type == "3d") {
-        if (!ReadSceneXml(s, shape)) read.damaged = true;
+        if (!ReadSceneXml(s, shape, read.scenePictureBytes)) read.damaged = true;
     } else {
         // Kinds no writer makes.
         return false;
@@ -452,8 +453,10 @@ bool ReadShape(CShapeObject& shape, TShapeRead& read, CPackReader* reader,
 }  // namespace
 
 bool ReadVectorXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPackReader* reader,
-                   const std::string& prefix, const CFontList* fonts, TProgressFunc progress) {
+                   const std::string& prefix, const CFontList* fonts, TProgressFunc progress,
+                   uint64_t* scenePictureBytes) {
     CMangaLayerVector& list = layer.GetVectorList();
+    uint64_t layerPictureBytes = 0;
     const int n = CountChildElements(layerElement, "S");
     bool whole = true;
     int i = 0;
@@ -466,6 +469,7 @@ bool ReadVectorXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPackRe
         shape->SetOwner(layer.GetEngine());
         TShapeRead read;
         read.e = s;
+        read.scenePictureBytes = scenePictureBytes ? scenePictureBytes : &layerPictureBytes;
         if (!ReadShape(*shape, read, reader, prefix + std::to_string(i), fonts)) {
             list.RemoveAt(index);
             whole = false;

@@ -50,8 +50,10 @@ bool WriteVectorXml(CMangaLayer& layer, TiXmlElement* layerElement, TMdpChunkWri
 // Appends one shape per "S" child to the vector layer (up to the list's capacity). reader may
 // be null: then no bitmap is read. False when something was lost: a bitmap chunk that is missing
 // or damaged, a number that is not one, a shape kind this program cannot keep, a 3D scene
-// clamped or cut short; the rest is read.
+// clamped or cut short, a scene picture past the budget that scenePictureBytes counts (see
+// ReadSceneXml; null counts this layer alone); the rest is read.
 bool ReadVectorXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPackReader* reader,
-                   const std::string& prefix, const CFontList* fonts, TProgressFunc progress);
+                   const std::string& prefix, const CFontList* fonts, TProgressFunc progress,
+                   uint64_t* scenePictureBytes = nullptr);
 
 }  // namespace neet

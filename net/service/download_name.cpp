@@ -26,8 +26,12 @@ QString SafeFileName(const QString& name) {
     QString kept;
     kept.reserve(base.size());
     for (const QChar c : base) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
-        if (c.category() == QChar::Other_Format || c.isSurrogate()) continue;
+        // C0 and C1 controls, line breaks of every kind, and format characters: the
+        // right-to-left override among them would show "gpj.exe" as "exe.jpg".
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Other_Format ||
+            kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph || c.isSurrogate())
+            continue;
         kept.append(c);
     }
     // "..", "." and hidden names lose their leading dots; blanks go from both ends.

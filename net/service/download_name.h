@@ -11,8 +11,10 @@ namespace neet {
 // "NONAME" without one. For a brush the last "." and what follows go.
 QString NameFromContentDisposition(const QByteArray& header, bool isBrush);
 
-// A name that cannot leave a folder: the part after the last slash or backslash, without control
-// characters (NUL included) and without leading dots, at most kMaxSafeNameLength characters;
+// A name that cannot leave a folder nor mislead where it is shown (a file name, a downloaded
+// brush's name): the part after the last slash or backslash, without control characters (NUL and
+// C1 included), line separators or format characters (bidirectional overrides among them) and
+// without leading dots, at most kMaxSafeNameLength characters;
 // "NONAME" when nothing is left. The server's name never becomes a path by itself.
 QString SafeFileName(const QString& name);
 constexpr int kMaxSafeNameLength = 80;

@@ -132,8 +132,9 @@ void KeshelNet::onPostReply(const QByteArray& bytes) {
     const QJsonValue redirect = data.toObject().value(QStringLiteral("redirect_url"));
     if (!redirect.isString() || redirect.toString().isEmpty()) return;
     const QUrl url(redirect.toString(), QUrl::TolerantMode);
-    // Only a web page: file:// or a custom scheme would hand the desktop something to run.
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    // Only a page of the sites this build talks to: file:// or a custom scheme would hand the
+    // desktop something to run, and any other host could pose as the site.
+    if (!IsConfiguredServiceAddress(url)) {
         log(QStringLiteral("Refused address from the answer"));
         return;
     }
@@ -144,7 +145,8 @@ bool KeshelNet::runDownload(int kind, TFinishedTransfer& done, QNetworkReply* re
     const QByteArray header = reply->rawHeader("Content-Disposition");
     log(QStringLiteral("Content-Disposition: ") + QString::fromUtf8(header));
     const bool isBrush = kind == kBrush;
-    const QString name = NameFromContentDisposition(header, isBrush);
+    // The name is shown in the brush list and logged: no paths, controls or direction marks.
+    const QString name = SafeFileName(NameFromContentDisposition(header, isBrush));
     if (isBrush) log(QString::fromUtf8(header));
     if (!done.file) return false;
     const QString path = done.file->fileName();

@@ -3,6 +3,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 
+#include "net/service/capped_reply.h"
 #include "net/service/query_fields.h"
 
 namespace neet {
@@ -44,8 +45,12 @@ QNetworkReply* ServiceAccess::createRequest(Operation op, const QNetworkRequest&
                                             QIODevice* outgoingData) {
     const QUrl url = request.url();
     const bool https = url.isValid() && url.scheme() == QLatin1String("https");
-    if (IsClientRequest(request) && https)
+    if (IsClientRequest(request) && https) {
+        // Through a transport that counts every byte of the answer, its header block too.
+        if (op == GetOperation || op == PostOperation)
+            return new CappedHttpsReply(op, request, outgoingData, this);
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    }
     // Inline data carries no address to reach.
     const bool pageAllowed =
         url.scheme() == QLatin1String("data") || (pageRule ? pageRule(url) : IsServiceOrigin(url));

@@ -1,6 +1,7 @@
 #include "net/service/service_endpoints.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 #ifndef BRELVANE_SERVICE_PRIMARY
 #define BRELVANE_SERVICE_PRIMARY ""
@@ -38,6 +39,20 @@ TServiceEndpoints ServiceEndpoints() {
 
 bool ServiceConfigured() {
     return !ServiceEndpoints().primaryHost.isEmpty();
+}
+
+bool IsConfiguredServiceAddress(const QUrl& url) {
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty())
+        return false;
+    const TServiceEndpoints e = ServiceEndpoints();
+    for (const QString& entry : {e.sketchHost, e.primaryHost, e.secondaryHost}) {
+        if (entry.isEmpty()) continue;
+        const QUrl known(QStringLiteral("https://") + entry + QLatin1Char('/'));
+        if (!known.isValid() || known.host().isEmpty()) continue;
+        if (url.host() == known.host() && url.port(443) == known.port(443)) return true;
+    }
+    return false;
 }
 
 QString ServiceNotConfiguredText() {

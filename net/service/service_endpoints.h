@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace neet {
 
 struct TServiceEndpoints {
@@ -20,6 +22,11 @@ TServiceEndpoints ServiceEndpoints();
 
 // True when a primary host is set: without one the online commands say so and do nothing.
 bool ServiceConfigured();
+
+// True for an https address on one of the configured hosts (the sketch site's, the service's
+// primary or secondary) and its port, 443 where a host names none; never with user info. An
+// answer from a server may send the browser only there.
+bool IsConfiguredServiceAddress(const QUrl& url);
 
 // What the online commands say when no service is set.
 QString ServiceNotConfiguredText();

@@ -257,6 +257,91 @@ TEST(ShapeScene, ScalingAndTurningDrawThePictureAtTheNewFrameSize) {
     EXPECT_EQ(s.image32.height, 320);
 }
 
+// The starter scene in a frame of the given size, drawn without an owner: the whole frame.
+std::unique_ptr<CShapeObject> WholeFrame(int w, int h) {
+    auto s = std::make_unique<CShapeObject>();
+    EXPECT_TRUE(MakeStarterScene(*s, 0, 0, 100, 100));
+    s->box = TRect(0, 0, w, h);
+    EXPECT_TRUE(s->UpdateCache());
+    return s;
+}
+
+TEST(ShapeScene, ThePictureHoldsOnlyThePartOfTheFrameOnTheCanvas) {
+    auto doc = MakeDoc(64, 48);  // taken square, 64 x 64, so that a quarter turn stays covered
+    const struct {
+        TRect box;
+        TRect part;  // in frame coordinates
+    } cases[] = {
+        {TRect(5, 6, 40, 30), TRect(0, 0, 40, 30)},
+        {TRect(0, 0, 64, 64), TRect(0, 0, 64, 64)},
+        {TRect(-30, -20, 200, 150), TRect(30, 20, 64, 64)},
+        {TRect(10, 40, 640, 480), TRect(0, 0, 54, 24)},
+        {TRect(0, 0, 4096, 4096), TRect(0, 0, 64, 64)},
+        {TRect(-1000, -1000, 1000000000, 1000000000), TRect(1000, 1000, 64, 64)},
+        {TRect(64, 0, 100, 100), TRect(0, 0, 0, 0)},
+        {TRect(-100, 0, 100, 100), TRect(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.box.x << "," << c.box.y << " " << c.box.w << " x " << c.box.h);
+        CShapeObject s;
+        s.SetOwner(doc.get());
+        ASSERT_TRUE(MakeStarterScene(s, 0, 0, 64, 48));
+        s.box = c.box;
+        ASSERT_TRUE(s.UpdateCache());
+        EXPECT_EQ(s.ScenePictureRect(), c.part);
+        EXPECT_EQ(s.scenePicture, c.part);
+        EXPECT_EQ(s.image32.width, c.part.w);
+        EXPECT_EQ(s.image32.height, c.part.h);
+        EXPECT_EQ(s.depth, c.part.w > 0 ? 32 : 0);
+        EXPECT_GE(s.thumb32.width, 1);
+        if (c.part.w <= 0 || c.box.w > 640) continue;
+        // The part is the whole frame's picture, cut: the same drawing, only less of it.
+        auto whole = WholeFrame(c.box.w, c.box.h);
+        int differ = 0;
+        for (int y = 0; y < c.part.h; ++y)
+            for (int x = 0; x < c.part.w; ++x)
+                if (s.image32.GetPixel(x, y) != whole->image32.GetPixel(x + c.part.x, y + c.part.y))
+                    ++differ;
+        EXPECT_EQ(differ, 0);
+        // The vanishing points stay in frame coordinates, where the ruler looks for them.
+        EXPECT_EQ(s.GetScene().GetVanishingPoints().size(),
+                  whole->GetScene().GetVanishingPoints().size());
+        for (size_t i = 0; i < s.GetScene().GetVanishingPoints().size() &&
+                           i < whole->GetScene().GetVanishingPoints().size();
+             ++i) {
+            EXPECT_NEAR(s.GetScene().GetVanishingPoints()[i].x,
+                        whole->GetScene().GetVanishingPoints()[i].x, 1e-6);
+            EXPECT_NEAR(s.GetScene().GetVanishingPoints()[i].y,
+                        whole->GetScene().GetVanishingPoints()[i].y, 1e-6);
+        }
+    }
+}
+
+TEST(ShapeScene, APictureCutToTheCanvasFollowsTheFrameWhenItMoves) {
+    auto doc = MakeDoc(64, 48);
+    CShapeObject s;
+    s.SetOwner(doc.get());
+    ASSERT_TRUE(MakeStarterScene(s, 0, 0, 64, 48));
+    s.box = TRect(-200, -150, 640, 480);
+    ASSERT_TRUE(s.UpdateCache());
+    EXPECT_EQ(s.scenePicture, TRect(200, 150, 64, 64));
+    s.Offset(150, 100);
+    EXPECT_EQ(s.scenePicture, TRect(50, 50, 64, 64));
+    s.SetPosition(0, 0);
+    EXPECT_EQ(s.scenePicture, TRect(0, 0, 64, 64));
+    // Drawn where the frame is: the picture's part lands on the canvas at its own place.
+    s.SetPosition(-100, -100);
+    auto whole = WholeFrame(640, 480);
+    CImageTile<CImage32, 128> target(64, 48);
+    TShapeDrawParam p;
+    ASSERT_TRUE(s.RasterizeAndComposite(target, p, 0));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(target.GetPixel(x, y), whole->image32.GetPixel(x + 100, y + 100))
+                << x << "," << y;
+}
+
 TEST(ShapeScene, ThumbnailShowsThePictureFittedToItsBox) {
     CShapeObject s;
     ASSERT_TRUE(MakeStarterScene(s, 0, 0, 100, 100));

@@ -385,7 +385,9 @@ TEST(MdpSceneFile, BrokenAndAbsurdScenesLoadWhatTheyCanAndNameTheLayer) {
         {"frame 1e9 wide", Scene("x=\"0\" y=\"0\" w=\"1000000000\" h=\"3\"", ""), false,
          [](const CShapeObject& s) {
              EXPECT_EQ(s.box.w, int(kMdpMaxShapeCoord));
-             EXPECT_EQ(s.image32.width, kScenePictureMaxSide);
+             // The picture holds no more than the 200 x 150 canvas can show.
+             EXPECT_EQ(s.image32.width, 200);
+             EXPECT_EQ(s.image32.height, 3);
          }},
         {"frame 0 wide", Scene("x=\"0\" y=\"0\" w=\"0\" h=\"48\"", ""), false,
          [](const CShapeObject& s) { EXPECT_EQ(s.depth, 0); }},
@@ -446,6 +448,88 @@ TEST(MdpSceneFile, BrokenAndAbsurdScenesLoadWhatTheyCanAndNameTheLayer) {
         ASSERT_GE(shapes.GetCount(), 1);
         ASSERT_EQ(shapes.GetItem(0)->GetKind(), kShapeScene);
         if (c.check) c.check(*shapes.GetItem(0));
+    }
+}
+
+// A file whose canvas is w x h holding one vector layer of the given shapes.
+std::string SmallCanvasXml(int w, int h, const std::string& shapes) {
+    std::string xml = vectorfixture::XmlWithLayers(
+        "<Layer name=\"Shapes\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+        "\" id=\"1\" type=\"vector\">\n" + shapes + "</Layer>\n");
+    const std::string root = "<Zaduda width=\"200\" height=\"150\"";
+    const size_t at = xml.find(root);
+    if (at == std::string::npos) return std::string();
+    return xml.replace(
+        at, root.size(),
+        "<Zaduda width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"");
+}
+
+TEST(MdpSceneFile, AThousandHugeScenesOpenHoldingNoMoreThanTheCanvasShows) {
+    // 1024 scenes, the most a layer holds, each in a 4096 x 4096 frame on a 24 x 16 canvas.
+    const std::string box = Objects("<Object type=\"box\" x=\"100\" y=\"100\" z=\"100\" />");
+    const std::string shapes =
+        Repeat(Scene("x=\"-100\" y=\"-50\" w=\"4096\" h=\"4096\"", box), 1024);
+    CTempDir dir;
+    const std::string xml = SmallCanvasXml(24, 16, shapes);
+    ASSERT_FALSE(xml.empty());
+    ASSERT_TRUE(vectorfixture::WriteFixtureFile(dir.File(L"many.mdp"), xml));
+    CMangaEngine doc;
+    MDPLoadOptions options;
+    ASSERT_TRUE(mdptest::LoadForOpening(doc, dir.File(L"many.mdp"), options));
+    EXPECT_TRUE(options.failedLayers.empty());
+    ASSERT_EQ(doc.GetWidth(), 24);
+    const CMangaLayerVector& list = doc.GetLayer(0)->GetVectorList();
+    ASSERT_EQ(list.GetCount(), 1024);
+    uint64_t bytes = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CShapeObject& s = *list.GetItem(i);
+        ASSERT_EQ(s.depth, 32) << i;
+        // The canvas taken square on its longer side, where the frame covers it.
+        ASSERT_EQ(s.scenePicture, TRect(100, 50, 24, 24)) << i;
+        bytes += uint64_t(s.image32.width) * uint64_t(s.image32.height) * 4u;
+    }
+    EXPECT_EQ(bytes, 1024u * 24u * 24u * 4u);
+    // What shows is drawn as before: the same part of the picture of the whole frame, which a
+    // scene without a canvas still gets.
+    TiXmlDocument element;
+    element.Parse(Scene("x=\"-100\" y=\"-50\" w=\"4096\" h=\"4096\"", box).c_str());
+    CShapeObject whole;
+    ASSERT_TRUE(ReadSceneXml(element.RootElement(), whole));
+    ASSERT_EQ(whole.image32.width, kScenePictureMaxSide);
+    for (const int i : {0, 1023}) {
+        const CShapeObject& s = *list.GetItem(i);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                ASSERT_EQ(s.image32.GetPixel(x, y), whole.image32.GetPixel(x + 100, y + 50))
+                    << i << ": " << x << "," << y;
+    }
+}
+
+TEST(MdpSceneFile, ScenePicturesPastTheBudgetAreRefusedAndTheLayerNamed) {
+    const std::string one =
+        SmallCanvasXml(24, 16, Scene("x=\"0\" y=\"0\" w=\"4096\" h=\"4096\"", ""));
+    TiXmlDocument xml;
+    xml.Parse(one.c_str());
+    const TiXmlElement* layer =
+        xml.RootElement()->FirstChildElement("Layers")->FirstChildElement("Layer");
+    ASSERT_NE(layer, nullptr);
+    const uint64_t picture = 24u * 24u * 4u;
+    for (const uint64_t used :
+         {kMdpScenePictureBudget - picture, kMdpScenePictureBudget - picture + 1}) {
+        const bool fits = used + picture <= kMdpScenePictureBudget;
+        SCOPED_TRACE(fits);
+        auto doc = mdptest::NewDocument(24, 16);
+        CMangaLayer* vector = doc->AddVectorLayer(nullptr, false, false);
+        ASSERT_NE(vector, nullptr);
+        uint64_t counted = used;
+        EXPECT_EQ(ReadVectorXml(*vector, layer, nullptr, "v", nullptr, nullptr, &counted), fits);
+        const CMangaLayerVector& list = vector->GetVectorList();
+        ASSERT_EQ(list.GetCount(), 1);
+        // Refused, the scene stays without a picture, and nothing draws it later.
+        EXPECT_EQ(list.GetItem(0)->depth, fits ? 32 : 0);
+        EXPECT_EQ(counted, fits ? kMdpScenePictureBudget : used);
+        vector->RasterizeVector();
+        EXPECT_EQ(list.GetItem(0)->depth, fits ? 32 : 0);
     }
 }
 

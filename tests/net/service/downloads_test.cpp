@@ -78,7 +78,7 @@ TEST_F(ServiceTest, BrushAndTemplateNamesComeFromTheHeader) {
         {false, "attachment; filename=\"x.mdb", "x"},
         {true, "attachment; filename=\"x.mdb", "x.mdb"},
         {false, "attachment; filename=plain.mdb", "NONAME"},
-        {false, "attachment; filename=\"\"", ""},
+        {false, "attachment; filename=\"\"", "NONAME"},
         {true, nullptr, "NONAME"},
     };
     for (const auto& row : rows) {
@@ -94,6 +94,38 @@ TEST_F(ServiceTest, BrushAndTemplateNamesComeFromTheHeader) {
     }
     EXPECT_TRUE(failures.isEmpty());
     EXPECT_TRUE(net->pendingRequests().empty());
+}
+
+TEST_F(ServiceTest, ABrushNameFromTheServerIsCleanedLikeAFileName) {
+    const struct {
+        QByteArray fileName;  // between the header's double quotes
+        QString brush;
+    } rows[] = {
+        {"Pen 2.mdb", "Pen 2"},
+        {"../../.bashrc", "NONAME"},
+        {"../../.bashrc.mdb", "bashrc"},
+        {"..\\..\\Brushes\\Pen.mdb", "Pen"},
+        {"\x1b[31mRed\x1b[0m.mdb", "[31mRed[0m"},
+        {"Tab\tLine\x0b\x07"
+         "End.mdb",
+         "TabLineEnd"},
+        {"evil\xe2\x80\xaegpj.mdb", "evilgpj"},  // right-to-left override
+        {"a\xe2\x81\xa6"
+         "b\xe2\x81\xa9"
+         "c.mdb",
+         "abc"},                                 // isolates
+        {"x\xc2\x85y\xe2\x80\xa8z.mdb", "xyz"},  // C1 next line, line separator
+        {QByteArray(300, 'n') + ".mdb", QString(neet::kMaxSafeNameLength, QLatin1Char('n'))},
+        {QByteArray::fromRawData("\0\x01\x7f.mdb", 7), "NONAME"},
+    };
+    for (const auto& row : rows) {
+        Serve(*server, "BODY", "attachment; filename=\"" + row.fileName + "\"");
+        ASSERT_NE(net->brushDownload(3), nullptr);
+        WaitDispatched(1);
+        ASSERT_FALSE(names.isEmpty());
+        EXPECT_EQ(names.last(), row.brush) << row.fileName.toPercentEncoding().constData();
+        EXPECT_TRUE(LogHas("fileName: " + row.brush));
+    }
 }
 
 TEST_F(ServiceTest, RepliesInReverseOrderEachRunTheirOwnHandler) {

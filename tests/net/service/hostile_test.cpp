@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "net/service/http_answer.h"
 #include "tests/net/service/service_fixture.h"
 
 namespace hostile_test {
@@ -131,6 +132,77 @@ TEST_F(ServiceTest, HostileServersFailClearlyAndLeaveNothing) {
     }
     EXPECT_EQ(other.requests().size(), 0u);
     EXPECT_TRUE(log.join("\n").contains("Reply too large"));
+}
+
+// A header block of exactly size bytes (status line and blank line included), then the body.
+QByteArray HeadOfSize(qint64 size, const QByteArray& body) {
+    const QByteArray start =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nContent-Disposition: a; filename=\"p.mdb\"\r\nX-Pad: ";
+    const QByteArray end = "\r\n\r\n";
+    return start + QByteArray(int(size - start.size() - end.size()), 'p') + end;
+}
+
+TEST_F(ServiceTest, AHeaderBlockIsTakenUpToItsCapAndNotAByteMore) {
+    net->client().setTimeouts(600000, 600000);
+    for (const qint64 size : {neet::kMaxReplyHeaderBytes, neet::kMaxReplyHeaderBytes + 1}) {
+        SCOPED_TRACE(size);
+        server->setHandler([size](const net_test::TRequest&, QSslSocket* s) {
+            s->write(HeadOfSize(size, "BODY") + "BODY");
+            s->disconnectFromHost();
+        });
+        names.clear();
+        failures.clear();
+        ASSERT_NE(net->brushDownload(4), nullptr);
+        WaitDispatched(1);
+        if (size <= neet::kMaxReplyHeaderBytes) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+            EXPECT_EQ(names, QStringList({"p"}));
+            EXPECT_EQ(fileBytes.last(), "BODY");
+        } else {
+            EXPECT_TRUE(names.isEmpty());
+            ASSERT_EQ(failures.size(), 1);
+            EXPECT_TRUE(failures[0].contains(neet::ReplyHeaderTooLargeText()))
+                << failures[0].toStdString();
+        }
+        EXPECT_TRUE(DataFiles().isEmpty());
+        EXPECT_EQ(net->client().replyCount(), 0);
+    }
+}
+
+TEST_F(ServiceTest, EndlessHeaderLinesEndAtTheCapNotAtATimeout) {
+    // No timeout can end this: only the cap on the header block does.
+    net->client().setTimeouts(600000, 600000);
+    const QByteArray line = "X-More: " + QByteArray(1000, 'm') + "\r\n";
+    server->setHandler([line](const net_test::TRequest&, QSslSocket* s) {
+        s->write("HTTP/1.1 200 OK\r\nContent-Disposition: a; filename=\"e.mdb\"\r\n");
+        auto* sent = new qint64(0);
+        auto* timer = new QTimer(s);
+        QObject::connect(s, &QObject::destroyed, [sent] { delete sent; });
+        QObject::connect(timer, &QTimer::timeout, s, [s, line, sent, timer] {
+            if (s->state() != QAbstractSocket::ConnectedState) return;
+            if (*sent > 1024 * 1024) {
+                // A client without a cap takes all of it and then the file.
+                timer->stop();
+                s->write("Content-Length: 4\r\n\r\nBODY");
+                s->disconnectFromHost();
+                return;
+            }
+            // Only as fast as the client takes it in.
+            if (s->encryptedBytesToWrite() > 256 * 1024) return;
+            for (int i = 0; i < 64; ++i) s->write(line);
+            *sent += 64 * line.size();
+        });
+        timer->start(1);
+    });
+    ASSERT_NE(net->brushDownload(5), nullptr);
+    WaitDispatched(1);
+    EXPECT_TRUE(names.isEmpty());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(neet::ReplyHeaderTooLargeText())) << failures[0].toStdString();
+    EXPECT_TRUE(LogHas("0 items remained [store]"));
+    EXPECT_EQ(net->client().replyCount(), 0);
+    EXPECT_TRUE(DataFiles().isEmpty());
 }
 
 }  // namespace hostile_test

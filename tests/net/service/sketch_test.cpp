@@ -59,7 +59,8 @@ QList<QPair<QByteArray, QByteArray>> Parts(const QByteArray& body, const QByteAr
 }
 
 TEST_F(ServiceTest, TheUploadCarriesTwoMediumPartsAndTheToken) {
-    ServeToken(*server, "{\"data\":{\"redirect_url\":\"https://sketch.example/p/1\"}}");
+    const QByteArray finish = "https://" + server->hostPort().toUtf8() + "/p/1";
+    ServeToken(*server, "{\"data\":{\"redirect_url\":\"" + finish + "\"}}");
     const QByteArray png = "\x89PNG\r\n\x1a\nPICTUREBYTES";
     EXPECT_EQ(net->uploadImage(png), nullptr);  // no token yet
     net->requestPostToken();
@@ -87,7 +88,7 @@ TEST_F(ServiceTest, TheUploadCarriesTwoMediumPartsAndTheToken) {
     }
     EXPECT_TRUE(parts[0].second.isEmpty());
     EXPECT_EQ(parts[1].second, png);
-    EXPECT_EQ(opened, QList<QUrl>({QUrl("https://sketch.example/p/1")}));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl(QString::fromUtf8(finish))}));
     const QString all = log.join("\n");
     EXPECT_FALSE(all.contains(kToken));
     EXPECT_FALSE(all.contains("PICTUREBYTES"));
@@ -137,6 +138,44 @@ TEST_F(ServiceTest, AnswersOfOtherShapesChangeNothing) {
                            "{\"data\":{\"redirect_url\":\"https:///nohost\"}}"};
     for (const char* bytes : posts) net->onPostReply(bytes);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ServiceTest, TheAnswerOpensOnlyPagesOfTheConfiguredHosts) {
+    const QString site = server->hostPort();  // the sketch host and the primary one
+    const QString port = site.mid(site.indexOf(':') + 1);
+    qputenv("BRELVANE_SERVICE_SECONDARY", "Second.Example");
+    const struct {
+        QString url;
+        bool opens;
+    } rows[] = {
+        {"https://" + site + "/finish?id=7", true},
+        {"https://second.example/p/2", true},
+        {"https://SECOND.example:443/p/2", true},
+        {"https://sketch.example/p/1", false},
+        {"https://127.0.0.1/p/1", false},  // the right host on another port
+        {"https://127.0.0.1:" + port + "0/p", false},
+        {"https://127.0.0.2:" + port + "/p", false},
+        {"https://second.example.evil.example/p", false},
+        {"https://evil.example/second.example", false},
+        {"https://second.example@evil.example/p", false},
+        {"https://user@second.example/p", false},
+        {"https://second.example:8443/p", false},
+        {"http://second.example/p", false},
+    };
+    for (const auto& row : rows) {
+        opened.clear();
+        ServeToken(*server, "{\"data\":{\"redirect_url\":\"" + row.url.toUtf8() + "\"}}");
+        if (!net->hasSketchToken()) {
+            net->requestPostToken();
+            WaitDispatched(1);
+        }
+        ASSERT_NE(net->uploadImage("png"), nullptr);
+        WaitDispatched(1);
+        EXPECT_EQ(opened.size(), row.opens ? 1 : 0) << row.url.toStdString();
+        if (row.opens && !opened.isEmpty()) {
+            EXPECT_EQ(opened[0], QUrl(row.url));
+        }
+    }
 }
 
 TEST(SketchPng, BoxShrinksNeverEnlargesAndAlphaFollowsTheSwitch) {
