@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QResizeEvent>
@@ -68,6 +69,14 @@ QString DiagnosticsLine(const neet::KeshelCanvas& canvas) {
     if (canvas.IsStrokeRunning()) line += ", [Brushing]";
     if (canvas.IsToolBusy()) line += ", [MouseDown]";
     return line;
+}
+
+// The keys that close a document window: Ctrl+W, which no command may take, and the platform's
+// own close keys that the document window's Close entry holds.
+bool IsCloseKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_W && modifiers == Qt::ControlModifier) ||
+           event.matches(QKeySequence::Close);
 }
 
 }  // namespace
@@ -327,6 +336,15 @@ void MainWindow::forwardCanvasKey(QKeyEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // The close key belongs to the document window's own Close entry, which answers only while
+    // the keyboard focus lies inside that window. With the focus elsewhere in the main window
+    // (the menu bar after a menu was closed with Escape, a panel), the key nobody took arrives
+    // here and closes the active document all the same.
+    if (IsCloseKey(*event)) {
+        event->accept();
+        if (!event->isAutoRepeat()) onFileClose();
+        return;
+    }
     // The brush list's cursor and the active canvas take keys once they exist.
     QMainWindow::keyPressEvent(event);
 }

@@ -160,11 +160,13 @@ int C3DView::MousePress(QPainter* painter, int x, int y, int b) {
 
 int C3DView::MouseMove(QPainter* painter, int x, int y) {
     if (!pressed) return kMoveNone;
+    if (!scene) return kMoveNone;
     C3DObjectList* list = List();
+    // Without a current object (a list emptied, or read without one) the camera still orbits,
+    // pans and zooms; only the object edits need one.
     C3DObject* o = list ? list->GetCurrentItem() : nullptr;
-    if (!o) return kMoveNone;
     int result = kMoveNone;
-    const bool turnable = o->kind != k3DCamera && toolMode == kToolRotate && !o->IsGround();
+    const bool turnable = o && o->kind != k3DCamera && toolMode == kToolRotate && !o->IsGround();
     if (sliderDrag[kSliderYaw]) {
         result = kMoveRefused;
         if (CanRotateYaw(o)) {
@@ -208,7 +210,7 @@ int C3DView::MouseMove(QPainter* painter, int x, int y) {
         if (dy > 0) scene->distance -= ZoomStep3D(scene->distance) * 0.5;
         if (dy < 0) scene->distance += ZoomStep3D(scene->distance) * 0.5;
         modified = true;
-    } else if (toolMode == kToolMove && o->kind != k3DCamera) {
+    } else if (toolMode == kToolMove && o && o->kind != k3DCamera) {
         if (o->IsGround()) {
             result = kMoveRefused;
         } else {
@@ -270,9 +272,11 @@ int C3DView::PickAt(int x, int y) const {
 }
 
 void C3DView::Render(QPainter* painter) {
+    // A scene without a current object, even an empty one, is drawn all the same: a view left
+    // as it was would show objects no longer there and not follow the camera.
     C3DObjectList* list = List();
+    if (!scene || !display->Image()) return;
     const C3DObject* current = list ? list->GetCurrentItem() : nullptr;
-    if (!current || !display->Image()) return;
     Fill(*renderImage, 0xffffffffu);
     if (background && background->HasPixels()) {
         TPaintContext32 ctx;
@@ -298,7 +302,7 @@ void C3DView::Render(QPainter* painter) {
     ctx.opacity = 16;
     Blt(*display, ctx, a, b, *shadowImage, 0, 0, rw, rh);
     DrawRect32(*display, a, b, rw, rh, 0xff000000u, 128);
-    if (ShowsSliders(current)) DrawSliders(*current);
+    if (current && ShowsSliders(current)) DrawSliders(*current);
     DrawTo(painter);
 }
 

@@ -281,9 +281,9 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
     if (!layer) return 0;
     const int width = engine->GetWidth(), height = engine->GetHeight();
 
-    // The merged colours are read before any search, which clears the merged rows; the document
-    // does not change until the one fill at the end. The press picks the colour a point must
-    // show exactly to start a region.
+    // The merged colours are read once, before any search (which clears the merged rows) and any
+    // fill: each point is judged by the picture the drag crossed. The press picks the colour a
+    // point must show exactly to start a region.
     struct TDragPoint {
         int x, y;
         uint32_t colour;
@@ -310,14 +310,15 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
     if (stops.empty()) return 0;
 
     CWaitCursorScope cursor;
-    // searched: every region met so far, so a drag never searches one twice; filled: those whose
-    // search succeeded.
-    CImageTile8 searched, filled;
-    if (!searched.Resize(width, height) || !filled.Resize(width, height)) return 0;
+    // Every region met so far, so a drag never searches one twice; a region whose search failed
+    // is met too, but not filled.
+    CImageTile8 searched;
+    if (!searched.Resize(width, height)) return 0;
     TPaintContext8 unite;
     unite.op = kOpUnion;
     unite.opacity = 255;
     const uint32_t pressed = stops.front().colour;
+    int flags = 0;
     for (size_t i = 0; i < stops.size(); ++i) {
         const TDragPoint& stop = stops[i];
         if (i > 0 && (stop.colour != pressed || searched.GetPixel(stop.x, stop.y) != 0)) continue;
@@ -327,13 +328,15 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
         const bool found = SearchBucketRegion(*engine, options, stop.x, stop.y, bounds, region);
         const TRect tiles = region.GetTileBounds();
         if (tiles.w <= 0 || tiles.h <= 0) continue;
-        const uint64_t failed = searched.CountFailedAllocations() + filled.CountFailedAllocations();
+        const uint64_t failed = searched.CountFailedAllocations();
         searched.Blt(unite, tiles.x, tiles.y, region, tiles.x, tiles.y, tiles.w, tiles.h);
-        if (found) filled.Blt(unite, tiles.x, tiles.y, region, tiles.x, tiles.y, tiles.w, tiles.h);
-        // A region half added could be filled again or only in part: nothing is filled.
-        if (searched.CountFailedAllocations() + filled.CountFailedAllocations() != failed) return 0;
+        // Without the whole region marked a later point could fill it again: the drag ends here,
+        // keeping the regions already filled.
+        if (searched.CountFailedAllocations() != failed) break;
+        // Each region is a step of its own, so Undo takes the drag back one region at a time.
+        if (found) flags |= FillRegion(controller, options, *layer, region);
     }
-    return FillRegion(controller, options, *layer, filled);
+    return flags;
 }
 
 void InstallBucketTools() {

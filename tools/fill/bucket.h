@@ -23,7 +23,7 @@ int FillBucket(CMangaCanvasController& controller, int x, int y);
 
 // A bucket drag through points (document pixels, the press first): the press's region, then the
 // region of every later point that shows exactly the pressed merged colour and lies in no region
-// met before, all filled together as one step. Points outside the document, outside the
+// met before, each filled as a step of its own. Points outside the document, outside the
 // selection or (with the line check on and ctrlHeld off) on black line art start no region;
 // a region whose search failed is met but not filled.
 int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2>& points,

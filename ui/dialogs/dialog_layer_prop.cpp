@@ -34,6 +34,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_palette.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/number_box.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/widgets/widget_color_picker.h"
@@ -200,7 +201,7 @@ DialogLayerProp::DialogLayerProp(const neet::CImage32& thumbnail, neet::CMangaLa
         for (int i = 0; i < 3; ++i) halftoneKind->addItem(Text(kTextCircle + i));
         box->addLayout(Row(nullptr, 1, halftoneKind, 2));
         density = new QComboBox(this);
-        density->setEditable(true);
+        makeNumberBox(density);
         for (int lines = 10; lines <= 80; lines += 10) density->addItem(QString::number(lines));
         density->setCurrentText(QStringLiteral("50"));
         linesLabel = new QLabel(Text(kTextLines), this);

@@ -26,6 +26,7 @@
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/number_box.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
 #include "ui/dialogs/widget_new_file.h"
@@ -143,7 +144,7 @@ WidgetNewStandard::WidgetNewStandard(QWidget* parent) : QWidget(parent) {
     auto* dpiRow = new QHBoxLayout;
     dpiRow->addWidget(rowLabel(21, this), 1);
     resolutionBox = new QComboBox(this);
-    resolutionBox->setEditable(true);
+    makeNumberBox(resolutionBox);
     resolutionBox->addItem(QStringLiteral("350"));
     resolutionBox->addItem(QStringLiteral("600"));
     resolutionBox->setCurrentIndex(0);

@@ -4,15 +4,20 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/form/main_window_form.h"
 #include "engine/anime/anime.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/ui/window_active.h"
 #include "ui/dialogs/anime/widget_new_anime.h"
 #include "ui/dialogs/dialog_new_image.h"
 
@@ -160,6 +165,60 @@ TEST_F(AnimeTabWindowTest, FramesInFoldersOrAloneAtTheChosenRate) {
     EXPECT_TRUE(shownTab);
     EXPECT_EQ(shownFrames, "1");
     EXPECT_EQ(shownRate, 10);
+}
+
+// File > New, the animation tab clicked, a frame count typed into the box and OK clicked, as a
+// user does: the number typed is the number of frames, never a list entry it begins ("3" is not
+// "30", "1" not "12"), and 180 is the most.
+TEST_F(AnimeTabWindowTest, ATypedFrameCountIsTheNumberOfFrames) {
+    struct TCase {
+        const char* typed;
+        int frames;
+    };
+    const TCase cases[] = {{"3", 3},     {"1", 1},     {"12", 12},  {"6", 6},
+                           {"180", 180}, {"181", 180}, {"200", 180}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString shown;
+        script->push([&](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogNew*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            QTabBar* tabs = dialog->tabWidget()->tabBar();
+            const int index = dialog->tabWidget()->indexOf(dialog->animeTab());
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+            ASSERT_EQ(dialog->tabWidget()->currentWidget(), dialog->animeTab());
+            WidgetNewAnime* tab = dialog->animeTab();
+            tab->widthEdit->setText("32");
+            tab->onWidthKeyUp();
+            tab->heightEdit->setText("24");
+            tab->onHeightKeyUp();
+            QLineEdit* edit = tab->frameBox->lineEdit();
+            ASSERT_NE(edit, nullptr);
+            // A click into the box gives it the keyboard focus (the offscreen platform leaves
+            // the dialog inactive until asked); the box completes only while focused.
+            ASSERT_TRUE(test_window::Activate(dialog));
+            QTest::mouseClick(edit, Qt::LeftButton);
+            ASSERT_TRUE(edit->hasFocus());
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, c.typed);
+            shown = tab->frameBox->currentText();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        const size_t before = window->canvasList().size();
+        ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileNew));
+        EXPECT_EQ(script->remaining(), 0);
+        EXPECT_EQ(shown.toStdString(), c.typed) << "the box shows what was typed";
+        ASSERT_EQ(window->canvasList().size(), before + 1);
+        neet::CMangaEngine* e = window->currentCanvas()->engine();
+        ASSERT_TRUE(e->GetAnime()->enabled);
+        std::vector<int32_t> list;
+        int32_t base = 0;
+        e->GetAnime()->GetFrameList(list, base);
+        EXPECT_EQ(int(list.size()), c.frames);
+        CloseAll();
+    }
 }
 
 }  // namespace anime_tab_window_test

@@ -1,6 +1,6 @@
 // The bucket in the real window: an outline drawn with the brush, Tool > Bucket and a click
-// inside fill only the inside as one "Fill (Bucket)" step, a drag across two outlines fills both
-// as one step, and Undo gives the document back.
+// inside fill only the inside as one "Fill (Bucket)" step, a drag across two outlines fills each
+// as a step of its own, and Undo gives the document back.
 #include <QAction>
 #include <QEvent>
 #include <string>
@@ -52,7 +52,7 @@ TEST_F(BucketWindowTest, AClickInsideAnOutlineFillsOnlyTheInsideAsOneUndoableSte
     EXPECT_EQ(HistorySteps(canvas).size(), strokes);
 }
 
-TEST_F(BucketWindowTest, ADragAcrossTwoOutlinesFillsBothAsOneUndoableStep) {
+TEST_F(BucketWindowTest, ADragAcrossTwoOutlinesFillsEachAsAStepOfItsOwn) {
     WidgetCanvas* canvas = NewDocument(200, 150, 72);
     ASSERT_NE(canvas, nullptr);
     // Two boxes sharing their middle wall, so the drag crosses ink but never the outside.
@@ -64,13 +64,14 @@ TEST_F(BucketWindowTest, ADragAcrossTwoOutlinesFillsBothAsOneUndoableStep) {
     const TDocumentCopy outlined = CopyDocument(canvas);
     const neet::TDocumentDigest digest = DocDigest(canvas);
 
-    Trigger(window->form()->action_ToolBucket);
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Tool, window->form()->action_ToolBucket));
     ASSERT_EQ(window->currentToolIndex(), neet::kToolIndexBucket);
     Stroke(canvas, QPointF(60, 70), QPointF(140, 70), 16);
     Settle();
     ASSERT_TRUE(Drain(canvas));
 
-    EXPECT_EQ(HistorySteps(canvas).size(), strokes + 1);
+    // One step for the left box, one for the right.
+    ASSERT_EQ(HistorySteps(canvas).size(), strokes + 2);
     EXPECT_EQ(NewestStepLabel(canvas), "Fill (Bucket)");
     const TDocumentCopy filled = CopyDocument(canvas);
     for (const QPoint inside : {QPoint(60, 70), QPoint(40, 40), QPoint(140, 70), QPoint(160, 100)})
@@ -80,7 +81,14 @@ TEST_F(BucketWindowTest, ADragAcrossTwoOutlinesFillsBothAsOneUndoableStep) {
         EXPECT_EQ(PaintedAt(outlined, filled, outside.x(), outside.y()), 0u)
             << outside.x() << "," << outside.y();
 
-    Trigger(window->form()->action_EditUndo);
+    // Edit > Undo takes back the region filled last, the right box, and leaves the left one.
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Edit, window->form()->action_EditUndo));
+    ASSERT_TRUE(Drain(canvas));
+    EXPECT_EQ(HistorySteps(canvas).size(), strokes + 1);
+    const TDocumentCopy half = CopyDocument(canvas);
+    EXPECT_NE(PaintedAt(outlined, half, 60, 70), 0u);
+    EXPECT_EQ(PaintedAt(outlined, half, 140, 70), 0u);
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Edit, window->form()->action_EditUndo));
     ASSERT_TRUE(Drain(canvas));
     EXPECT_TRUE(DocDigest(canvas) == digest);
     EXPECT_EQ(HistorySteps(canvas).size(), strokes);

@@ -1,8 +1,11 @@
 // Ctrl+W on the real window: it closes the active document window through the same question as
-// File > Close, and no binding of the shortcut file can take the key over.
+// File > Close, also right after a menu was closed with Escape, and no binding of the shortcut
+// file can take the key over.
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
@@ -32,6 +35,29 @@ protected:
         QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
         QTest::keyRelease(window.get(), Qt::Key_Shift);
         Settle();
+    }
+    // A key as the keyboard delivers it: to the widget holding the focus.
+    void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), key, modifiers);
+        Settle();
+    }
+    // Opens a menu of the menu bar with a click on its title and closes it with Escape, as a user
+    // does; the menu bar then keeps the keyboard focus. False when the menu did not open or the
+    // bar did not take the focus.
+    bool OpenAndEscape(QMenu* menu) {
+        QMenuBar* bar = window->menuBar();
+        const QRect title = bar->actionGeometry(menu->menuAction());
+        if (!title.isValid()) return false;
+        // Clicked and closed before the event loop runs, so that nothing else closes the menu.
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, title.center());
+        if (!menu->isVisible()) return false;
+        QTest::keyClick(menu, Qt::Key_Escape);
+        Settle();
+        // A desktop gives the main window its activation back once the popup is gone; the
+        // offscreen platform leaves no window active.
+        test_window::Activate(window.get());
+        return !menu->isVisible() && QApplication::focusWidget() == bar;
     }
     // Two documents, the second active and painted on.
     WidgetCanvas* TwoDocuments() {
@@ -63,6 +89,36 @@ TEST_F(CloseKeyTest, ClosesTheActiveDocumentAfterItsSaveQuestion) {
     EXPECT_TRUE(window->canvasList().empty());
     EXPECT_EQ(script->texts.size(), 2);
     EXPECT_EQ(script->unanswered, 0);
+}
+
+// After a menu closed with Escape the menu bar holds the focus: Ctrl+W still closes the active
+// document, and the window's other keys (Ctrl+Z here) still work as well.
+TEST_F(CloseKeyTest, ClosesTheActiveDocumentRightAfterAMenuWasClosedWithEscape) {
+    WidgetCanvas* second = TwoDocuments();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(Drain(second));
+    ASSERT_EQ(HistorySteps(second).size(), 1u);
+    MainWindowForm* f = window->form();
+
+    ASSERT_TRUE(OpenAndEscape(f->menu_Edit));
+    KeyToFocus(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(Drain(second));
+    EXPECT_TRUE(HistorySteps(second).empty()) << "Ctrl+Z undid the stroke";
+
+    // The undone stroke still counts as a change: the question comes, No closes.
+    script->button(QMessageBox::No);
+    ASSERT_TRUE(OpenAndEscape(f->menu_File));
+    KeyToFocus(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(window->canvasList().size(), 1u);
+    EXPECT_NE(window->canvasList()[0], second);
+
+    // Another menu, and an unmodified document: closed without a question.
+    ASSERT_TRUE(OpenAndEscape(f->menu_View));
+    KeyToFocus(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window->canvasList().empty());
+    EXPECT_EQ(script->texts.size(), 1);
+    EXPECT_EQ(script->unanswered, 0);
+    EXPECT_EQ(script->remaining(), 0);
 }
 
 TEST_F(CloseKeyTest, NoBindingTakesTheKeyOver) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +71,17 @@ private:
     QMessageBox::StandardButton button;
     QString* text;
 };
+
+// Clicks the tool-bar button of an action of the editor, as a user does.
+bool ClickToolButton(QWidget* root, QAction* action) {
+    for (QToolBar* bar : root->findChildren<QToolBar*>()) {
+        QWidget* button = bar->widgetForAction(action);
+        if (!button || !button->isVisible() || !button->isEnabled()) continue;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
 
 using Scene3DEditorWindowTest = Scene3DWindowFixture;
 
@@ -147,6 +160,65 @@ TEST_F(Scene3DEditorWindowTest, EditorEditsOnOkAsOneStepThatUndoesAndRedoesExact
     EXPECT_TRUE(neet::SameDocumentState(edited, DocDigest(canvas)))
         << neet::DescribeDigestDifference(edited, DocDigest(canvas));
     EXPECT_EQ(Scene(canvas)->Get3DList()->GetCount(), 3);
+}
+
+// A scene without a ground (as a saved file may hold one) loses its last object: the view drops
+// it at once and keeps following the camera over the empty scene, and OK stores the empty list.
+TEST_F(Scene3DEditorWindowTest, AnEmptiedSceneIsStillDrawnAndTheCameraStillTurns) {
+    WidgetCanvas* canvas = NewDocument(900, 700, 72, false);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(ClickAdd3D());
+    neet::CShapeObject* shape = Scene(canvas);
+    ASSERT_NE(shape, nullptr);
+    neet::C3DObjectList* objects = shape->Get3DList();
+    ASSERT_EQ(objects->GetCount(), 2);
+    const int ground = objects->FindGround();
+    ASSERT_GE(ground, 0);
+    objects->SetCurrent(ground);
+    ASSERT_TRUE(objects->DeleteSelected());
+    ASSERT_EQ(objects->GetCount(), 1);
+    objects->SetCurrent(0);
+    objects->SelectOnly(0);
+    ASSERT_TRUE(shape->UpdateCache());
+    const size_t steps = HistorySteps(canvas).size();
+
+    bool seen = false, emptied = false, deleteOff = false, addOn = false;
+    QImage withBox, withoutBox, turned;
+    double yaw = 0, turnedYaw = 0;
+    script->push([&](QWidget* modal) {
+        auto* d = qobject_cast<Dialog3D*>(modal);
+        seen = d != nullptr;
+        if (!d) return static_cast<QDialog*>(modal)->reject();
+        const neet::C3DView& view = d->view3d->view();
+        withBox = view.GetDisplay().Image()->copy();
+        // The box, the last object, deleted from the panel's tool bar.
+        ASSERT_TRUE(ClickToolButton(d->panel, d->panel->remove));
+        emptied = d->view3d->list().GetCount() == 0;
+        withoutBox = view.GetDisplay().Image()->copy();
+        deleteOff = !d->panel->remove->isEnabled() && !d->panel->duplicate->isEnabled();
+        addOn = d->panel->addBox->isEnabled();
+        // Camera mode, and a drag up and to the right in the view turns the camera: the horizon,
+        // above the view at the starting pitch, comes down into it.
+        ASSERT_TRUE(ClickToolButton(d, d->actCamera));
+        yaw = d->view3d->scene().ry;
+        Drag(d->view3d, QPoint(100, 140), QPoint(160, 100));
+        turnedYaw = d->view3d->scene().ry;
+        turned = view.GetDisplay().Image()->copy();
+        QTest::mouseClick(d->panel->ok, Qt::LeftButton);
+    });
+    DoubleClickTopLayer();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_TRUE(emptied);
+    EXPECT_NE(withoutBox, withBox) << "the deleted box left the view";
+    EXPECT_TRUE(deleteOff);
+    EXPECT_TRUE(addOn);
+    EXPECT_NE(turnedYaw, yaw);
+    EXPECT_NE(turned, withoutBox) << "the view follows the camera";
+    EXPECT_EQ(HistorySteps(canvas).size(), steps + 1);
+    EXPECT_EQ(NewestStepLabel(canvas), "Vector(3D)");
+    ASSERT_NE(Scene(canvas), nullptr);
+    EXPECT_EQ(Scene(canvas)->Get3DList()->GetCount(), 0);
 }
 
 TEST_F(Scene3DEditorWindowTest, ClosingWithChangesAsksAndLeavesTheDocumentAsItWas) {

@@ -308,16 +308,37 @@ TEST(View3D, TheRenderCentresTheFramedSceneOnTheCheckerboard) {
     EXPECT_EQ(f.view.PickAt(320, 240), f.scene.Pick(TRect(0, 0, 640, 320), 320, 160));
 }
 
-TEST(View3D, AnEmptyListIsNeverRedrawn) {
+// A list emptied (or read without a current object) is still drawn, and the camera still turns
+// over it; a view left as it was would show objects no longer there.
+TEST(View3D, AnEmptyListIsStillDrawnAndTheCameraStillTurns) {
     Fixture f;
-    const QImage before = f.view.GetDisplay().Image()->copy();
-    f.list.Clear();
-    f.scene.ry += 1;
+    // The box stands in the middle of the view.
+    f.scene.rx = 0;  // level: the horizon crosses the view
     f.view.Render(nullptr);
-    f.view.ZoomIn(nullptr);
-    EXPECT_EQ(*f.view.GetDisplay().Image(), before);
-    f.view.MousePress(nullptr, 10, 10, 1);
-    EXPECT_EQ(f.view.MouseMove(nullptr, 20, 20), C3DView::kMoveNone);
+    const uint32_t boxed = f.DisplayPixel(320, 240);
+    f.list.Clear();
+    f.view.Render(nullptr);
+    const QImage empty = f.view.GetDisplay().Image()->copy();
+    EXPECT_NE(f.DisplayPixel(320, 240), boxed) << "the deleted box is gone from the view";
+    // The camera orbits: the horizon moves.
+    f.view.SetCameraMode(true);
+    const double ry = f.scene.ry, rx = f.scene.rx;
+    EXPECT_EQ(f.Drag(100, 100, 0, 20), C3DView::kMoveNone);
+    EXPECT_EQ(f.scene.ry, ry);
+    EXPECT_DOUBLE_EQ(f.scene.rx, rx - 0.2);
+    EXPECT_TRUE(f.view.IsModified());
+    EXPECT_NE(*f.view.GetDisplay().Image(), empty) << "the view follows the camera";
+    // Object edits have nothing to act on and say so by doing nothing.
+    f.view.SetCameraMode(false);
+    for (const int mode : {C3DView::kToolSelect, C3DView::kToolMove, C3DView::kToolRotate}) {
+        f.view.SetToolMode(mode);
+        const TRect yaw = f.view.SliderRect(C3DView::kSliderYaw);
+        EXPECT_EQ(f.Drag(yaw.x + 5, yaw.y + 5, 10, 0),
+                  mode == C3DView::kToolRotate ? C3DView::kMoveRefused : C3DView::kMoveNone)
+            << mode;
+        EXPECT_EQ(f.Drag(300, 300, 10, 10, 2), C3DView::kMoveNone) << mode;
+    }
+    EXPECT_EQ(f.list.GetCount(), 0);
 }
 
 TEST(View3D, AbsurdSizesFramesAndAnglesFailSafely) {

@@ -109,13 +109,14 @@ void TwoWhiteBoxes(CImageTile32& image) {
     }
 }
 
-TEST(BucketDragTest, EveryRegionOfThePressedColourTheDragCrossesFillsAsOneStep) {
+TEST(BucketDragTest, EveryRegionOfThePressedColourTheDragCrossesFillsAsAStepOfItsOwn) {
     const double nan = std::nan("");
     struct TCase {
         const char* name;
         std::vector<TPoint2> points;
         int first, second;  // painted pixels in each box's inside
         int grey;           // grey pixels left
+        int steps;          // one per region filled
     };
     const int inside = kInside.w * kInside.h;
     const int ground = kW * kH - 2 * (kBox.w * kBox.h);
@@ -124,30 +125,35 @@ TEST(BucketDragTest, EveryRegionOfThePressedColourTheDragCrossesFillsAsOneStep) 
          {{50, 40}, {80, 40}, {100, 40}, {120, 40}, {150, 40}},
          inside,
          inside,
-         ground},
+         ground,
+         2},
         {"twice through the first box fills it once",
          {{50, 40}, {60, 45}, {55, 30}},
          inside,
          0,
-         ground},
+         ground,
+         1},
         {"pressed on grey: the white insides are another colour",
          {{5, 5}, {50, 40}, {150, 40}},
          0,
          0,
-         0},
+         0,
+         1},
         {"points outside the document or not numbers start nothing",
          {{50, 40}, {-10, 40}, {nan, 40}, {150, nan}, {1e12, 40}, {150, 1e300}},
          inside,
          0,
-         ground},
+         ground,
+         1},
     };
     for (const TCase& c : cases) {
         TBucketDoc d;
         TwoWhiteBoxes(d.Image());
         const std::vector<uint32_t> before = Pixels(d.Image());
         EXPECT_NE(FillBucketDrag(*d.ctl, c.points, false), 0) << c.name;
-        EXPECT_EQ(d.undo->GetCount(), 1) << c.name;
-        EXPECT_EQ(NewestLabel(d), "Fill (Bucket)") << c.name;
+        EXPECT_EQ(d.undo->GetCount(), c.steps) << c.name;
+        for (int step : d.undo->GetUndoableSlots())
+            EXPECT_EQ(d.undo->GetUndoItem(step)->label, "Fill (Bucket)") << c.name;
         int first = 0, second = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
@@ -158,9 +164,25 @@ TEST(BucketDragTest, EveryRegionOfThePressedColourTheDragCrossesFillsAsOneStep) 
         EXPECT_EQ(first, c.first) << c.name;
         EXPECT_EQ(second, c.second) << c.name;
         EXPECT_EQ(CountEqual(d.Image(), kGrey), c.grey) << c.name;
-        d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
+        for (int k = 0; k < c.steps; ++k) d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
         EXPECT_EQ(Pixels(d.Image()), before) << c.name;
     }
+}
+
+// Undo takes a drag back one region at a time, the last region first.
+TEST(BucketDragTest, UndoTakesTheRegionsBackOneAtATime) {
+    TBucketDoc d;
+    TwoWhiteBoxes(d.Image());
+    const std::vector<uint32_t> before = Pixels(d.Image());
+    EXPECT_NE(FillBucketDrag(*d.ctl, {{50, 40}, {100, 40}, {150, 40}}, false), 0);
+    ASSERT_EQ(d.undo->GetCount(), 2);
+    EXPECT_EQ(d.Image().GetPixel(50, 40), kPaint);
+    EXPECT_EQ(d.Image().GetPixel(150, 40), kPaint);
+    d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
+    EXPECT_EQ(d.Image().GetPixel(50, 40), kPaint);
+    EXPECT_EQ(d.Image().GetPixel(150, 40), kWhite);
+    d.undo->Undo(d.doc.get(), d.view.get(), nullptr);
+    EXPECT_EQ(Pixels(d.Image()), before);
 }
 
 TEST(BucketDragTest, APressOutsideTheDocumentOrSelectionRecordsNothing) {

@@ -113,6 +113,10 @@ TEST(GradRowTable, RowsFromTheReadEntriesMatchRowsFromTheWholeTable) {
                     neet::CImage32 a, b;
                     ASSERT_TRUE(a.Resize(width, 1));
                     ASSERT_TRUE(b.Resize(width, 1));
+                    // The drawing blends over what the images hold, and a new image's pixels
+                    // are whatever its memory held: both start clear.
+                    neet::Fill(a, 0u);
+                    neet::Fill(b, 0u);
                     neet::DrawGradientTable32(a, nullptr, neet::TRect(width, 1), 0, 0, request,
                                               whole.table);
                     neet::DrawGradientTable32(b, nullptr, neet::TRect(width, 1), 0, 0, request,

@@ -13,6 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/number_box.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void DialogAnimeBase::hideEvent(QHideEvent* event) {
 QComboBox* DialogAnimeBase::addFrameRateRow() {
     auto* row = new QHBoxLayout;
     rateCombo = new QComboBox(this);
-    rateCombo->setEditable(true);
+    makeNumberBox(rateCombo);
     rateCombo->setMaxVisibleItems(20);
     rateCombo->addItems({"60", "30", "24", "12", "10", "8", "6", "5", "4", "3", "2", "1"});
     rateCombo->setCurrentIndex(3);
@@ -133,7 +134,7 @@ void DialogAnimeBase::addConvertRows() {
     box->addWidget(shortBox);
     auto* row = new QHBoxLayout;
     secondsCombo = new QComboBox(this);
-    secondsCombo->setEditable(true);
+    makeNumberBox(secondsCombo);
     secondsCombo->addItems({"5", "10", "15", "30", "60"});
     secondsCombo->setEditText("10");
     row->addWidget(secondsCombo, 3);

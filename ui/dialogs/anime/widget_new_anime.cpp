@@ -22,6 +22,7 @@
 #include "text/hints/canvas_hint.h"
 #include "text/messages/new_image_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/number_box.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
@@ -103,7 +104,7 @@ WidgetNewAnime::WidgetNewAnime(QWidget* parent) : QWidget(parent) {
     auto* dpiRow = new QHBoxLayout;
     dpiRow->addWidget(label(21), 1);
     resolutionBox = new QComboBox(this);
-    resolutionBox->setEditable(true);
+    makeNumberBox(resolutionBox);
     resolutionBox->addItems({"350", "600"});
     resolutionBox->setEditText("350");
     dpiRow->addWidget(resolutionBox, 2);
@@ -121,7 +122,7 @@ WidgetNewAnime::WidgetNewAnime(QWidget* parent) : QWidget(parent) {
     auto* frameRow = new QHBoxLayout;
     frameRow->addWidget(label(62), 1);
     frameBox = new QComboBox(this);
-    frameBox->setEditable(true);
+    makeNumberBox(frameBox);
     frameBox->addItems({"8", "12", "24", "30", "36", "48", "60"});
     frameBox->setCurrentIndex(0);
     frameRow->addWidget(frameBox, 3);

@@ -19,6 +19,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
 #include "ui/dialogs/comic/comic_size_rows.h"
+#include "ui/dialogs/number_box.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
@@ -103,7 +104,7 @@ WidgetNewComic::WidgetNewComic(QWidget* parent) : QWidget(parent) {
     auto* dpiRow = new QHBoxLayout;
     dpiRow->addWidget(label(21), 1);
     resolution = new QComboBox(this);
-    resolution->setEditable(true);
+    makeNumberBox(resolution);
     for (const char* d : {"300", "350", "600"}) resolution->addItem(QString::fromLatin1(d));
     resolution->setEditText(QStringLiteral("600"));
     dpiRow->addWidget(resolution, 2);

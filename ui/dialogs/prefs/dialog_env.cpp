@@ -18,6 +18,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/number_box.h"
 #include "ui/panels/brush/edit/brush_gamma.h"
 
 namespace {
@@ -174,7 +175,7 @@ WidgetEnvEtc::WidgetEnvEtc(QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(text(193), thumbGroup), 1);
         thumbSide = comboOf(thumbGroup, {"256", "512", "1024"});
-        thumbSide->setEditable(true);
+        makeNumberBox(thumbSide);
         thumbSide->setCurrentText(QStringLiteral("512"));
         row->addWidget(thumbSide, 1);
         row->addWidget(new QLabel(QStringLiteral("pixel"), thumbGroup), 1);

@@ -336,13 +336,13 @@ QSize Widget3DPanel::sizeHint() const {
 void Widget3DPanel::updateButtons() {
     const neet::C3DObjectList& l = owner->view3d->list();
     const neet::C3DObject* o = l.GetCurrentItem();
-    if (!o) return;
     const bool room = l.GetCount() < neet::kPtrListCapacity;
     addBox->setEnabled(room);
     addPlane->setEnabled(room);
     addCamera->setEnabled(room);
-    duplicate->setEnabled(room && !o->IsGround());
-    remove->setEnabled(!o->IsGround());
+    // Without a current object (an emptied list) there is nothing to copy or delete.
+    duplicate->setEnabled(room && o && !o->IsGround());
+    remove->setEnabled(o && !o->IsGround());
 }
 
 void Widget3DPanel::onAddBox(bool) {

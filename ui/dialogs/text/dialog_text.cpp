@@ -38,6 +38,7 @@
 #include "ui/canvas/canvas_file_host.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/number_box.h"
 #include "ui/dialogs/text/dialog_text_font.h"
 #include "ui/dialogs/text/text_preview.h"
 #include "ui/dialogs/text/text_values.h"
@@ -239,7 +240,7 @@ DialogText::DialogText(QWidget* parent) : QDialog(parent) {
     rotSlider->setRange(-180, 180);
     rotSlider->setValue(0);
     rotCombo = new QComboBox(this);
-    rotCombo->setEditable(true);
+    makeNumberBox(rotCombo);
     for (const char* angle : {"-180", "-135", "-90", "-45", "0", "45", "90", "135", "180"})
         rotCombo->addItem(QString::fromLatin1(angle));
     rotCombo->setCurrentIndex(-1);
