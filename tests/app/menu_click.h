@@ -31,6 +31,7 @@ inline bool FindEntryPath(QMenu* menu, QAction* entry, std::vector<QMenu*>& chai
 // when the entry is not there to click (hidden, disabled, or in no menu the user can open); the
 // menus are closed either way and the events the click caused are handled.
 inline bool ClickMenuEntry(QWidget* anchor, QMenu* menu, QAction* entry) {
+    QWidget* const active = QApplication::activeWindow();
     menu->popup(anchor->mapToGlobal(QPoint(20, 20)));
     std::vector<QMenu*> chain;
     bool reachable = menu->isVisible() && FindEntryPath(menu, entry, chain);
@@ -57,6 +58,11 @@ inline bool ClickMenuEntry(QWidget* anchor, QMenu* menu, QAction* entry) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A closed menu gives the input back to the window that had it (the offscreen platform
+    // does not), so that keys pressed next reach its shortcuts.
+    if (active && !QApplication::activePopupWidget() && QApplication::activeWindow() != active &&
+        !QApplication::activeModalWidget())
+        QApplication::setActiveWindow(active);
     return reachable && closed;
 }
 
