@@ -14,8 +14,10 @@
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
 #include "base/system/resource_folders.h"
+#include "brush/engine/brush_manager.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
+#include "canvas/core/tool_index.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/document/tool_state.h"
@@ -268,17 +270,32 @@ void MainWindow::onBrushEdit() {
 }
 
 void MainWindow::onBrushMenu() {
+    MainWindowForm& f = *ui;
+    WidgetBrushList* list = brushWidget ? brushWidget->list() : nullptr;
     // While search results are shown, what is added, removed or imported would miss the saved
     // lists: those commands are off.
-    const bool filtered = brushWidget && brushWidget->list()->filtered() != 0;
-    const int count = brushWidget ? int(brushWidget->list()->shownBrushes().size()) : 0;
-    MainWindowForm& f = *ui;
+    const bool filtered = list && list->filtered() != 0;
+    const int count = list ? int(list->shownBrushes().size()) : 0;
+    const int current = list ? list->currentIndex() : -1;
+    f.action_BrushPrev->setEnabled(current > 0 && count > 1);
+    f.action_BrushNext->setEnabled(current >= 0 && current < count - 1 && count > 1);
+    // The eraser list takes no new entries; new brushes come while the Brush tool is current.
+    const bool brushList = list && list->listMode() == WidgetBrushList::kModeBrush;
+    const bool brushTool = currentToolIndex() == neet::kToolIndexBrush;
     for (QAction* action : {f.action_BrushAdd, f.action_BrushAddMaterial, f.action_BrushAddScript,
-                            f.action_BrushAddGroup, f.action_BrushImport, f.action_BrushStore})
-        action->setEnabled(!filtered);
-    f.action_BrushDuplicate->setEnabled(!filtered && count > 0);
-    f.action_BrushRemove->setEnabled(!filtered && count > 1);
-    if (brushWidget)
-        f.action_BrushListSimple->setChecked(brushWidget->list()->listStyle() ==
-                                             BrushListView::kStyleCompact);
+                            f.action_BrushImport})
+        action->setEnabled(brushList && brushTool && !filtered);
+    f.action_BrushRemove->setEnabled(brushList && !filtered && count > 1);
+    f.action_BrushAddGroup->setEnabled(brushList && !filtered);
+    f.action_BrushDuplicate->setEnabled(brushList && !filtered && count > 0);
+    f.action_BrushStore->setEnabled(!filtered);
+    const neet::CBrushInfo* brush =
+        neet::CMangaManager::Instance().GetBrushManager()->GetCurrentBrush();
+    const double size = brush ? brush->GetSize() : 0.0;
+    f.action_BrushPrevSize->setEnabled(brush && !brushSizes.empty() && size > brushSizes.front());
+    f.action_BrushNextSize->setEnabled(brush && !brushSizes.empty() && size < brushSizes.back());
+    f.action_BrushInitBase->setEnabled(brush && brush->options.GetUseBase(brush->kind));
+    f.action_BrushListSimple->setVisible(false);
+    if (list)
+        f.action_BrushListSimple->setChecked(list->listStyle() == BrushListView::kStyleCompact);
 }

@@ -167,6 +167,7 @@ void MainWindow::updateHelpMenu() {
     f.action_HelpPinWorkers->setChecked(neet::IsWorkerPinning());
     f.action_HelpBrushDirty->setChecked(neet::IsBrushDirtyView());
     f.action_HelpFastMDP->setChecked(saveMdpFastOn);
+    f.action_HelpLastStroke->setEnabled(hasCanvas);
     f.action_HelpParentLayer->setEnabled(hasCanvas);
     f.action_HelpEventThread->setChecked(settings.canvasThread);
     // The language applies at the next start, which asks about open documents first.
@@ -179,14 +180,15 @@ void MainWindow::updateHelpMenu() {
         f.action_HelpBengali,     f.action_HelpPolish,
     };
     for (int i = 0; i < int(std::size(languages)); ++i) languages[i]->setChecked(languageIdx == i);
+    // The five numbered debug entries have no command: they are not offered either.
     for (QAction* hidden :
          {f.action_HelpHindi, f.action_HelpBengali, f.action_HelpPolish, f.action_HelpDebugDialog,
-          f.action_HelpDebugDialog2, f.action_HelpBenchDialog})
+          f.action_HelpDebugDialog2, f.action_HelpBenchDialog, f.action_HelpDebug0,
+          f.action_HelpDebug1, f.action_HelpDebug2, f.action_HelpDebug3, f.action_HelpDebug4})
         hidden->setVisible(false);
     f.action_HelpDebugDialog->setChecked(debugWindow() && debugWindow()->isVisible());
     f.action_HelpBenchDialog->setChecked(benchmarkWindow() && benchmarkWindow()->isVisible());
     // Entries whose windows, lists or dialogs this program does not have yet.
-    for (QAction* waiting :
-         {f.action_HelpOfficial, f.action_HelpRestoreGrads, f.action_HelpDebugChannel16})
+    for (QAction* waiting : {f.action_HelpOfficial, f.action_HelpDebugChannel16})
         waiting->setEnabled(false);
 }

@@ -72,14 +72,15 @@ TEST_F(BrushLibraryCommandsTest, ExportAndImportFromTheBrushMenu) {
     BrushFileChooser chooser;
     const QString file = TempPath("pen.mdb");
     chooser.push({file});
-    Trigger(window->form()->action_BrushExport);
+    MainWindowForm* f = window->form();
+    ASSERT_TRUE(ClickMenuEntry(f->menu_Brush, f->action_BrushExport));
     ASSERT_TRUE(QFile::exists(file));
 
     const QString garbage = Write("garbage.mdb", QByteArray(512, 'g'));
     chooser.push({file, garbage});
     script->button(QMessageBox::Ok);
     const size_t before = Brushes().size();
-    Trigger(window->form()->action_BrushImport);
+    ASSERT_TRUE(ClickMenuEntry(f->menu_Brush, f->action_BrushImport));
     ASSERT_EQ(Brushes().size(), before + 1);
     EXPECT_EQ(List()->currentIndex(), 3);
     EXPECT_EQ(Brushes()[3].name, L"Exported Pen");

@@ -5,10 +5,13 @@
 // list, search, and the Brush menu's states while search results are shown.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include "canvas/core/manager.h"
 #include "canvas/view/view.h"
 #include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/dialog_brush_folder.h"
 #include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/brush/widget_brush_list.h"
 #include "ui/panels/brush/widget_brush_top.h"
@@ -278,6 +282,62 @@ TEST_F(BrushListWindowTest, SimpleDisplayTogglesTheThumbnailStyle) {
     EXPECT_NE(List()->listStyle(), before);
     Trigger(f->action_BrushListSimple);
     EXPECT_EQ(List()->listStyle(), before);
+}
+
+// A brush group added from the Brush menu and renamed from its header's context menu, both
+// through the group dialog as a user fills it in.
+TEST_F(BrushListWindowTest, AGroupIsAddedFromTheMenuAndRenamedFromItsHeader) {
+    MainWindowForm* f = window->form();
+    auto& groups = List()->groups(WidgetBrushList::kModeBrush);
+    const size_t before = groups.size();
+    QStringList offered;
+    const auto answer = [this, &offered](const QString& name) {
+        script->push([&offered, name](QWidget* modal) {
+            auto* dialog = qobject_cast<DialogBrushFolder*>(modal);
+            if (!dialog) {
+                ADD_FAILURE() << "the group dialog was expected";
+                if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+                return;
+            }
+            offered << dialog->nameField()->text();
+            QTest::keyClicks(dialog->nameField(), name);
+            QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    };
+    answer("Inks");
+    ASSERT_TRUE(ClickMenuEntry(f->menu_Brush, f->action_BrushAddGroup));
+    EXPECT_EQ(script->remaining(), 0);
+    ASSERT_EQ(groups.size(), before + 1);
+    EXPECT_EQ(groups.back().name, L"Inks");
+    // The dialog offered "Untitled", selected, so the typed name replaced it.
+    EXPECT_EQ(offered, QStringList{"Untitled"});
+
+    // Right-click on the new group's header, then Name in its menu.
+    const int group = int(groups.size()) - 1;
+    int headerRow = -1;
+    for (int row = 0; row < List()->view().rowCount() && headerRow < 0; ++row) {
+        const QPoint at = Row(row);
+        bool isGroup = false;
+        if (List()->view().hitTest(at.x(), at.y(), isGroup) == group && isGroup) headerRow = row;
+    }
+    ASSERT_GE(headerRow, 0);
+    List()->setMenusModal(false);
+    // The pointer comes over the header first, as it does on its way to the click.
+    QMouseEvent over(QEvent::MouseMove, Row(headerRow), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(List(), &over);
+    QTest::mouseClick(List(), Qt::RightButton, Qt::NoModifier, Row(headerRow));
+    Settle();
+    ASSERT_EQ(List()->groupUnderMenu(), group);
+    QMenu* menu = nullptr;
+    for (QWidget* w : List()->actionGroupName()->associatedWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w)) menu = m;
+    ASSERT_NE(menu, nullptr);
+    answer("Pencils");
+    ASSERT_TRUE(ClickMenuEntry(menu, List()->actionGroupName()));
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_EQ(groups.size(), before + 1);
+    EXPECT_EQ(groups.back().name, L"Pencils");
+    EXPECT_EQ(offered, (QStringList{"Untitled", "Inks"}));
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(ColorPanelTest, ColourMenuSwapsResetsAndSwitchesTheLayout) {
     MainWindowForm* form = window->form();
     SetFore(0xFF00FF00u);
     Tools().SetBackColor(0xFF0000FFu);
-    Trigger(form->action_ColorSwap);
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Color, form->action_ColorSwap));
     EXPECT_EQ(Tools().GetForeColor(), 0xFF0000FFu);
     EXPECT_EQ(Tools().GetBackColor(), 0xFF00FF00u);
     EXPECT_EQ(Code()->codeLabel()->text(), "#0000FF");
@@ -237,18 +237,16 @@ TEST_F(ColorPanelTest, ColourMenuSwapsResetsAndSwitchesTheLayout) {
 
     // Reset: black foreground, the transparent colour off, the background kept.
     Tools().transparent = 1;
-    Trigger(form->action_ColorInitialize);
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Color, form->action_ColorInitialize));
     EXPECT_EQ(Tools().GetForeColor(), 0xFF000000u);
     EXPECT_FALSE(Tools().IsTransparent());
     EXPECT_EQ(Tools().GetBackColor(), 0xFF00FF00u);
     EXPECT_EQ(Code()->edit(2)->text(), "0");
 
     // The transparent entry sets and clears the flag.
-    form->action_ColorTrans->setChecked(true);
-    window->onColorTrans();
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Color, form->action_ColorTrans));
     EXPECT_TRUE(Tools().IsTransparent());
-    form->action_ColorTrans->setChecked(false);
-    window->onColorTrans();
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Color, form->action_ColorTrans));
     EXPECT_FALSE(Tools().IsTransparent());
 
     // A layout switch keeps the colour and the markers on it.
@@ -259,8 +257,7 @@ TEST_F(ColorPanelTest, ColourMenuSwapsResetsAndSwitchesTheLayout) {
     } layouts[] = {
         {form->action_ColorBar, 0}, {form->action_ColorWheel, 1}, {form->action_ColorBar, 0}};
     for (const auto& l : layouts) {
-        Trigger(l.action);
-        Settle();
+        ASSERT_TRUE(ClickMenuEntry(form->menu_Color, l.action)) << l.mode;
         EXPECT_EQ(Panel()->mode(), l.mode);
         EXPECT_EQ(window->prefs().colorType, l.mode);
         window->onColorMenu();

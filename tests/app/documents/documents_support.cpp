@@ -33,6 +33,7 @@
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"
+#include "tests/app/menu_click.h"
 #include "ui/dialogs/dialog_palette.h"
 #include "ui/settings/window_state_manager.h"
 
@@ -257,17 +258,9 @@ void DocumentWindowTest::Trigger(QAction* action) {
 }
 
 bool DocumentWindowTest::ClickMenuEntry(QMenu* menu, QAction* entry) {
-    menu->popup(window->mapToGlobal(QPoint(20, 20)));
-    // Clicked before the event loop runs, so that nothing can close the menu in between.
-    const bool reachable = menu->isVisible() && entry->isVisible() && entry->isEnabled() &&
-                           menu->actions().contains(entry);
-    if (reachable)
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(entry).center());
-    else
-        menu->close();
+    const bool clicked = menu_click::ClickMenuEntry(window.get(), menu, entry);
     Settle();
-    return reachable && !menu->isVisible();
+    return clicked;
 }
 
 bool DocumentWindowTest::ApplyWithoutItsStep(WidgetCanvas* canvas,

@@ -114,7 +114,8 @@ protected:
     // Events and deferred deletions handled.
     void Settle();
     void Trigger(QAction* action);
-    // Opens menu as a user does and clicks entry; false when the entry is not there to click.
+    // Opens menu as a user does, and the submenus on the way to entry, and clicks entry; false
+    // when the entry is not there to click.
     bool ClickMenuEntry(QMenu* menu, QAction* entry);
     // One apply whose history step's first allocation is to fail: `run` arms the countdown and
     // triggers the command with a fresh script. The countdown counts every allocation, so a

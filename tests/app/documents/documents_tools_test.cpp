@@ -292,7 +292,8 @@ TEST_F(ToolDocumentTest, ARecalledNamedSnapMovesFirst) {
         engine->snaps.push_back(snap);
     }
     const int steps = Steps(canvas);
-    window->form()->action_Snap2->trigger();
+    // The stored rulers show in the Snap menu once it opens.
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Snap, window->form()->action_Snap2));
     ASSERT_EQ(engine->snaps.size(), 3u);
     EXPECT_EQ(engine->snaps[0].name, L"circle");
     EXPECT_EQ(engine->snaps[1].name, L"para");

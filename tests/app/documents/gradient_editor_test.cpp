@@ -377,8 +377,7 @@ TEST_F(GradientEditorTest, AnchorsDraggedOnTheBarStayBetweenTheirNeighbours) {
 TEST_F(GradientEditorTest, HelpRestoreGradientsAsksThenPutsTheBuiltInsBack) {
     MainWindowForm* form = window->form();
     script->button(QMessageBox::Cancel);
-    Trigger(form->action_HelpRestoreGrads);
-    Settle();
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Help, form->action_HelpRestoreGrads));
     EXPECT_EQ(Order(), L"01234");
     ASSERT_EQ(script->texts.size(), 1);
     EXPECT_EQ(script->texts[0], "Are you sure you want to initialize the gradients?");
@@ -386,8 +385,7 @@ TEST_F(GradientEditorTest, HelpRestoreGradientsAsksThenPutsTheBuiltInsBack) {
     for (int i = 0; i < 150; ++i) window->gradients().push_back(CGradient::MakeDefault(L"z"));
     window->setCurrentGradientIndex(140);
     script->button(QMessageBox::Ok);
-    Trigger(form->action_HelpRestoreGrads);
-    Settle();
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Help, form->action_HelpRestoreGrads));
     ASSERT_EQ(window->gradients().size(), size_t(kBuiltinGradientCount));
     EXPECT_EQ(window->gradients()[0].name, L"Fore Color -> BG Color");
     EXPECT_EQ(window->gradients()[108].name, L"Spectrum 2");
@@ -397,8 +395,7 @@ TEST_F(GradientEditorTest, HelpRestoreGradientsAsksThenPutsTheBuiltInsBack) {
     DialogGradEdit* editor = Open();
     ASSERT_NE(editor, nullptr);
     script->button(QMessageBox::Ok);
-    Trigger(form->action_HelpRestoreGrads);
-    Settle();
+    ASSERT_TRUE(ClickMenuEntry(form->menu_Help, form->action_HelpRestoreGrads));
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(editor->properties()->nameEdit->text(), "Fore Color -> BG Color");
     EXPECT_EQ(script->unanswered, 0);

@@ -22,6 +22,7 @@
 #include "canvas/core/tool_index.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"
+#include "tests/app/menu_click.h"
 #include "tests/app/window/option_bar_names.h"
 #include "ui/widgets/slider_alpha.h"
 
@@ -124,7 +125,11 @@ TEST_F(ToolSwitchTest, ButtonsMenuAndKeysSetTheToolItsButtonAndItsBar) {
     ASSERT_EQ(std::size(kTools), 18u);
     const std::function<void(const TToolRow&)> ways[] = {
         [&](const TToolRow& row) { ClickTool(row.tool); },
-        [&](const TToolRow& row) { (window->form()->*row.menu)->trigger(); },
+        [&](const TToolRow& row) {
+            EXPECT_TRUE(menu_click::ClickMenuEntry(window.get(), window->form()->menu_Tool,
+                                                   window->form()->*row.menu))
+                << row.bar;
+        },
         [&](const TToolRow& row) {
             QTest::keyClick(window.get(), row.key, row.modifiers);
             // Qt keeps the last key event's modifiers as the keyboard's: none is held after.

@@ -24,6 +24,7 @@
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
+#include "tests/app/menu_click.h"
 #include "text/messages/tool_text.h"
 #include "ui/panels/widget_color.h"
 #include "ui/panels/widget_panel_frame.h"
@@ -128,6 +129,10 @@ TEST_F(WindowSettings, WindowMenuTogglesDocksAndTheStatusBar) {
     window = std::make_unique<MainWindow>();
     Activate();
     MainWindowForm* form = window->form();
+    // Each entry clicked in the opened Window menu, as a user reaches it.
+    const auto click = [&](QAction* entry) {
+        return menu_click::ClickMenuEntry(window.get(), form->menu_Window, entry);
+    };
     QAction* const entries[kDockCount] = {
         form->action_WindowColor,        form->action_WindowColorHistory,
         form->action_WindowPalette,      form->action_WindowBrushPreview,
@@ -135,33 +140,33 @@ TEST_F(WindowSettings, WindowMenuTogglesDocksAndTheStatusBar) {
         form->action_WindowNavigator,    form->action_WindowLayer,
         form->action_WindowReference,    form->action_WindowBrushSize};
     for (int i = 0; i < kDockCount; ++i) {
-        entries[i]->trigger();
+        ASSERT_TRUE(click(entries[i])) << i;
         EXPECT_TRUE(window->dock(i)->isHidden()) << i;
         EXPECT_TRUE(window->panel(i)->isClosed()) << i;
         window->onWindowMenu();
         EXPECT_FALSE(entries[i]->isChecked()) << i;
-        entries[i]->trigger();
+        ASSERT_TRUE(click(entries[i])) << i;
         EXPECT_FALSE(window->dock(i)->isHidden()) << i;
         EXPECT_FALSE(window->panel(i)->isClosed()) << i;
         window->onWindowMenu();
         EXPECT_TRUE(entries[i]->isChecked()) << i;
     }
-    form->action_WindowStatus->trigger();
+    ASSERT_TRUE(click(form->action_WindowStatus));
     EXPECT_TRUE(window->statusBar()->isHidden());
     EXPECT_FALSE(form->action_WindowStatus->isChecked());
-    form->action_WindowStatus->trigger();
+    ASSERT_TRUE(click(form->action_WindowStatus));
     EXPECT_FALSE(window->statusBar()->isHidden());
 
     // Hiding all panels at once is not the user closing each; a closed one stays closed.
-    form->action_WindowLayer->trigger();
-    form->action_WindowShowHide->trigger();
+    ASSERT_TRUE(click(form->action_WindowLayer));
+    ASSERT_TRUE(click(form->action_WindowShowHide));
     for (int i = 0; i < kDockCount; ++i) {
         EXPECT_TRUE(window->dock(i)->isHidden()) << i;
         EXPECT_EQ(window->panel(i)->isClosed(), i == kDockLayer) << i;
     }
     window->onWindowMenu();
     EXPECT_FALSE(form->action_WindowBrush->isEnabled());
-    form->action_WindowShowHide->trigger();
+    ASSERT_TRUE(click(form->action_WindowShowHide));
     for (int i = 0; i < kDockCount; ++i) {
         EXPECT_EQ(window->dock(i)->isHidden(), i == kDockLayer) << i;
         EXPECT_EQ(window->panel(i)->isClosed(), i == kDockLayer) << i;
@@ -405,7 +410,8 @@ TEST_F(WindowSettings, ClosedDockIsHiddenAgainOnceTheRestoredLayoutSettles) {
         }
     }
     // The Window menu shows it again, and the show clears the closed flag.
-    window->form()->action_WindowBrush->trigger();
+    ASSERT_TRUE(menu_click::ClickMenuEntry(window.get(), window->form()->menu_Window,
+                                           window->form()->action_WindowBrush));
     EXPECT_FALSE(window->dock(kDockBrush)->isHidden());
     EXPECT_FALSE(window->panel(kDockBrush)->isClosed());
     QFile::remove(initialPath);
