@@ -389,8 +389,8 @@ TEST(TiffReader, AnInflatedCountDoesNotLetPixelBytesReplaceRealEntries) {
         SCOPED_TRACE("width");
         TTargets t;
         ASSERT_EQ(t.Decode(StrayEntryInPixels(256, 2)), ECodecStatus::kOk);
-        EXPECT_EQ(t.grey.Width(), 5);
-        EXPECT_EQ(t.grey.Height(), 4);
+        ASSERT_EQ(t.grey.Width(), 5);
+        ASSERT_EQ(t.grey.Height(), 4);
         EXPECT_EQ(*t.grey.PixelPtr(0, 0), 100);
         EXPECT_EQ(*t.grey.PixelPtr(2, 1), 107);
     }
