@@ -131,6 +131,8 @@ ECodecStatus CheckGifFirstFrame(const uint8_t* data, size_t size) {
         const uint16_t height = bytes.Le16();
         const uint8_t image = bytes.Byte();
         if (width == 0 || height == 0) return ECodecStatus::kCorrupt;
+        // Sizes no bytes of this length could fill, as every reader judges them.
+        if (!PictureFitsBytes(width, height, 1, size)) return ECodecStatus::kTooLarge;
         if (image & 0x80) {
             const size_t table = size_t(3) << ((image & 7) + 1);
             if (!bytes.Has(table)) return ECodecStatus::kCorrupt;

@@ -14,7 +14,8 @@ namespace neet {
 // image's whole pixel data: its LZW codes are valid and give at least width x height pixels.
 // What follows the first frame is not looked at. kCorrupt for anything missing or invalid
 // (including an LZW minimum code size of 0 or of 12 and more, whose codes cannot fit GIF's
-// 12-bit limit), kUnsupported when the bytes are not a GIF.
+// 12-bit limit), kTooLarge for a first frame larger than PictureFitsBytes lets the bytes describe,
+// kUnsupported when the bytes are not a GIF.
 ECodecStatus CheckGifFirstFrame(const uint8_t* data, size_t size);
 
 }  // namespace neet

@@ -276,8 +276,8 @@ TEST_F(OpenPictures, TopDownBitmapsOpenAndDamagedBitmapsAndGifsAreRefused) {
                                           0xA0B0C0, 0xD0E0F0, 0x0F1F2F};
     const picture_maker::TBytes topDown = picture_maker::Bmp24(3, 2, pixels, true);
     WidgetCanvas* canvas =
-        Open(Write("top-down.bmp", QByteArray(reinterpret_cast<const char*>(topDown.data()),
-                                               int(topDown.size()))));
+        Open(Write("top-down.bmp",
+                   QByteArray(reinterpret_cast<const char*>(topDown.data()), int(topDown.size()))));
     ASSERT_NE(canvas, nullptr);
     const TDocumentCopy copy = CopyDocument(canvas);
     EXPECT_EQ(copy.width, 3);
