@@ -54,8 +54,9 @@ bool SetChannelOpRowLevel(int level);
 uint64_t ChannelOpPixel64(uint64_t pixel, const int codes[4]);
 
 // Red from copy (x + dx, y + dy), blue from copy (x - dx, y + dy), reads outside the copy 0;
-// pixels transparent in the copy are skipped. Under a selection both are mixed by the byte rule
-// with the copy's own at every coverage (255 included). copy must have the image's size; shifts
+// pixels transparent in the copy are skipped. Under a selection both are mixed with the copy's
+// own by the depth's rule (bytes at 8 bits, words at 16) at partial coverage; coverage 255 takes
+// them as no selection does. copy must have the image's size; shifts
 // beyond +-64 are refused (false, nothing changed).
 bool ChromaticAberration32(const CImageFilter& job, CImageTile32& image, const CImageTile32& copy,
                            int dx, int dy);

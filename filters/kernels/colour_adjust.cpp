@@ -543,7 +543,7 @@ uint64_t AdjustHSVPixel64(uint64_t pixel, const THueJob& p) {
 }
 
 bool AdjustHCL32(const CImageFilter& job, CImageTile32& image, const THCLJob& p) {
-    return RunColourTiles(job, image, THCL32{p}, TMixBytes32());
+    return RunColourTiles(job, image, THCL32{p}, TMixColours());
 }
 
 bool SetHCLRowLevel(int level) {
@@ -556,19 +556,19 @@ bool SetHSVRowLevel(int level) {
     return ForceRowLevel(gHSVRow32, level);
 }
 bool AdjustHCL64(const CImageFilter& job, CImageTile64& image, const THCLJob& p) {
-    return RunColourTiles(job, image, THCL64{p}, TMixWords64());
+    return RunColourTiles(job, image, THCL64{p}, TMixColours());
 }
 bool AdjustHLS32(const CImageFilter& job, CImageTile32& image, const THueJob& p) {
-    return RunColourTiles(job, image, THLS32{p, gHLSRow32.Get()}, TMixBytes32());
+    return RunColourTiles(job, image, THLS32{p, gHLSRow32.Get()}, TMixColours());
 }
 bool AdjustHLS64(const CImageFilter& job, CImageTile64& image, const THueJob& p) {
-    return RunColourTiles(job, image, THLS64{p}, TMixWords64());
+    return RunColourTiles(job, image, THLS64{p}, TMixColours());
 }
 bool AdjustHSV32(const CImageFilter& job, CImageTile32& image, const THueJob& p) {
-    return RunColourTiles(job, image, THSV32{p, gHSVRow32.Get()}, TMixBytes32());
+    return RunColourTiles(job, image, THSV32{p, gHSVRow32.Get()}, TMixColours());
 }
 bool AdjustHSV64(const CImageFilter& job, CImageTile64& image, const THueJob& p) {
-    return RunColourTiles(job, image, THSV64{p}, TMixBytes64());
+    return RunColourTiles(job, image, THSV64{p}, TMixColours());
 }
 
 TFilterResult FilterHCL(KeshelCanvas& canvas, float hue, float chroma, float luma,

@@ -15,13 +15,6 @@
 
 namespace neet {
 
-// Word rule on 16-bit channels: weights m 256 and (255 - m) 256, which add up to 65280, so a
-// partly covered pixel comes out slightly darker (the hue models of 64-bit images mix this way).
-inline uint32_t MixWord256(uint32_t oldValue, uint32_t newValue, uint32_t m) {
-    const uint64_t x = uint64_t(newValue) * (m * 256) + uint64_t(oldValue) * ((255 - m) * 256) + 1;
-    return uint32_t(((x >> 16) + x) >> 16);
-}
-
 // Colour channels of 16-bit pixels mixed channel by channel (mix of old, new and m); alpha is
 // the new pixel's.
 template <class ChannelMix>
@@ -34,33 +27,20 @@ uint64_t MixColour64(uint64_t oldPixel, uint64_t newPixel, uint32_t m, ChannelMi
     return out;
 }
 
-// The byte rule on word values (byte weights; fits 32 bits) and the word rule.
-inline uint64_t MixPixel64ByteRule(uint64_t oldPixel, uint64_t newPixel, uint32_t m) {
-    return MixColour64(oldPixel, newPixel, m, MixByte);
-}
-inline uint64_t MixPixel64WordRule(uint64_t oldPixel, uint64_t newPixel, uint32_t m) {
-    return MixColour64(oldPixel, newPixel, m, MixWord256);
-}
-
 // Colour channels of 8-bit pixels by the byte rule; alpha is the new pixel's.
 inline uint32_t MixPixel32ByteRule(uint32_t oldPixel, uint32_t newPixel, uint32_t m) {
     return (MixPixel32(oldPixel, newPixel, m) & 0x00FFFFFFu) | (newPixel & 0xFF000000u);
 }
 
-// The mixing functions as callables for the runner.
-struct TMixBytes32 {
+// The one mixing rule of the colour filters, at each depth: bytes at 8 bits, words with the
+// coverage widened to 16 bits at 16, so that the weights sum to the full value and a colour the
+// filter leaves alone stays what it was at every coverage.
+struct TMixColours {
     uint32_t operator()(uint32_t o, uint32_t n, uint32_t m) const {
         return MixPixel32ByteRule(o, n, m);
     }
-};
-struct TMixBytes64 {
     uint64_t operator()(uint64_t o, uint64_t n, uint32_t m) const {
-        return MixPixel64ByteRule(o, n, m);
-    }
-};
-struct TMixWords64 {
-    uint64_t operator()(uint64_t o, uint64_t n, uint32_t m) const {
-        return MixPixel64WordRule(o, n, m);
+        return MixColour64(o, n, m, MixWord);
     }
 };
 // Coverage below 128 is outside, 128 and more fully inside.

@@ -155,32 +155,32 @@ bool GradientProgress(TProgressInfo* info) {
 }  // namespace
 
 bool MonoY32(const CImageFilter& job, CImageTile32& image) {
-    return RunColourTiles(job, image, TLuma32(), TMixBytes32());
+    return RunColourTiles(job, image, TLuma32(), TMixColours());
 }
 bool MonoY64(const CImageFilter& job, CImageTile64& image) {
-    return RunColourTiles(job, image, TLuma64(), TMixBytes64());
+    return RunColourTiles(job, image, TLuma64(), TMixColours());
 }
 bool MonoRGB32(const CImageFilter& job, CImageTile32& image) {
-    return RunColourTiles(job, image, TAverage32(), TMixBytes32());
+    return RunColourTiles(job, image, TAverage32(), TMixColours());
 }
 bool MonoRGB64(const CImageFilter& job, CImageTile64& image) {
-    return RunColourTiles(job, image, TAverage64(), TMixBytes64());
+    return RunColourTiles(job, image, TAverage64(), TMixColours());
 }
 
 bool GradientMap32(const CImageFilter& job, CImageTile32& image,
                    const std::vector<uint32_t>& table) {
     if (table.size() == kTableSize)
-        return RunColourTiles(job, image, TGradMap32{table.data()}, TMixBytes32());
+        return RunColourTiles(job, image, TGradMap32{table.data()}, TMixColours());
     const std::vector<uint32_t> clear(kTableSize, 0);
-    return RunColourTiles(job, image, TGradMap32{clear.data()}, TMixBytes32());
+    return RunColourTiles(job, image, TGradMap32{clear.data()}, TMixColours());
 }
 
 bool GradientMap64(const CImageFilter& job, CImageTile64& image,
                    const std::vector<uint64_t>& table) {
     if (table.size() == kTableSize)
-        return RunColourTiles(job, image, TGradMap64{table.data()}, TMixBytes64());
+        return RunColourTiles(job, image, TGradMap64{table.data()}, TMixColours());
     const std::vector<uint64_t> clear(kTableSize, 0);
-    return RunColourTiles(job, image, TGradMap64{clear.data()}, TMixBytes64());
+    return RunColourTiles(job, image, TGradMap64{clear.data()}, TMixColours());
 }
 
 bool LineExtract32(const CImageFilter& job, CImageTile32& image, const TLevelParam& level) {

@@ -26,7 +26,8 @@ extern const char* const kGradientMapLabel;
 extern const char* const kLineExtractLabel;
 
 // Grey of every visible pixel of the job (alpha kept, transparent pixels untouched), mixed by
-// the byte rule at partial coverage. False when memory ran out or the progress asked to stop.
+// the depth's colour rule (TMixColours) at partial coverage. False when memory ran out or the
+// progress asked to stop.
 bool MonoY32(const CImageFilter& job, CImageTile32& image);
 bool MonoY64(const CImageFilter& job, CImageTile64& image);
 bool MonoRGB32(const CImageFilter& job, CImageTile32& image);
@@ -34,8 +35,8 @@ bool MonoRGB64(const CImageFilter& job, CImageTile64& image);
 
 // The colour of the table entry the pixel's luminance picks (table[luma 257] for 8-bit
 // channels, table[luma] for 16-bit ones: 65536 entries), alpha the product of both alphas at any
-// coverage, colour channels mixed by the byte rule. A table of another size counts as 65536
-// transparent black entries.
+// coverage, colour channels mixed by the depth's colour rule. A table of another size counts as
+// 65536 transparent black entries.
 bool GradientMap32(const CImageFilter& job, CImageTile32& image,
                    const std::vector<uint32_t>& table);
 bool GradientMap64(const CImageFilter& job, CImageTile64& image,

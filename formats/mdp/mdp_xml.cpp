@@ -142,9 +142,9 @@ void WriteIccProfiles(CMangaEngine& document, TiXmlElement* root, TMdpChunkWrite
         const std::vector<uint8_t>& data;
         const char* type;
         const char* chunk;
-    } slots[] = {{icc->GetRgbData(), "rgb", kMdpIccRgbChunk},
-                 {icc->GetCmykData(), "cmyk", kMdpIccCmykChunk}};
-    for (const auto& slot : slots) {
+    } profiles[] = {{icc->GetRgbData(), "rgb", kMdpIccRgbChunk},
+                    {icc->GetCmykData(), "cmyk", kMdpIccCmykChunk}};
+    for (const auto& slot : profiles) {
         if (slot.data.empty()) continue;
         TMdpChunkWrite chunk;
         const std::vector<uint8_t>* data = &slot.data;

@@ -1,6 +1,7 @@
 #include "formats/registry/qt_picture.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -37,7 +38,12 @@ ECodecStatus ReadPictureWithQt(const uint8_t* data, size_t size, TDecodedPicture
     reader.setAutoTransform(false);
     const QByteArray format = reader.format();
     if (format.isEmpty()) return ECodecStatus::kUnsupported;
-    const QSize announced = reader.size();
+    // A top-down BMP announces its height negative, as its header stores it; the picture Qt
+    // decodes from it has the height's size.
+    QSize announced = reader.size();
+    if (format == "bmp" && announced.width() > 0 && announced.height() < 0 &&
+        announced.height() > INT32_MIN)
+        announced.setHeight(-announced.height());
     if (!announced.isValid() ||
         !PictureFitsBytes(announced.width(), announced.height(),
                           StoredBitsPerPixel(format, reader.imageFormat()), size))

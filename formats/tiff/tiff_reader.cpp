@@ -109,13 +109,27 @@ private:
     size_t m_size;
 };
 
-// False when the bytes end before the counted entries do.
+// Bytes of one value of a field type; 0 for a type TIFF does not define.
+uint64_t TypeBytes(uint16_t type) {
+    static const uint8_t kBytes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return type < 13 ? kBytes[type] : 0;
+}
+
+// False when the directory ends before the counted entries do. The count alone does not bound
+// the walk: a count too large would take the bytes after the directory (the next-directory
+// offset, values, pixels) for entries, and one of them could stand in for a real entry. So the
+// walk also ends where the file ends and where the data the entries read so far point to begins,
+// since no directory runs into its own values.
 bool ReadDirectory(const CBytes& bytes, uint32_t offset, TDirectory& d) {
     const uint32_t count = Le16(bytes.At(offset));
     uint64_t at = uint64_t(offset) + 2;
-    // Exactly the counted entries, and never past the end: a short file ends the walk.
+    uint64_t limit = UINT64_MAX;
+    const auto pointsTo = [&](uint64_t data) {
+        if (data > offset) limit = std::min(limit, data);
+    };
     uint32_t i = 0;
-    for (; i < count && bytes.Holds(at, kEntryBytes); ++i, at += kEntryBytes) {
+    for (; i < count && bytes.Holds(at, kEntryBytes) && at + kEntryBytes <= limit;
+         ++i, at += kEntryBytes) {
         const uint8_t* p = bytes.At(at);
         TEntry e;
         e.present = true;
@@ -123,6 +137,7 @@ bool ReadDirectory(const CBytes& bytes, uint32_t offset, TDirectory& d) {
         e.type = Le16(p + 2);
         e.count = Le32(p + 4);
         std::memcpy(e.field, p + 8, 4);
+        if (TypeBytes(e.type) * e.count > 4) pointsTo(e.Offset());
         switch (Le16(p)) {
             case kTagWidth:
                 d.width = e.Scalar();
@@ -142,9 +157,12 @@ bool ReadDirectory(const CBytes& bytes, uint32_t offset, TDirectory& d) {
             case kTagFillOrder:
                 d.fillOrder = e.Scalar();
                 break;
-            case kTagStripOffsets:
+            case kTagStripOffsets: {
                 d.stripOffsets = e;
+                uint32_t first = 0;
+                if (bytes.Element(e, 0, first)) pointsTo(first);
                 break;
+            }
             case kTagSamplesPerPixel:
                 d.samplesPerPixel = e.Scalar();
                 break;

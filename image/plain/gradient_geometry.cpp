@@ -1,6 +1,9 @@
 #include "image/plain/gradient_geometry.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/numeric/math_util.h"
@@ -11,11 +14,14 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Truncation toward zero that holds far points (huge raw values) inside int range.
-int TruncRaw(double v) {
-    if (!(v > -2147483648.0)) return v != v ? 0 : -2147483647 - 1;
-    if (v >= 2147483647.0) return 2147483647;
-    return int(v);
+// Truncation toward zero in 64 bits, so that repeat and reflect keep their period at points many
+// thousand line lengths away (an int saturates past about 32768 of them). Only values beyond
+// 2^62, which no drawable line reaches, are held there; NaN gives 0.
+int64_t TruncRaw(double v) {
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    if (!(v > -kLimit)) return v != v ? 0 : -int64_t(kLimit);
+    if (v >= kLimit) return int64_t(kLimit);
+    return int64_t(v);
 }
 
 }  // namespace
@@ -43,7 +49,7 @@ bool MakeGradientGeometry(TGradientGeometry& out, const TGradientParam& request)
 
 int LookupGradientIndexF(const TGradientParam& request, const TGradientGeometry& g, double x,
                          double y) {
-    int r = 0;
+    int64_t r = 0;
     switch (request.type) {
         case kGradientLinear:
             r = TruncRaw((g.a * x + g.b * y + g.c) * 65535.0);
@@ -66,15 +72,15 @@ int LookupGradientIndexF(const TGradientParam& request, const TGradientGeometry&
     }
     switch (request.spread) {
         case kSpreadPad:
-            return r < 0 ? 0 : (r > 65535 ? 65535 : r);
+            return r < 0 ? 0 : (r > 65535 ? 65535 : int(r));
         case kSpreadRepeat:
-            return r & 0xFFFF;
+            return int(r & 0xFFFF);
         case kSpreadReflect: {
-            const unsigned v = r < 0 ? 0u - unsigned(r) : unsigned(r);
+            const uint64_t v = r < 0 ? 0u - uint64_t(r) : uint64_t(r);
             return (v >> 16) & 1 ? int(65535 - (v & 0xFFFF)) : int(v & 0xFFFF);
         }
         default:
-            return r;
+            return int(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
     }
 }
 

@@ -32,6 +32,7 @@
 #include "formats/registry/builtin_codecs.h"
 #include "image/plain/image.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/formats/registry/picture_maker.h"
 #include "ui/central/widget_central.h"
 #include "ui/dialogs/dialog_open_apng.h"
 
@@ -269,6 +270,55 @@ TEST_F(OpenPictures, BytesNoCodecReadsAreRefusedWithFailedToOpen) {
         EXPECT_TRUE(window->canvasList().empty());
         EXPECT_EQ(QByteArray::fromStdString(ReadBytes(path)), c.bytes);
         EXPECT_TRUE(AppState::instance()->recentFiles().isEmpty());
+    }
+    EXPECT_EQ(script->unanswered, 0);
+}
+
+// A bitmap stored top row first opens with its rows in order; bitmaps whose pixels lie outside
+// the file and GIFs whose first frame is damaged are refused with "Failed to open", the file
+// left as it was.
+TEST_F(OpenPictures, TopDownBitmapsOpenAndDamagedBitmapsAndGifsAreRefused) {
+    const std::vector<uint32_t> pixels = {0x102030, 0x405060, 0x708090,
+                                          0xA0B0C0, 0xD0E0F0, 0x0F1F2F};
+    const picture_maker::TBytes topDown = picture_maker::Bmp24(3, 2, pixels, true);
+    WidgetCanvas* canvas =
+        Open(Write("top-down.bmp",
+                   QByteArray(reinterpret_cast<const char*>(topDown.data()), int(topDown.size()))));
+    ASSERT_NE(canvas, nullptr);
+    const TDocumentCopy copy = CopyDocument(canvas);
+    EXPECT_EQ(copy.width, 3);
+    EXPECT_EQ(copy.height, 2);
+    ASSERT_EQ(copy.pixels.size(), 1u);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(copy.pixels[0][i], pixels[i] | 0xFF000000u) << i;
+    Trigger(window->form()->action_FileClose);
+    EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+
+    picture_maker::TBytes farPixels = picture_maker::Bmp24(3, 2, pixels, false);
+    picture_maker::Set32(farPixels, 10, 4000);
+    picture_maker::TGifFrame cut;
+    cut.codedPixels = 3;
+    picture_maker::TGifFrame wide;
+    wide.minimumCodeBits = 13;
+    const struct {
+        const char* name;
+        picture_maker::TBytes bytes;
+    } cases[] = {
+        {"pixels-past-the-end.bmp", farPixels},
+        {"frame-cut-short.gif", picture_maker::Gif({cut})},
+        {"code-size-13.gif", picture_maker::Gif({wide})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes(reinterpret_cast<const char*>(c.bytes.data()), int(c.bytes.size()));
+        const QString path = Write(c.name, bytes);
+        script->texts.clear();
+        script->button(QMessageBox::Ok);
+        EXPECT_EQ(Open(path), nullptr);
+        EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path})
+            << script->texts.join("|").toStdString();
+        EXPECT_TRUE(window->canvasList().empty());
+        EXPECT_EQ(QByteArray::fromStdString(ReadBytes(path)), bytes);
     }
     EXPECT_EQ(script->unanswered, 0);
 }

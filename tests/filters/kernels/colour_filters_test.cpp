@@ -273,20 +273,24 @@ TEST(ColourFilterTest, NeutralSettingsGiveTheRoundTrip) {
     }
 }
 
-// The mixing rules at partial coverage: bytes for 32-bit pixels and 64-bit HSV, words (weights
-// 256 m and 256 (255 - m)) for 64-bit HLS and HCL: coverage 254 of 65535 over 65535 gives 65280.
+// The mixing rule at partial coverage: bytes for 32-bit pixels, words for 64-bit ones with the
+// coverage widened to 16 bits (m x 257), so the weights sum to 65535 and a colour the filter
+// keeps stays bit for bit: white under neutral settings at coverage 254 stays 65535 in every
+// hue model.
 TEST(ColourFilterTest, MixingRulesAtPartialCoverage) {
     const uint32_t red = Rgb(255, 255, 0, 0);
     EXPECT_EQ(RunCovered32(HSV32(180, 100, 100), red, 128), Rgb(255, 127, 128, 128));
     EXPECT_EQ(RunCovered32(HSV32(180, 100, 100), red, 0), red);
     EXPECT_EQ(RunCovered32(HSV32(180, 100, 100), red, 255), Rgb(255, 0, 255, 255));
     const uint64_t white = Rgb64(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
-    const uint64_t byteRule = Rgb64(0xFFFF, 65534, 65534, 65534);
-    EXPECT_EQ(RunCovered64(HLS64(0, 100, 100), white, 254), Rgb64(0xFFFF, 65280, 65280, 65280));
-    EXPECT_EQ(RunCovered64(HCL64(0, 0, 0), white, 254), Rgb64(0xFFFF, 65280, 65280, 65280));
-    EXPECT_EQ(RunCovered64(HSV64(0, 100, 100), white, 254), byteRule);
+    EXPECT_EQ(RunCovered64(HLS64(0, 100, 100), white, 254), white);
+    EXPECT_EQ(RunCovered64(HCL64(0, 0, 0), white, 254), white);
+    EXPECT_EQ(RunCovered64(HSV64(0, 100, 100), white, 254), white);
     EXPECT_EQ(RunCovered64(HLS64(0, 100, 100), white, 255), white);
     EXPECT_EQ(RunCovered64(HLS64(0, 100, 100), white, 0), white);
+    // Red turned to cyan at coverage 128: 65535 x 127.5 / 255 each way, as 16-bit channels.
+    EXPECT_EQ(RunCovered64(HSV64(180, 100, 100), Rgb64(0xFFFF, 0xFFFF, 0, 0), 128),
+              Rgb64(0xFFFF, 32639, 32896, 32896));
 }
 
 // Transparent pixels keep their colour; tiles never written stay unallocated; a uniform tile of
@@ -321,8 +325,8 @@ TEST(ColourFilterTest, MonochromeByTable) {
     EXPECT_EQ(Run64(MonoY64, Rgb64(7, 65535, 0, 0)), Rgb64(7, 19595, 19595, 19595));
     EXPECT_EQ(Run64(MonoRGB64, Rgb64(7, 65535, 0, 0)), Rgb64(7, 21845, 21845, 21845));
     EXPECT_EQ(Run64(MonoRGB64, Rgb64(0, 65535, 0, 0)), Rgb64(0, 65535, 0, 0));
-    // Byte rule on 16-bit channels at partial coverage.
-    EXPECT_EQ(RunCovered64(MonoRGB64, Rgb64(7, 65535, 0, 0), 128), Rgb64(7, 43603, 10965, 10965));
+    // The word rule at partial coverage: 65535 and 21845 meet at 43604.
+    EXPECT_EQ(RunCovered64(MonoRGB64, Rgb64(7, 65535, 0, 0), 128), Rgb64(7, 43604, 10965, 10965));
 }
 
 // A table whose entry i is opaque grey i >> 8 with alpha of the test's choice.
@@ -563,23 +567,28 @@ TEST(ColourFilterTest, ChromaticShiftsAndEdges) {
     CheckShifts<CImageTile64>(ChromaticAberration64);
 }
 
-// Under a selection red and blue go through the byte rule at every coverage: a 16-bit 65535
-// comes out 65534 at 255; coverage 0 leaves the pixel bit for bit.
+// Under a selection full coverage stores the shifted red and blue as no selection does (65535
+// stays 65535), partial coverage mixes them by the word rule, and coverage 0 leaves the pixel
+// bit for bit.
 TEST(ColourFilterTest, ChromaticUnderASelection) {
     CImageTile64 src, img;
-    src.Resize(3, 1);
+    src.Resize(4, 1);
     src.SetPixel(0, 0, Rgb64(65535, 0, 1, 65535));
     src.SetPixel(1, 0, Rgb64(65535, 65535, 7, 65535));
     src.SetPixel(2, 0, Rgb64(65535, 65535, 9, 0));
+    src.SetPixel(3, 0, Rgb64(65535, 0, 11, 0));
     CopyImage(img, src);
     CImageTile8 mask;
-    mask.Resize(3, 1);
+    mask.Resize(4, 1);
     mask.SetPixel(0, 0, 0);
     mask.SetPixel(1, 0, 255);
-    ASSERT_TRUE(ChromaticAberration64(WholeJob(3, 1, &mask), img, src, 1, 0));
+    mask.SetPixel(2, 0, 128);
+    ASSERT_TRUE(ChromaticAberration64(WholeJob(4, 1, &mask), img, src, 1, 0));
     EXPECT_EQ(img.GetPixel(0, 0), src.GetPixel(0, 0));
-    EXPECT_EQ(img.GetPixel(1, 0), Rgb64(65535, 65534, 7, 65534));
-    EXPECT_EQ(img.GetPixel(2, 0), src.GetPixel(2, 0));
+    EXPECT_EQ(img.GetPixel(1, 0), Rgb64(65535, 65535, 7, 65535));
+    // Red 65535 towards 0 (from x = 3), blue 0 towards 65535 (from x = 1).
+    EXPECT_EQ(img.GetPixel(2, 0), Rgb64(65535, 32639, 9, 32896));
+    EXPECT_EQ(img.GetPixel(3, 0), src.GetPixel(3, 0));
 }
 
 TEST(ColourFilterTest, ChromaticRefusesShiftsBeyond64AndOtherSizes) {

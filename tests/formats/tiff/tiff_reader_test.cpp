@@ -370,6 +370,40 @@ TEST(TiffReader, DirectoryWalkReadsExactlyTheCountedEntries) {
     EXPECT_TRUE(w.Untouched());
 }
 
+// A count larger than the directory would read the next-directory offset and the pixels after
+// it as entries. Pixel bytes that spell a width of 2 or a photometric of 1 must not replace the
+// real entries: the walk ends where the pixels the directory points to begin.
+TBytes StrayEntryInPixels(uint16_t tag, uint32_t value) {
+    // The second entry past the real ones is pixel bytes 8 to 19 (the first holds the zero
+    // next-directory offset and pixel bytes 0 to 7).
+    TBytes pixels(20);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(100 + i);
+    const TBytes entry = {uint8_t(tag),   uint8_t(tag >> 8),   kShort, 0, 1, 0, 0, 0,
+                          uint8_t(value), uint8_t(value >> 8), 0,      0};
+    std::copy(entry.begin(), entry.end(), pixels.begin() + 8);
+    return Picture(5, 4, 1, 8, 0, pixels).DeclaredCount(7 + 2).Build();
+}
+
+TEST(TiffReader, AnInflatedCountDoesNotLetPixelBytesReplaceRealEntries) {
+    {
+        SCOPED_TRACE("width");
+        TTargets t;
+        ASSERT_EQ(t.Decode(StrayEntryInPixels(256, 2)), ECodecStatus::kOk);
+        ASSERT_EQ(t.grey.Width(), 5);
+        ASSERT_EQ(t.grey.Height(), 4);
+        EXPECT_EQ(*t.grey.PixelPtr(0, 0), 100);
+        EXPECT_EQ(*t.grey.PixelPtr(2, 1), 107);
+    }
+    {
+        SCOPED_TRACE("photometric");
+        TTargets t;
+        ASSERT_EQ(t.Decode(StrayEntryInPixels(262, 1)), ECodecStatus::kOk);
+        // White is zero, as the real entry says: 100 stays 100, not 155.
+        EXPECT_EQ(*t.grey.PixelPtr(0, 0), 100);
+        EXPECT_EQ(*t.grey.PixelPtr(1, 0), 101);
+    }
+}
+
 TEST(TiffReader, ReadTiffFromAFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -101,4 +101,37 @@ TEST(GradientGeometryTest, FarPointsStayInRange) {
     EXPECT_EQ(LookupGradientIndexF(nan, g, std::nan(""), 0.0), 0);
 }
 
+// Repeat and reflect keep their period however many line lengths away a point lies: the raw
+// value n x 65535 is reduced whole, not held at the int range (past 32768 lengths that gave
+// 65535 for repeat and 0 for reflect everywhere).
+TEST(GradientGeometryTest, RepeatAndReflectKeepTheirPeriodFarFromTheLine) {
+    struct TFar {
+        int lengths;
+        int repeat, reflect;
+    };
+    // n x 65535 = (n - 1) x 65536 + (65536 - n): repeat keeps 65536 - n; reflect mirrors it when
+    // n - 1 is odd.
+    const TFar cases[] = {
+        {32767, 32769, 32769},
+        {32768, 32768, 32767},
+        {40000, 25536, 39999},
+    };
+    for (const TFar& c : cases) {
+        for (int type : {int(kGradientLinear), int(kGradientRadial)}) {
+            SCOPED_TRACE(testing::Message() << c.lengths << " lengths, type " << type);
+            const TGradientParam repeat = Line(0, 0, 1, 0, type, kSpreadRepeat);
+            const TGradientParam reflect = Line(0, 0, 1, 0, type, kSpreadReflect);
+            TGradientGeometry g;
+            ASSERT_TRUE(MakeGradientGeometry(g, repeat));
+            EXPECT_EQ(LookupGradientIndex(repeat, g, c.lengths, 0), c.repeat);
+            EXPECT_EQ(LookupGradientIndex(reflect, g, c.lengths, 0), c.reflect);
+            // The far side of the start: linear repeat wraps the negative value, reflect and
+            // radial are symmetric.
+            const int behindRepeat = type == kGradientLinear ? 65536 - c.repeat : c.repeat;
+            EXPECT_EQ(LookupGradientIndex(repeat, g, -c.lengths, 0), behindRepeat);
+            EXPECT_EQ(LookupGradientIndex(reflect, g, -c.lengths, 0), c.reflect);
+        }
+    }
+}
+
 }  // namespace gradient_geometry_test

@@ -171,4 +171,50 @@ TEST(GradientTableTest, AntialiasedLookup64) {
     EXPECT_EQ(LookupGradientColorAA64(r, g, clear, 45, 3), 0u);
 }
 
+// A one-pixel line 32767, 32768 and 40000 pixels left of the image: the tile renderers at both
+// depths and the plain-image renderer read the same reduced index at every pixel (40000 lengths:
+// repeat 25536, reflect 39999), and the repeat goes on one step per pixel to the right.
+TEST(GradientTableTest, FarLinesRepeatAndReflectAlikeInEveryRenderer) {
+    const std::vector<uint32_t> table = IndexTable32();
+    const std::vector<uint64_t> table64 = IndexTable64();
+    struct TCase {
+        int lengths, type, spread;
+        uint32_t atZero;
+    };
+    const TCase cases[] = {
+        {32767, kGradientLinear, kSpreadRepeat, 32769},
+        {32767, kGradientRadial, kSpreadReflect, 32769},
+        {32768, kGradientLinear, kSpreadReflect, 32767},
+        {32768, kGradientRadial, kSpreadRepeat, 32768},
+        {40000, kGradientLinear, kSpreadRepeat, 25536},
+        {40000, kGradientLinear, kSpreadReflect, 39999},
+        {40000, kGradientRadial, kSpreadRepeat, 25536},
+        {40000, kGradientRadial, kSpreadReflect, 39999},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.lengths << " lengths, type " << c.type << " spread " << c.spread);
+        const double start = -double(c.lengths);
+        const TGradientParam r = Request(start, 0, start + 1, 0, c.type, c.spread);
+        CImageTile<CImage32, 128> tiles;
+        ASSERT_TRUE(tiles.Resize(4, 1));
+        ASSERT_TRUE(RenderGradientTiles32(tiles, nullptr, TRect(4, 1), 0, 0, r, table, nullptr));
+        CImageTile<CImage64, 128> tiles64;
+        ASSERT_TRUE(tiles64.Resize(4, 1));
+        ASSERT_TRUE(
+            RenderGradientTiles64(tiles64, nullptr, TRect(4, 1), 0, 0, r, table64, nullptr));
+        CImage32 plain(4, 1);
+        ASSERT_TRUE(DrawGradientTable32(plain, nullptr, TRect(4, 1), 0, 0, r, table));
+        EXPECT_EQ(tiles.GetPixel(0, 0) & 0xFFFFu, c.atZero);
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t index = tiles.GetPixel(x, 0) & 0xFFFFu;
+            EXPECT_EQ(uint32_t(tiles64.GetPixel(x, 0) & 0xFFFFu), index) << x;
+            EXPECT_EQ(*plain.PixelPtr(x, 0) & 0xFFFFu, index) << x;
+        }
+        // One pixel further is 65535 further along the raw value: one step back in repeat.
+        if (c.spread == kSpreadRepeat)
+            EXPECT_EQ(tiles.GetPixel(1, 0) & 0xFFFFu, (c.atZero + 65535u) & 0xFFFFu);
+    }
+}
+
 }  // namespace gradient_table_test
