@@ -58,8 +58,12 @@ void MainWindow::onFileStylusAPI() {
 void MainWindow::onSnapAdd3D() {
     onLayerAdd3D();
 }
-void MainWindow::onSnapDraw() {}
-void MainWindow::onSnapDrawFade() {}
+void MainWindow::onSnapDraw() {
+    drawSnapGuides(0);
+}
+void MainWindow::onSnapDrawFade() {
+    drawSnapGuides(1);
+}
 
 // Color menu.
 void MainWindow::onColorGradEdit() {
