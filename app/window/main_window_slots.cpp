@@ -85,7 +85,6 @@ void MainWindow::onAnimeSettings() {
 }
 
 // Help menu.
-void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {
     runAbout(*this);
 }
@@ -98,7 +97,6 @@ void MainWindow::onHelpRestoreGrads() {
         return;
     restoreBuiltinGradients(*this);
 }
-void MainWindow::onHelpDebugChannel16() {}
 void MainWindow::onHelpDebug0() {}
 void MainWindow::onHelpDebug1() {}
 void MainWindow::onHelpDebug2() {}

@@ -14,6 +14,9 @@
 #ifndef BRELVANE_SERVICE_CHECK
 #define BRELVANE_SERVICE_CHECK ""
 #endif
+#ifndef BRELVANE_HOME_PAGE
+#define BRELVANE_HOME_PAGE ""
+#endif
 
 namespace neet {
 
@@ -42,6 +45,18 @@ bool ServiceConfigured() {
 
 QString ServiceNotConfiguredText() {
     return QStringLiteral("No online service is set up in this build.");
+}
+
+QString HomePageAddress() {
+    return Setting("BRELVANE_HOME_PAGE", BRELVANE_HOME_PAGE);
+}
+
+QString HomePageNotSetText() {
+    return QStringLiteral("No home page address is set up in this build.");
+}
+
+QString HomePageInvalidText(const QString& address) {
+    return QStringLiteral("The home page address of this build is not a web address: ") + address;
 }
 
 }  // namespace neet
