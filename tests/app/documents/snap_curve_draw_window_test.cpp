@@ -11,7 +11,9 @@
 
 #include "app/form/main_window_form.h"
 #include "canvas/core/manager.h"
+#include "engine/document/document.h"
 #include "engine/document/snap_state.h"
+#include "engine/layer/layer.h"
 #include "tests/app/documents/documents_support.h"
 
 namespace snap_curve_draw_window_test {
@@ -158,7 +160,9 @@ TEST_F(SnapCurveDrawTest, ALockedLayerIsLeftAloneAndNoStepIsMade) {
     WidgetCanvas* canvas = NewDocument(200, 150, 72);
     ASSERT_NE(canvas, nullptr);
     LayCurve(canvas, {{20, 75}, {100, 75}, {180, 75}}, false);
-    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Layer, window->form()->action_LayerLock));
+    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+    ASSERT_NE(layer, nullptr);
+    layer->SetLocked(1);
     const size_t steps = HistorySteps(canvas).size();
     const neet::TDocumentDigest before = DocDigest(canvas);
     for (QAction* entry : {window->form()->action_SnapDraw, window->form()->action_SnapDrawFade}) {
