@@ -79,6 +79,11 @@ void DialogDebug2::toggle(MainWindow* main) {
     gInstance->setVisible(gInstance->isHidden());
 }
 
+void DialogDebug2::open(MainWindow* main) {
+    if (!gInstance) gInstance = new DialogDebug2(main);
+    gInstance->show();
+}
+
 DialogDebug2::DialogDebug2(QWidget* parent) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
     setContentsMargins(4, 4, 4, 4);

@@ -20,6 +20,8 @@ public:
     // Makes the window on first use with main as parent and shows it; afterwards hides a visible
     // window and shows a hidden one.
     static void toggle(MainWindow* main);
+    // Makes the window on first use with main as parent; shows it either way.
+    static void open(MainWindow* main);
 
 public slots:
     void onButton0(bool b);

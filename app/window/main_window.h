@@ -98,6 +98,8 @@ public:
     // Diagnostic sinks: every line is dropped while the window that would show it is closed.
     void showBenchmarkWindow();
     void showDebugWindow();
+    // The raster test window: made on first use, then shown.
+    void showRasterTestWindow();
     DialogBench* benchmarkWindow() const;
     DialogDebug* debugWindow() const;
     void benchLog(const QString& text);
@@ -835,6 +837,9 @@ public:
     void onSnap(int button);
     // Recalls the document's named ruler of the index and moves it to the front of its list.
     void loadSnap(int index);
+    // Strokes the curve ruler with the current brush onto the current layer as one step; mode 1
+    // fades the stroke in and out, mode 0 keeps the full pressure.
+    void drawSnapGuides(int mode);
     // Switches to the tool of the index and checks its button; refused while a stroke runs.
     // Liquify (3) is reached only through its own slot.
     void setTool(int index);

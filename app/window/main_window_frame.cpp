@@ -178,6 +178,10 @@ void MainWindow::showDebugWindow() {
     gDebugWindow->show();
 }
 
+void MainWindow::showRasterTestWindow() {
+    DialogDebug2::open(this);
+}
+
 DialogBench* MainWindow::benchmarkWindow() const {
     return gBenchWindow;
 }

@@ -1,9 +1,12 @@
-// The Help menu: the data folder, the settings-folder copy, Remove Layer Relation, the
-// configuration choice, the developer switches and windows, and the menu's entry states.
+// The Help menu: the home page, the data folder, the settings-folder copy, Remove Layer
+// Relation, the configuration choice, the developer switches and windows, and the menu's entry
+// states.
 #include <QAction>
+#include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QUrl>
 #include <iterator>
 
 #include "app/diag/diagnostic_windows.h"
@@ -15,11 +18,13 @@
 #include "base/system/parallel.h"
 #include "base/system/resource_folders.h"
 #include "base/system/ui_scale.h"
+#include "base/system/wait_cursor.h"
 #include "base/system/worker_placement.h"
 #include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas_thread.h"
 #include "engine/document/app_settings.h"
+#include "net/service/service_endpoints.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 
@@ -37,6 +42,23 @@ void ToggleWindow(QWidget* window) {
 }
 
 }  // namespace
+
+void MainWindow::onHelpOfficial() {
+    const QString address = neet::HomePageAddress();
+    if (address.isEmpty()) {
+        QMessageBox::information(this, QString(), neet::HomePageNotSetText());
+        return;
+    }
+    // Only a web page: a build setting must not make the desktop run a file or a program.
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        QMessageBox::warning(this, QString(), neet::HomePageInvalidText(address));
+        return;
+    }
+    neet::CWaitCursorScope wait;
+    QDesktopServices::openUrl(url);
+}
 
 void MainWindow::onHelpConfig() {
     openFolderInShell(AppState::instance()->dataFolder());
@@ -122,6 +144,12 @@ void MainWindow::onHelpDebugCopyTile() {
     refreshPanels(RefreshFlag::CHILD);
 }
 
+void MainWindow::onHelpDebugChannel16() {
+    // Anything but 1 counts as off, as the new documents' layer kinds read it.
+    Settings().deepColor = Settings().deepColor == 1 ? 0 : 1;
+    updateHelpMenu();
+}
+
 void MainWindow::onHelpDebugLayer() {
     neet::SetDebugLayerMode(!neet::IsDebugLayerView());
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::BRUSHLIST);
@@ -162,6 +190,7 @@ void MainWindow::updateHelpMenu() {
     const bool hasCanvas = currentCanvas() != nullptr;
     f.menu_HelpDebug->menuAction()->setVisible(debugWindow() != nullptr);
     f.action_HelpDebugUpdateRegion->setChecked(settings.debugUpdateRegion);
+    f.action_HelpDebugChannel16->setChecked(settings.deepColor == 1);
     f.action_HelpUseBvConfig->setVisible(false);
     f.action_HelpMT->setChecked(neet::IsMultiThreaded());
     f.action_HelpPinWorkers->setChecked(neet::IsWorkerPinning());
@@ -188,7 +217,6 @@ void MainWindow::updateHelpMenu() {
         hidden->setVisible(false);
     f.action_HelpDebugDialog->setChecked(debugWindow() && debugWindow()->isVisible());
     f.action_HelpBenchDialog->setChecked(benchmarkWindow() && benchmarkWindow()->isVisible());
-    // Entries whose windows, lists or dialogs this program does not have yet.
-    for (QAction* waiting : {f.action_HelpOfficial, f.action_HelpDebugChannel16})
-        waiting->setEnabled(false);
+    f.action_HelpDebugDialog2->setChecked(DialogDebug2::instance() &&
+                                          DialogDebug2::instance()->isVisible());
 }

@@ -58,8 +58,12 @@ void MainWindow::onFileStylusAPI() {
 void MainWindow::onSnapAdd3D() {
     onLayerAdd3D();
 }
-void MainWindow::onSnapDraw() {}
-void MainWindow::onSnapDrawFade() {}
+void MainWindow::onSnapDraw() {
+    drawSnapGuides(0);
+}
+void MainWindow::onSnapDrawFade() {
+    drawSnapGuides(1);
+}
 
 // Color menu.
 void MainWindow::onColorGradEdit() {
@@ -81,7 +85,6 @@ void MainWindow::onAnimeSettings() {
 }
 
 // Help menu.
-void MainWindow::onHelpOfficial() {}
 void MainWindow::onHelpAbout() {
     runAbout(*this);
 }
@@ -94,7 +97,6 @@ void MainWindow::onHelpRestoreGrads() {
         return;
     restoreBuiltinGradients(*this);
 }
-void MainWindow::onHelpDebugChannel16() {}
 void MainWindow::onHelpDebug0() {}
 void MainWindow::onHelpDebug1() {}
 void MainWindow::onHelpDebug2() {}

@@ -1,5 +1,6 @@
 // The Snap commands: choosing the ruler kind from the menu, its keys and the snap buttons, the
-// ruler's setting mode, and recalling the rulers a document keeps under a name.
+// ruler's setting mode, drawing the curve ruler with the brush, and recalling the rulers a
+// document keeps under a name.
 #include <QAction>
 #include <QLineEdit>
 #include <QPointer>
@@ -9,9 +10,13 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/refresh_flags.h"
 #include "base/numeric/math_util.h"
+#include "base/system/wait_cursor.h"
+#include "canvas/controller/controller.h"
 #include "canvas/controller/snap_gestures.h"
 #include "canvas/core/manager.h"
+#include "canvas/input/canvas_thread.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/document/drawing_aids.h"
@@ -175,6 +180,25 @@ void MainWindow::loadSnap(int index) {
     applySnapButton();
     checkSnapMenu();
     canvas->onUpdateDirty();
+}
+
+void MainWindow::drawSnapGuides(int mode) {
+    WidgetCanvas* canvas = currentCanvas();
+    if (!canvas || !canvas->controller()) return;
+    // The stroke borrows the brush's stroke input and engine: never beside a stroke or before
+    // queued input is applied.
+    if (canvas->canvasThread()->HasPending() || isMenuForbidden()) return;
+    const neet::CMangaSnapState& snap = snapState();
+    std::vector<neet::TPoint2> points = snap.points;
+    // A closed ruler is drawn closed, as strokes snap to it; a repeated first point would make a
+    // loop at the seam.
+    if (snap.close)
+        while (points.size() > 2 && points.back() == points.front()) points.pop_back();
+    {
+        neet::CWaitCursorScope wait;
+        canvas->controller()->BrushShape(points, snap.close, true, mode == 1);
+    }
+    refreshPanels(RefreshFlag::NAVI_R | RefreshFlag::CHILD | RefreshFlag::LAYER_R);
 }
 
 void MainWindow::onSnap0() {

@@ -363,8 +363,6 @@ void MainWindow::updateViewMenu() {
     f.action_ViewCMSSettings->setEnabled(true);
     f.action_ViewGuidesAdd->setEnabled(true);
     f.action_ViewGuidesClear->setEnabled(!e->guides.empty());
-    // The guide, background, comic-guide and colour-management dialogs are still to come: their
-    // entries stay disabled rather than open nothing. The grid settings keep their key live.
 }
 
 // --- Window --------------------------------------------------------------------------------------

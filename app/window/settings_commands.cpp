@@ -268,6 +268,7 @@ void runAbout(MainWindow& window) {
     DialogAbout dialog(&window);
     dialog.openDebug = [&window]() { window.showDebugWindow(); };
     dialog.openBenchmark = [&window]() { window.showBenchmarkWindow(); };
+    dialog.openRasterTests = [&window]() { window.showRasterTestWindow(); };
     dialog.exec();
 }
 

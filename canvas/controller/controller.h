@@ -200,8 +200,8 @@ public:
     // the collection is emptied. A moving selection makes no selection of them.
     int FinishShape(const std::vector<TPoint2>& points, bool selectionMove);
     // Strokes the points with the brush as one "Brush (Shape)" step: a line, an open or closed
-    // outline, or a curve.
-    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve);
+    // outline, or a curve; with taper the pressure rises from 0 and falls back to 0 at the ends.
+    int BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve, bool taper = false);
 
     // --- Commands of the fill, gradient, wand and comic tools --------------------------------
     // The dispatcher asks for them in its answers; each is a document command of its tool.

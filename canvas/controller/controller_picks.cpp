@@ -763,10 +763,10 @@ int CMangaCanvasController::DividePanel(int x0, int y0, int x1, int y1, bool ctr
     return DivideFrameByLine(x0, y0, x1, y1, ctrl) ? 1 : 0;
 }
 
-int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& points, bool closed,
-                                       bool curve) {
+int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve,
+                                       bool taper) {
     const auto& hook = ToolCommandHooks().brushShape;
-    return hook ? hook(*this, points, closed, curve) : 0;
+    return hook ? hook(*this, points, closed, curve, taper) : 0;
 }
 
 // --- The engine's commands as the dispatcher asks them ---------------------------------------

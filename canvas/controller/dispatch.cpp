@@ -308,8 +308,7 @@ void CVectorEditTool::PressAt(int pressButton, const TPointerEvent& e) {
         return;
     }
     if (!context.freeTransform) AskAtPointer(TToolRequest(Req::kUpdateStatusText));
-    // The snap ruler takes its presses below; hit tests of handles and overlay buttons, and
-    // symmetry placement by press, come with the object tools.
+    // The snap ruler takes its presses first, then the transform box's handles (PressGesture).
 
     penDown = true;
     button = pressButton;
@@ -424,7 +423,7 @@ void CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     if (ts->IsFillFamily()) {
         if (ts->IsFillShape3() || ts->IsFillLine() || ts->IsFillLine2() || ts->IsFillFrame())
             AppendShapePoint(pressButton);
-        // The bucket and the shape fills are fill commands that come with the fill tools.
+        // The bucket fills at the release, the shapes when their outline is finished.
         return;
     }
     if (ts->IsSelectFamily()) {
@@ -454,8 +453,8 @@ void CVectorEditTool::PressTool(int pressButton, const TPointerEvent& e) {
     if (ts->IsOperation())
         AskAtPointer(TToolRequest(Req::kPressObjects,
                                   {double(pressButton), double(CanDrawOnLayer(context))}));
-    // Text, panel-divide and gradient presses belong to the text, object, comic and
-    // gradient tools, which come with their own issue.
+    // The gradient and the panel division are made at the release; the text tool's clicks are
+    // the canvas widget's.
 }
 
 void CVectorEditTool::PressMoveTool(int pressButton) {
@@ -820,7 +819,7 @@ int CVectorEditTool::ReleaseTool(int releaseButton, const TPointerEvent& e) {
     }
     if (ts->IsOperation())
         AskAtPointer(TToolRequest(Req::kReleaseObjects, {double(releaseButton)}));
-    // Text releases come with the text tool.
+    // The text tool's release is the canvas widget's: it opens the text dialog there.
     return 0;
 }
 

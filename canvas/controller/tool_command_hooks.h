@@ -23,8 +23,8 @@ struct TToolCommandHooks {
     std::function<int(CMangaCanvasController&, int x, int y, int combine)> selectAuto;
     std::function<int(CMangaCanvasController&, double x0, double y0, double x1, double y1)>
         drawGradient;
-    std::function<int(CMangaCanvasController&, const std::vector<TPoint2>&, bool closed,
-                      bool curve)>
+    std::function<int(CMangaCanvasController&, const std::vector<TPoint2>&, bool closed, bool curve,
+                      bool taper)>
         brushShape;
 };
 

@@ -15,6 +15,9 @@
 #ifndef BRELVANE_SERVICE_CHECK
 #define BRELVANE_SERVICE_CHECK ""
 #endif
+#ifndef BRELVANE_HOME_PAGE
+#define BRELVANE_HOME_PAGE ""
+#endif
 
 namespace neet {
 
@@ -57,6 +60,18 @@ bool IsConfiguredServiceAddress(const QUrl& url) {
 
 QString ServiceNotConfiguredText() {
     return QStringLiteral("No online service is set up in this build.");
+}
+
+QString HomePageAddress() {
+    return Setting("BRELVANE_HOME_PAGE", BRELVANE_HOME_PAGE);
+}
+
+QString HomePageNotSetText() {
+    return QStringLiteral("No home page address is set up in this build.");
+}
+
+QString HomePageInvalidText(const QString& address) {
+    return QStringLiteral("The home page address of this build is not a web address: ") + address;
 }
 
 }  // namespace neet

@@ -1,5 +1,5 @@
-// Where the maker's service and the sketch site live: build settings, overridable from the
-// environment so that tests can point the client at a server of their own.
+// Where the maker's service, the sketch site and the home page live: build settings, overridable
+// from the environment so that tests can point the client at a server of their own.
 #pragma once
 
 #include <QString>
@@ -30,5 +30,12 @@ bool IsConfiguredServiceAddress(const QUrl& url);
 
 // What the online commands say when no service is set.
 QString ServiceNotConfiguredText();
+
+// The project's home page (Help > Official Website): the build's BRELVANE_HOME_PAGE, or the
+// environment variable of that name when it is set. Empty: none.
+QString HomePageAddress();
+// What Help > Official Website says without an address, and with one that is no web address.
+QString HomePageNotSetText();
+QString HomePageInvalidText(const QString& address);
 
 }  // namespace neet

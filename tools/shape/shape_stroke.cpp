@@ -205,8 +205,8 @@ bool BrushAlongShape(CMangaCanvasController& controller, const std::vector<TPoin
 }
 
 int BrushShapeHook(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
-                   bool closed, bool curve) {
-    return BrushAlongShape(controller, points, false, curve, closed) ? kRefreshShapeFinish : 0;
+                   bool closed, bool curve, bool taper) {
+    return BrushAlongShape(controller, points, taper, curve, closed) ? kRefreshShapeFinish : 0;
 }
 
 }  // namespace neet

@@ -29,8 +29,9 @@ std::vector<TStrokePoint> BuildShapeStroke(const std::vector<TPoint2>& points, b
 bool BrushAlongShape(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
                      bool taper, bool resample, bool closed);
 
-// The controller's brushShape entry: closed and curve as the brush tool's shape modes give them.
+// The controller's brushShape entry: closed and curve as the brush tool's shape modes give them;
+// taper for the snap curve drawn fading in and out.
 int BrushShapeHook(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
-                   bool closed, bool curve);
+                   bool closed, bool curve, bool taper);
 
 }  // namespace neet

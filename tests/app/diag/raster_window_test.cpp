@@ -1,14 +1,16 @@
-// The raster test window in the real main window: made once from the Help menu and toggled, each
-// button opening one more "Untitled" document with an empty history, the compositing paths equal
-// to the document's composite on a document of blend modes, opacity, masks, folders and hidden
-// layers, the sprite pictures, the brush preview, the dump button's folder and files, and no
-// change to the source document or anything without one.
+// The raster test window in the real main window: made once from the Help menu or the about
+// box and toggled, each button opening one more "Untitled" document with an empty history, the
+// compositing paths equal to the document's composite on a document of blend modes, opacity,
+// masks, folders and hidden layers, the sprite pictures, the brush preview, the dump button's
+// folder and files, and no change to the source document or anything without one.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <random>
@@ -31,6 +33,7 @@
 #include "image/tiles/tile_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/render/random_document.h"
+#include "ui/dialogs/prefs/dialog_about.h"
 
 namespace raster_window_test {
 
@@ -113,6 +116,42 @@ protected:
         return canvas;
     }
 };
+
+// The Help entry is hidden at every opening; the about box's corner, pressed five times with
+// Ctrl held, is the way in, as plain and Shift presses are for the debug and benchmark windows.
+TEST_F(RasterWindowTest, TheAboutBoxOpensItAndItsTestOpensAnUntitledDocument) {
+    MainWindowForm& form = *window->form();
+    EXPECT_EQ(DialogDebug2::instance(), nullptr);
+    EXPECT_FALSE(ClickMenuEntry(form.menu_Help, form.action_HelpDebugDialog2));
+    const auto pressCorner = [](QWidget* modal) {
+        auto* about = qobject_cast<DialogAbout*>(modal);
+        ASSERT_NE(about, nullptr);
+        for (int i = 0; i < DialogAbout::kPressesNeeded; ++i)
+            QTest::mouseClick(about, Qt::LeftButton, Qt::ControlModifier, QPoint(2, 2));
+    };
+    script->push(pressCorner);
+    ASSERT_TRUE(ClickMenuEntry(form.menu_Help, form.action_HelpAbout));
+    DialogDebug2* made = DialogDebug2::instance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(made->parentWidget(), window.get());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the about box closes";
+
+    // "BltRectAA Test" opens its picture as a new "Untitled" document (Click checks the title).
+    WidgetCanvas* opened = Click(1);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->engine()->GetWidth(), 1000);
+    EXPECT_EQ(opened->engine()->GetHeight(), 1000);
+
+    // Hidden, the same window comes back the same way.
+    made->hide();
+    script->push(pressCorner);
+    ASSERT_TRUE(ClickMenuEntry(form.menu_Help, form.action_HelpAbout));
+    EXPECT_EQ(DialogDebug2::instance(), made);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(window->findChildren<DialogDebug2*>().size(), 1);
+    EXPECT_EQ(script->unanswered, 0);
+}
 
 TEST_F(RasterWindowTest, TheHelpMenuMakesOneWindowAndTogglesIt) {
     EXPECT_EQ(DialogDebug2::instance(), nullptr);

@@ -280,9 +280,6 @@ TWants WantsFor(const TFacts& s, MainWindow& window) {
     return w;
 }
 
-// Entries whose commands this program does not have yet: they stay off until they do.
-const std::set<std::string> kNotBuiltYet = {"action_HelpOfficial"};
-
 struct TSeen {
     std::string name;
     bool enabled;
@@ -364,8 +361,7 @@ protected:
             for (const TSeen& entry : seen) {
                 const auto found = wants.find(entry.name);
                 const TEntryWant want = found == wants.end() ? TEntryWant() : found->second;
-                TWant enabled = want.enabled;
-                if (kNotBuiltYet.count(entry.name)) enabled = TWant::Off;
+                const TWant enabled = want.enabled;
                 const bool enabledRight =
                     enabled == TWant::Any || (enabled == TWant::On) == entry.enabled;
                 if (entry.visible != want.visible)

@@ -575,6 +575,24 @@ TEST_F(SettingsDialogsTest, AboutCornerPressesCountApartAndStartOverEachOpening)
         EXPECT_EQ(bench, 1);
         EXPECT_EQ(debug, 0);
     }
+    // Presses with Ctrl count for the raster test window, apart from the plain ones.
+    int raster = 0;
+    {
+        DialogAbout about(window.get(), QStringLiteral("/nonexistent"));
+        about.openDebug = [&] { ++debug; };
+        about.openBenchmark = [&] { ++bench; };
+        about.openRasterTests = [&] { ++raster; };
+        for (int i = 0; i + 1 < DialogAbout::kPressesNeeded; ++i) {
+            QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::mouseClick(&about, Qt::LeftButton, Qt::ControlModifier, QPoint(2, 2));
+        }
+        QTest::mouseClick(&about, Qt::LeftButton, Qt::ControlModifier, QPoint(30, 2));
+        EXPECT_EQ(raster, 0);
+        QTest::mouseClick(&about, Qt::LeftButton, Qt::ControlModifier, QPoint(2, 2));
+        EXPECT_EQ(raster, 1);
+        EXPECT_EQ(debug, 0);
+        EXPECT_EQ(bench, 1);
+    }
     DialogAbout again(window.get(), QStringLiteral("/nonexistent"));
     again.openDebug = [&] { ++debug; };
     QTest::mouseClick(&again, Qt::LeftButton, {}, QPoint(2, 2));

@@ -23,7 +23,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr uint32_t kSeed = 4242;
 
-// The spec's "Random01 x sign": the sign's draw first, + for odd.
+// Random01 with a random sign: the sign's draw first, + for odd.
 double Signed01() {
     const int s = Rand();
     const double u = Random01();

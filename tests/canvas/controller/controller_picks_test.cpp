@@ -195,9 +195,9 @@ TEST(ControllerToolHooks, CommandsReachTheirHookWithTheirArgumentsAndDoNothingWi
         return 10;
     };
     hooks.brushShape = [&](CMangaCanvasController&, const std::vector<TPoint2>& p, bool closed,
-                           bool curve) {
+                           bool curve, bool taper) {
         calls.push_back("stroke " + std::to_string(p.size()) + std::to_string(closed) +
-                        std::to_string(curve));
+                        std::to_string(curve) + std::to_string(taper));
         return 11;
     };
     EXPECT_EQ(d.ctl->FillBucket(3, 4), 7);
@@ -205,8 +205,9 @@ TEST(ControllerToolHooks, CommandsReachTheirHookWithTheirArgumentsAndDoNothingWi
     EXPECT_EQ(d.ctl->DrawGradient(2, 0, 5, 5), 9);
     EXPECT_EQ(d.ctl->FillShape(2, {TPoint2{1, 1}, TPoint2{2, 2}}), 10);
     EXPECT_EQ(d.ctl->BrushShape({TPoint2{1, 1}}, true, false), 11);
+    EXPECT_EQ(d.ctl->BrushShape({TPoint2{1, 1}, TPoint2{3, 3}}, false, true, true), 11);
     EXPECT_EQ(calls, (std::vector<std::string>{"bucket 3 4", "wand 8", "gradient 7", "shape 2 2",
-                                               "stroke 110"}));
+                                               "stroke 1100", "stroke 2011"}));
     hooks = saved;
 }
 

@@ -113,7 +113,8 @@ TEST(ShapeStrokeCommand, OneBrushShapeStepAtEveryDepthThatUndoesByteExact) {
     for (int32_t kind : {kLayer32bpp, kLayer64bpp, kLayer8bpp, kLayer1bpp}) {
         TStrokeDoc d(kind);
         const TDocumentDigest before = DigestDocument(*d.doc);
-        EXPECT_NE(ToolCommandHooks().brushShape(*d.ctl, {{20, 60}, {200, 60}}, false, false), 0)
+        EXPECT_NE(ToolCommandHooks().brushShape(*d.ctl, {{20, 60}, {200, 60}}, false, false, false),
+                  0)
             << kind;
         EXPECT_EQ(d.Labels(), (std::vector<std::string>{"Brush (Shape)"})) << kind;
         EXPECT_TRUE(d.Inked(110, 60)) << kind;
@@ -193,7 +194,8 @@ TEST(ShapeStrokeCommand, RefusalsRecordNothingAndLeaveTheBuffersClosed) {
         TStrokeDoc d(c.kind);
         c.setup(d);
         const TDocumentDigest before = DigestDocument(*d.doc);
-        EXPECT_EQ(ToolCommandHooks().brushShape(*d.ctl, c.points, false, false), 0) << c.name;
+        EXPECT_EQ(ToolCommandHooks().brushShape(*d.ctl, c.points, false, false, false), 0)
+            << c.name;
         EXPECT_FALSE(d.undo->CanUndo()) << c.name;
         EXPECT_EQ(DigestDocument(*d.doc), before) << c.name;
         d.ExpectBuffersClosed(c.name);

@@ -90,9 +90,10 @@ void DialogAbout::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
     if (event->pos().x() >= kCornerSize || event->pos().y() >= kCornerSize) return;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    int& counter = shift ? shiftPresses : plainPresses;
+    const bool ctrl = !shift && (event->modifiers() & Qt::ControlModifier);
+    int& counter = shift ? shiftPresses : ctrl ? ctrlPresses : plainPresses;
     if (++counter < kPressesNeeded) return;
-    const std::function<void()>& open = shift ? openBenchmark : openDebug;
+    const std::function<void()>& open = shift ? openBenchmark : ctrl ? openRasterTests : openDebug;
     if (open) open();
     accept();
 }

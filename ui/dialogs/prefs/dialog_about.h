@@ -1,5 +1,5 @@
 // The about box: our version and the libraries this build links, each with its licence as the
-// system's packaging ships it, and the hidden corner presses that open the diagnostic windows.
+// system's packaging ships it, and the hidden corner presses that open the developer windows.
 #pragma once
 
 #include <QDialog>
@@ -37,9 +37,12 @@ public:
     QSize sizeHint() const override;
     QPlainTextEdit* textView() const { return view; }
 
-    // Run when a counter reaches kPressesNeeded; the box closes after it.
+    // Run when a counter reaches kPressesNeeded; the box closes after it. Plain presses count
+    // for the debug window, presses with Shift for the benchmark window and presses with Ctrl
+    // (and no Shift) for the raster test window.
     std::function<void()> openDebug;
     std::function<void()> openBenchmark;
+    std::function<void()> openRasterTests;
 
 public slots:
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,4 +51,5 @@ private:
     QPlainTextEdit* view = nullptr;
     int plainPresses = 0;
     int shiftPresses = 0;
+    int ctrlPresses = 0;
 };
