@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
