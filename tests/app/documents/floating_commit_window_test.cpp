@@ -418,6 +418,24 @@ TEST_F(FloatingCommitWindowTest, SavingEndsAnUntouchedTransformWithTheLayerWhole
     EXPECT_EQ(CopyDocument(reopened).pixels, before.pixels);
 }
 
+// Escape still drops selected pixels that the arrows floated, the layer as it was and nothing
+// recorded; only the commands' guards leave them floating for the commit.
+TEST_F(FloatingCommitWindowTest, EscapeDropsSelectedPixelsFloatedByTheArrows) {
+    WidgetCanvas* canvas = BlockDocument();
+    ASSERT_NE(canvas, nullptr);
+    Click(Form().menu_Select, Form().action_SelectAll);
+    const TDocumentCopy before = CopyDocument(canvas);
+    const std::vector<std::string> labels = Labels(canvas);
+    MoveToolStepping6();
+    ClickArrow(MoveBar().right);
+    ASSERT_TRUE(Transforming(canvas));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(Transforming(canvas));
+    EXPECT_EQ(CopyDocument(canvas).pixels, before.pixels);
+    EXPECT_EQ(Labels(canvas), labels);
+}
+
 // "Determine Position" is there to click while a move waits, from the arrows or from a drag,
 // and fixes it as one step; with nothing pending it is not offered.
 TEST_F(FloatingCommitWindowTest, DeterminePositionFixesTheMoveThatWaits) {
