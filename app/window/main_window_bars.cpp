@@ -1092,6 +1092,9 @@ void MainWindow::updateGradPreview() {
 }
 
 void MainWindow::onBarMoveEach(bool) {
+    // The tools read the option at the next release: it follows the box at once, not at the
+    // next poll of the bars.
+    readOptionBars();
     endFloating();
 }
 

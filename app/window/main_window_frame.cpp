@@ -7,6 +7,7 @@
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
+#include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
 #include "canvas/controller/dispatch.h"
 #include "canvas/input/canvas.h"
@@ -86,6 +87,22 @@ bool MainWindow::isWheelForbidden() {
 
 void MainWindow::endFloating(bool endLiquify) {
     // Floating selections, moves and transforms belong to a canvas; without one nothing floats.
+    WidgetCanvas* canvas = currentCanvas();
+    neet::KeshelCanvas* keshel = canvas ? canvas->canvas() : nullptr;
+    if (!keshel || !keshel->IsValid()) return;
+    // A gesture still under way owns what it moves, and queued input belongs to the canvas
+    // thread: committing beneath either would record half a move.
+    neet::KeshelCanvasThread* thread = canvas->canvasThread();
+    const bool threaded = thread && thread->IsEnabled() && thread->IsStarted();
+    if (threaded ? thread->HasPending() || thread->IsStrokeRunning() : keshel->IsStrokeRunning())
+        return;
+    if (keshel->IsToolBusy()) return;
+    const unsigned flags = unsigned(keshel->EndFloating(endLiquify));
+    if (flags == 0) return;
+    const neet::CWaitCursorScope wait;
+    canvas->relayout();
+    refreshPanels(flags);
+    debugLog(QStringLiteral("endFloating: ") + QString::number(flags));
 }
 
 void MainWindow::endFloating() {

@@ -5,12 +5,15 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "base/system/ui_scale.h"
+#include "canvas/controller/controller.h"
+#include "canvas/controller/dispatch.h"
 #include "canvas/core/manager.h"
 #include "canvas/core/tool_index.h"
 #include "engine/document/snap_state.h"
@@ -257,8 +260,16 @@ void MainWindow::updateUndoRedoEnables() {
 
 void MainWindow::updateToolbarEnables() {
     // The selection- and layer-dependent option-bar controls come with the option bars; the
-    // buttons built so far follow the history and the ruler.
+    // buttons built so far follow the history, the ruler and what floats on the canvas.
     updateUndoRedoEnables();
     applySnapButton();
     updateSnapButton();
+    if (QPushButton* determine = bars.move.determine) {
+        WidgetCanvas* canvas = currentCanvas();
+        const neet::CMangaCanvasController* c = canvas ? canvas->controller() : nullptr;
+        // A move left pending by the arrows or by a drag, or selected pixels floating moved.
+        determine->setEnabled(
+            c && (c->TransformCommitEnabled() || (!c->IsTransformPending() && c->GetDispatcher() &&
+                                                  c->GetDispatcher()->HasPendingMove())));
+    }
 }

@@ -80,7 +80,7 @@ void MainWindow::switchTool(bool drawingSelection, int previousIndex, bool force
         updateStatusText(canvas);
         full = previousIndex == neet::kToolIndexOperation || forceFull ||
                manager.GetSnapState()->kind != neet::kSnapOff;
-        keshel->CommitPending(true);
+        keshel->EndFloating(true);
         canvas->repaintForViewOptions();
     }
     neet::CMangaSettings& settings = *manager.GetSettings();

@@ -575,11 +575,22 @@ const CImage32& KeshelCanvas::RenderReducedForBench(int width, int height, bool 
     return RenderReduced(width, height, options, reuse);
 }
 
-int KeshelCanvas::CommitPending(bool finishLiquify) {
+int KeshelCanvas::EndFloating(bool endLiquify) {
     if (!IsValid()) return 0;
     controller->operationHover.Reset();
-    const int result = controller->CommitPendingEdit();
-    if (finishLiquify) controller->FinishLiquify();
+    int result = controller->CommitPendingEdit();
+    // An untouched box holds the layers' pixels aside all the same: they go back, or a save or
+    // a filter would see the layers without them.
+    if (IsTransforming()) {
+        CancelTransform();
+        result |= 0x121;
+    }
+    if (endLiquify) {
+        const int steps = GetUndo()->GetCount();
+        const int position = GetUndo()->GetPosition();
+        controller->FinishLiquify();
+        if (GetUndo()->GetCount() != steps || GetUndo()->GetPosition() != position) result |= 0x21;
+    }
     return result;
 }
 

@@ -135,9 +135,11 @@ public:
     bool IsToolBusy() const;
     bool CanUndo() const;
     bool CanRedo() const;
-    // Return or Enter: a pending move or transform is made permanent, with finishLiquify also
-    // pending liquify work; refresh flags.
-    int CommitPending(bool finishLiquify);
+    // What floats is made permanent, each as its own history step: a pending layer move, a
+    // floating selection and a changed free or mesh transform; with endLiquify also pending
+    // liquify work ("Liquify Done"). An untouched transform ends, its layers as they were.
+    // Refresh flags, 0 when nothing was pending.
+    int EndFloating(bool endLiquify);
     // A filter dialog with live preview opens: the callback runs after each move and release.
     void BeginFilterPreview(std::function<void(CMangaCanvasController&)> callback);
     // A new document of the size and kind; false, nothing changed, when it cannot be had.

@@ -567,6 +567,8 @@ int CMangaController::ApplyPendingMove(bool snap) {
 }
 
 void CMangaController::ClearPendingMoves() {
+    // A nudge committed or dropped leaves nothing for "Determine Position" to fix.
+    pendingNudge = false;
     CMangaEngine* engine = GetEngine();
     if (!engine) return;
     const std::vector<CMangaLayer*> shifted = ClearAllPendingMoves(*engine);

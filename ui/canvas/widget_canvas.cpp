@@ -558,7 +558,7 @@ void WidgetCanvas::keyPress(QKeyEvent* event) {
         refresh(0x221 | flags);
     } else if (key == Qt::Key_Escape) {
         if (keshel->IsTransforming()) {
-            endTransform();
+            dropTransform();
         } else {
             c->DropPendingMoves();
             refresh(0x220);

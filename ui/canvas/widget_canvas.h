@@ -231,8 +231,12 @@ public:
     // The running transform written into the layers as one "Transform" step with the preview's
     // filter; an untouched one only ends.
     void applyTransform();
-    // The running transform ends unapplied: the layers exactly as before it started.
+    // The running transform ends unapplied: the layers exactly as before it started. Selected
+    // pixels floating after the move tool's arrows are the user's move, not a transform: they
+    // stay for the commit of floating work that follows.
     void endTransform();
+    // Escape: whatever floats in the view's box ends unapplied, a floating move included.
+    void dropTransform();
     void hideTransformPanels();
     // The preview's and the commit's sampling: 0 nearest, 1 bilinear, 2 bicubic.
     void setTransformFilter(int filter);

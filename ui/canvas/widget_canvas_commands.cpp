@@ -15,6 +15,7 @@
 #include "canvas/view/view_renderer.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "image/transform/transform.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 
@@ -184,9 +185,8 @@ void WidgetCanvas::applyTransform() {
     neet::CWaitCursorScope wait;
     hideTransformPanels();
     const int64_t t0 = neet::GetTimeMs();
-    const int flags = keshel->CommitPending(false);
     // An untouched transform records nothing and only ends.
-    keshel->CancelTransform();
+    const int flags = keshel->EndFloating(false);
     host().debugLog(QStringLiteral("Transform: ") + QString::number(neet::GetTimeMs() - t0) +
                     QStringLiteral(" [ms]"));
     onUpdate();
@@ -195,6 +195,12 @@ void WidgetCanvas::applyTransform() {
 }
 
 void WidgetCanvas::endTransform() {
+    if (!isValid() || !keshel->IsTransforming() || view()->GetTransform()->IsStartedByMove())
+        return;
+    dropTransform();
+}
+
+void WidgetCanvas::dropTransform() {
     if (!isValid() || !keshel->IsTransforming()) return;
     neet::CWaitCursorScope wait;
     hideTransformPanels();
