@@ -250,7 +250,8 @@ QSize WidgetBrushControl::sizeHint() const {
 }
 
 QSize WidgetBrushControl::minimumSizeHint() const {
-    return QSize(neet::ScaleUI(50), RowsHeight(layout(), 2));
+    // As narrow as the rows allow, as before; only the height is the sliders' alone.
+    return QSize(WidgetPanelFrame::minimumSizeHint().width(), RowsHeight(layout(), 2));
 }
 
 neet::CBrushInfo* WidgetBrushControl::brush() {
