@@ -156,8 +156,11 @@ public:
     WidgetNavi* naviPanel() const { return naviWidget; }
     // The navigator's controls follow the active canvas's view and its frame is repainted.
     void updateNavigator();
-    // Another document window became active: the navigator follows it at once, picture included.
+    // Another document window became active, or the last one closed: the navigator and the layer
+    // bars follow it at once, picture included.
     void onDocumentActivated();
+    // The layer properties and buttons bars show the current document's current layer.
+    void updateLayerBars();
     // The watch tick's last step: the navigator picture is redrawn once the current layer rested.
     void redrawRestedNavigator(WidgetCanvas* canvas);
     WidgetReference* referencePanel() const { return referenceWidget; }

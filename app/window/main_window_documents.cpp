@@ -30,7 +30,9 @@
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
+#include "ui/panels/layers/widget_layer_bottom.h"
 #include "ui/panels/layers/widget_layer_list.h"
+#include "ui/panels/layers/widget_layer_panel.h"
 #include "ui/panels/navi/widget_navi.h"
 
 // Hands the canvases' requests to the window.
@@ -165,6 +167,7 @@ void MainWindow::addCanvasWindow(WidgetCanvas* canvas, const QString& title) {
     canvas->updateStatus();
     updateMenuStates();
     updateUndoRedoEnables();
+    updateLayerBars();
 }
 
 void MainWindow::updateNavigator() {
@@ -174,9 +177,16 @@ void MainWindow::updateNavigator() {
 }
 
 void MainWindow::onDocumentActivated() {
+    // A tab switch or a closed tab changes the document the layer bars act on.
+    updateLayerBars();
     if (!naviWidget) return;
     naviWidget->updateAll();
     naviWidget->picture()->updatePicture(true);
+}
+
+void MainWindow::updateLayerBars() {
+    if (layerPropertyBar) layerPropertyBar->updateFromLayer();
+    if (layerButtonBar) layerButtonBar->updatePanel();
 }
 
 void MainWindow::refreshAllTitles() {

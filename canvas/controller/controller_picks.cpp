@@ -760,7 +760,11 @@ int CMangaCanvasController::DrawGradient(double x0, double y0, double x1, double
 }
 
 int CMangaCanvasController::DividePanel(int x0, int y0, int x1, int y1, bool ctrl) {
-    return DivideFrameByLine(x0, y0, x1, y1, ctrl) ? 1 : 0;
+    if (!DivideFrameByLine(x0, y0, x1, y1, ctrl)) return 0;
+    // The tool's refresh redraws the panels and the navigator but not the view: the cut frames
+    // show on the canvas at once, not at the next zoom.
+    FullUpdate();
+    return 1;
 }
 
 int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& points, bool closed, bool curve,

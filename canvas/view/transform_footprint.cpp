@@ -12,6 +12,19 @@
 
 namespace neet {
 
+void FreeBoxCorners(const CTransform& t, TPoint2 out[4]) {
+    const TRect& box = t.GetSourceRect();
+    const double w = box.w, h = box.h;
+    const double px[4] = {-w / 2, w / 2, w / 2, -w / 2};
+    const double py[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    const double a = t.GetAngle(), c = std::cos(a), s = std::sin(a);
+    const double mx = box.x + w / 2 + t.GetX(), my = box.y + h / 2 + t.GetY();
+    for (int i = 0; i < 4; ++i) {
+        const double sx = px[i] * t.GetScaleX(), sy = py[i] * t.GetScaleY();
+        out[i] = TPoint2(sx * c - sy * s + mx, sy * c + sx * s + my);
+    }
+}
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -82,7 +95,9 @@ void CTransformFootprint::Read(const CTransform& t, const std::vector<TQuadBound
         for (int i = 0; i < 4; ++i)
             points.emplace_back(cx + sx * u[i] * c - sy * v[i] * n,
                                 cy + sy * v[i] * c + sx * u[i] * n);
-        for (const TPoint2& p : t.corners) points.push_back(p);
+        TPoint2 outline[4];
+        FreeBoxCorners(t, outline);
+        for (const TPoint2& p : outline) points.push_back(p);
     } else {
         for (const TPoint2& p : t.corners) points.push_back(p);
     }

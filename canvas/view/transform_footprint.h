@@ -14,6 +14,11 @@ namespace neet {
 
 class CTransform;
 
+// A free box's corners from its values (exact translation; flips are the renderer's), as its
+// stored corners hold them only once reset: a drag changes the values alone, and the box drawn
+// meanwhile must follow them.
+void FreeBoxCorners(const CTransform& t, TPoint2 out[4]);
+
 class CTransformFootprint {
 public:
     // Adds the transform's state as it is now to what the view may show: every update calls it

@@ -450,10 +450,12 @@ void CMangaView::DrawTransformBox() {
     CImage32& target = *overlay;
     if (t.mode == CTransform::kModeFree) {
         if (t.applied) return;
+        TPoint2 corners[4];
+        FreeBoxCorners(t, corners);
         TPoint2 outline[8];
         for (int k = 0; k < 4; ++k) {
-            const TPoint2& a = t.corners[k];
-            const TPoint2& b = t.corners[(k + 1) % 4];
+            const TPoint2& a = corners[k];
+            const TPoint2& b = corners[(k + 1) % 4];
             outline[2 * k] = a;
             outline[2 * k + 1] = TPoint2((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
         }

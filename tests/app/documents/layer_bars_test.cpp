@@ -1,15 +1,22 @@
 // The layer properties and buttons bars over the real window's current document: the opacity
 // trackbar's drag and release, its floor and presets, the blend list of folders and layers, the
 // clipping box on the bottom layer, the flag boxes on several selected layers, the add buttons'
-// place from Shift, Ctrl and "Add Below", and the buttons' enables at the layer limit.
+// place from Shift, Ctrl and "Add Below", the buttons' enables at the layer limit, and both bars
+// showing the current layer at once after New, Open, a tab switch and a closed tab.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +25,12 @@
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_kind.h"
+#include "image/pixel/blend.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
+#include "tests/formats/psd/psd_test_util.h"
+#include "ui/dialogs/file_dialogs.h"
 #include "ui/panels/layers/widget_layer_bottom.h"
 #include "ui/panels/layers/widget_layer_panel.h"
 #include "ui/widgets/widget_trackbar.h"
@@ -304,6 +315,164 @@ TEST_F(LayerBarsTest, ButtonsFollowTheDocument) {
     ClickButton(b.removeAction());
     EXPECT_EQ(e.layers.GetCount(), neet::kDocumentMaxLayers - 1);
     EXPECT_EQ(enabled().substr(0, 4), "1111");
+}
+
+// What the two bars show: the buttons' enables, then the blend list's and the opacity's state.
+std::string BarsShown(WidgetLayerPanel& bar, WidgetLayerBottom& buttons) {
+    std::string shown;
+    for (QAction* action :
+         {buttons.addAction(), buttons.addFolderAction(), buttons.duplicateAction(),
+          buttons.mergeAction(), buttons.removeAction()})
+        shown += action->isEnabled() ? '1' : '0';
+    shown += bar.blendCombo()->isEnabled() ? " blend " : " no blend ";
+    shown += bar.blendCombo()->currentText().toStdString();
+    shown += bar.opacityBar()->isEnabled() ? " opacity " : " no opacity ";
+    shown += bar.opacityLabel()->text().toStdString();
+    return shown;
+}
+
+class LayerBarsFollowTest : public LayerBarsTest {
+protected:
+    void SetUp() override {
+        LayerBarsTest::SetUp();
+        DialogFileChooser::set(&chooser);
+    }
+    void TearDown() override {
+        DialogFileChooser::set(nullptr);
+        LayerBarsTest::TearDown();
+    }
+    std::string Shown() { return BarsShown(Bar(), Buttons()); }
+    // What the bars show once told again to read the current layer, as a click on its row does.
+    std::string ShownAfterRefresh() {
+        Bar().updateFromLayer();
+        Buttons().updatePanel();
+        return Shown();
+    }
+    // The bars as they are with no document, whatever they showed before.
+    void ShowNothing() {
+        CloseAll();
+        ASSERT_TRUE(window->canvasList().empty());
+        Bar().updateFromLayer();
+        Buttons().updatePanel();
+        ASSERT_EQ(Shown().substr(0, 5), "00000");
+    }
+    // File > New from the menu, the dialog accepted with a small document.
+    void NewByMenu() {
+        QSettings* config = window->config();
+        config->setValue("newDialog/tabIndex", 0);
+        config->setValue("newDialog/widthUnit", 0);
+        config->setValue("newDialog/heightUnit", 0);
+        config->setValue("newDialog/width", 40);
+        config->setValue("newDialog/height", 30);
+        config->setValue("newDialog/widthStr", "40");
+        config->setValue("newDialog/heightStr", "30");
+        config->setValue("newDialog/dpi", 72);
+        config->setValue("newDialog/layer", 0);
+        config->setValue("newDialog/bgIndex", 0);
+        script->accept();
+        ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileNew));
+    }
+    void OpenByMenu(const QString& path) {
+        chooser.answers << path;
+        ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileOpen));
+        EXPECT_TRUE(script->texts.isEmpty()) << script->texts.join("|").toStdString();
+    }
+    // An MDP of three layers, the middle one current at half opacity, multiplying.
+    QString WriteMdp() {
+        WidgetCanvas* canvas = NewDocument(40, 30, 72);
+        if (!canvas) return QString();
+        neet::CMangaEngine& e = Doc(canvas);
+        for (int i = 0; i < 2; ++i) window->runLayerCommand(neet::kAddColour, false);
+        e.layers.SetCurrent(1);
+        e.GetLayer(1)->SetAlpha(128);
+        e.GetLayer(1)->SetBlendMode(neet::kBlendMul);
+        const QString path = TempPath("three.mdp");
+        EXPECT_TRUE(canvas->saveToFile(path, true, false));
+        return path;
+    }
+    QString WritePng() {
+        QImage image(9, 7, QImage::Format_ARGB32);
+        image.fill(qRgba(10, 200, 30, 255));
+        const QString path = TempPath("green.png");
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    QString WritePsd() {
+        const psd_test_util::TBytes bytes = psd_test_util::SmallLayeredPsd();
+        const QString path = TempPath("layered.psd");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path;
+    }
+
+    QueuedOpenChooser chooser;
+};
+
+TEST_F(LayerBarsFollowTest, TheBarsShowTheCurrentLayerAtOnceAfterNewOpenSwitchAndClose) {
+    const QString mdp = WriteMdp();
+    const QString png = WritePng();
+    const QString psd = WritePsd();
+    ASSERT_FALSE(mdp.isEmpty());
+    QMdiArea* area = window->documentArea();
+    ASSERT_NE(area, nullptr);
+    // A click on the tab of the document window, as a user switches documents.
+    const auto clickTab = [&](int index) {
+        QTabBar* tabs = area->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_LT(index, tabs->count());
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+        Settle();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> before;  // what is open before the step, the bars then stale
+        std::function<void()> run;
+        const char* shown;  // the buttons' enables, then blend and opacity
+        int documents;
+    } cases[] = {
+        {"new", [] {}, [&] { NewByMenu(); }, "11100 blend Normal opacity 100 %", 1},
+        {"open mdp", [] {}, [&] { OpenByMenu(mdp); }, "11111 blend Multiply opacity 50 %", 1},
+        {"open png", [] {}, [&] { OpenByMenu(png); }, "11100 blend Normal opacity 100 %", 1},
+        {"open psd", [] {}, [&] { OpenByMenu(psd); }, "11101 blend Normal opacity 100 %", 1},
+        // The MDP's window behind the new one: its tab brings its layers back.
+        {"tab switch",
+         [&] {
+             OpenByMenu(mdp);
+             NewByMenu();
+         },
+         [&] { clickTab(0); }, "11111 blend Multiply opacity 50 %", 2},
+        // Closing the new document's window leaves the MDP's current.
+        {"close",
+         [&] {
+             OpenByMenu(mdp);
+             NewByMenu();
+         },
+         [&] {
+             ASSERT_TRUE(
+                 ClickMenuEntry(window->form()->menu_File, window->form()->action_FileClose));
+         },
+         "11111 blend Multiply opacity 50 %", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ShowNothing();
+        c.before();
+        // The bars show the window made last, not the one the step makes current.
+        Bar().updateFromLayer();
+        Buttons().updatePanel();
+        c.run();
+        ASSERT_EQ(int(window->canvasList().size()), c.documents);
+        const std::string shown = Shown();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(shown, ShownAfterRefresh());
+        CloseAll();
+    }
+    // The last window closed: nothing to act on.
+    NewByMenu();
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_File, window->form()->action_FileClose));
+    EXPECT_TRUE(window->canvasList().empty());
+    EXPECT_EQ(Shown(), "00000 no blend Normal no opacity ---");
 }
 
 }  // namespace

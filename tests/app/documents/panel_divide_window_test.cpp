@@ -1,5 +1,5 @@
 // In the real window: the Operation tool's selection rectangle, and panel frames of a vector
-// layer cut with the divide tool and split by Divide.
+// layer cut with the divide tool and split by Divide; the canvas shows a cut at once.
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -8,10 +8,12 @@
 #include <QRect>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
 #include "canvas/core/manager.h"
+#include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
@@ -182,6 +184,47 @@ TEST_F(PanelDivideWindowTest, DivideSplitsTheFrameRectangleOfAVectorLayerAtTheOr
     EXPECT_EQ(layer->GetVectorList().GetCount(), 1);
     Trigger(window->form()->action_EditRedo);
     EXPECT_EQ(layer->GetVectorList().GetCount(), 6);
+}
+
+// The divide tool chosen from the tool bar, as a user does; then a cut across a panel frame of a
+// vector layer and across one of a raster layer's panel materials: the canvas shows the two
+// frames at once, with no zoom or scroll to draw it again.
+TEST_F(PanelDivideWindowTest, TheCanvasShowsTheCutFramesAtOnce) {
+    const struct {
+        const char* layer;
+        bool vector;
+    } cases[] = {{"vector frame", true}, {"panel material", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        WidgetCanvas* canvas = NewDocument(300, 200, 72);
+        ASSERT_NE(canvas, nullptr);
+        const QImage blank = Grab(canvas);
+        if (c.vector) {
+            ASSERT_TRUE(AddFrameLayer(canvas, 20, 20, 260, 160, 3)->RasterizeVector());
+        } else {
+            ASSERT_TRUE(canvas->controller()->AddPanelMaterial(20, 20, 260, 160, 3, false));
+        }
+        canvas->onUpdateDirty();
+        QToolBar* tools = window->findChild<QToolBar*>("ToolBar");
+        ASSERT_NE(tools, nullptr);
+        QWidget* button = tools->widgetForAction(window->toolActionDivide);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+        ASSERT_TRUE(window->toolActionDivide->isChecked());
+        const QImage before = Grab(canvas);
+        // The frame shows before the cut.
+        ASSERT_GT(Differing(blank, before, 15, 60, 25, 140), 0);
+        const size_t steps = HistorySteps(canvas).size();
+        Stroke(canvas, QPointF(150, 5), QPointF(150, 195), 4);
+        ASSERT_EQ(HistorySteps(canvas).size(), steps + 1);
+        const QImage after = Grab(canvas);
+        // The two new sides, either side of x = 150, along the middle of the frame.
+        EXPECT_GT(Differing(before, after, 140, 60, 160, 140), 0);
+        // The frame's outer sides stay where they were.
+        EXPECT_EQ(Differing(before, after, 15, 60, 25, 140), 0);
+        CloseAll();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFont>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,12 +17,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QToolBar>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
+#include "canvas/view/view.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
@@ -31,6 +35,7 @@
 #include "engine/vector/shape_object.h"
 #include "engine/vector/vector_layer.h"
 #include "image/plain/image.h"
+#include "image/qt/screen_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/text/dialog_text.h"
@@ -430,6 +435,76 @@ TEST_F(TextToolWindowTest, ADoubleClickEditsATextObjectOfAVectorLayer) {
     Trigger(window->form()->action_EditRedo);
     EXPECT_EQ(DocDigest(canvas), edited);
     EXPECT_EQ(layer->GetVectorList().GetItem(0)->GetTextData().cs, 32);
+}
+
+// What the canvas's view shows, without the scroll bars around it.
+std::vector<uint32_t> CanvasPicture(WidgetCanvas* canvas) {
+    return BlockPixels(*canvas->view()->GetScreenImage());
+}
+
+// A new text through the dialog in a horizontal and in a vertical ("@") face: the text layer, its
+// place and the canvas after OK are what the last preview showed, and the vertical face writes a
+// column.
+TEST_F(TextToolWindowTest, OkCommitsWhatTheLastPreviewShowed) {
+    WidgetCanvas* canvas = NewDocument(320, 200, 72);
+    ASSERT_NE(canvas, nullptr);
+    QToolBar* tools = window->findChild<QToolBar*>("ToolBar");
+    ASSERT_NE(tools, nullptr);
+    QWidget* textButton = tools->widgetForAction(window->toolActionText);
+    ASSERT_NE(textButton, nullptr);
+    QTest::mouseClick(textButton, Qt::LeftButton);
+    Settle();
+    const std::vector<std::wstring>& faces = DialogText::fontNames();
+    const struct {
+        const wchar_t* face;
+        bool column;
+    } cases[] = {{L"IPAGothic", false}, {L"@IPAGothic", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.face).toStdString());
+        const auto found = std::find(faces.begin(), faces.end(), std::wstring(c.face));
+        ASSERT_NE(found, faces.end());
+        const int face = int(found - faces.begin());
+        std::vector<uint32_t> previewed;
+        int previewX = 0, previewY = 0;
+        std::vector<uint32_t> previewCanvas;
+        AnswerText(
+            [&](DialogText* d) {
+                TypeText(d->editor(), kJapanese);
+                QTest::keyClick(d->editor(), Qt::Key_Return);
+                TypeText(d->editor(), kJapanese.left(3));
+                d->unitBox()->setCurrentIndex(1);
+                d->sizeBox()->setEditText("24");
+                d->selectFont(face);
+                PreviewNow(d);
+                neet::CMangaLayer* layer = Current(canvas);
+                ASSERT_TRUE(layer && layer->IsText());
+                EXPECT_EQ(textpreview::TextOf(*layer).column, c.column);
+                previewed = LayerPixels(layer);
+                previewX = layer->GetOffsetX() + layer->GetText().GetOffsetX();
+                previewY = layer->GetOffsetY() + layer->GetText().GetOffsetY();
+                previewCanvas = CanvasPicture(canvas);
+            },
+            true);
+        Click(canvas, QPointF(40, 30));
+        Settle();
+        EXPECT_EQ(script->remaining(), 0);
+        neet::CMangaLayer* layer = Current(canvas);
+        ASSERT_TRUE(layer && layer->IsText());
+        EXPECT_EQ(textpreview::TextOf(*layer).column, c.column);
+        const std::vector<uint32_t> committed = LayerPixels(layer);
+        ASSERT_GE(committed.size(), 2u);
+        EXPECT_EQ(committed, previewed);
+        EXPECT_EQ(layer->GetOffsetX() + layer->GetText().GetOffsetX(), previewX);
+        EXPECT_EQ(layer->GetOffsetY() + layer->GetText().GetOffsetY(), previewY);
+        // Two lines of six and three characters: a column stands taller than it is wide.
+        if (c.column)
+            EXPECT_GT(committed[1], committed[0]);
+        else
+            EXPECT_GT(committed[0], committed[1]);
+        EXPECT_TRUE(HasInk(layer));
+        EXPECT_EQ(CanvasPicture(canvas), previewCanvas);
+        Trigger(window->form()->action_EditUndo);
+    }
 }
 
 // A face that was there when the document was saved and is gone when it is opened again: the

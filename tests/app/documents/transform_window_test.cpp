@@ -1,7 +1,8 @@
 // The transform commands through the real window: Select > Transform, Free Transform and Mesh
 // Transform start a transform over the stroke and show their strip; presses on the canvas move,
 // rotate and scale the box, one undo state each; the strip's Cancel and Undo past the first
-// edit give the layers back exactly and hide the strips; nothing starts on an empty layer.
+// edit give the layers back exactly and hide the strips; nothing starts on an empty layer; the
+// box's outline follows a drag before the release.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -577,6 +578,63 @@ TEST_F(TransformWindowTest, AnEmptyLayerStartsNoTransform) {
         EXPECT_FALSE(FreeStrip()->isVisible());
         EXPECT_FALSE(MeshStrip()->isVisible());
     }
+}
+
+// Select > Transform from the menu, then a drag inside the box: while the button is still down
+// the outline has left its old place and stands around the moved picture.
+TEST_F(TransformWindowTest, TheBoxOutlineFollowsADragBeforeTheRelease) {
+    WidgetCanvas* canvas = NewDocument(64, 48, 72);
+    ASSERT_NE(canvas, nullptr);
+    const auto grab = [canvas] {
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage blank = grab();
+    Stroke(canvas, QPointF(22, 18), QPointF(42, 18), 8);
+    const QImage stroked = grab();
+    ASSERT_TRUE(
+        ClickMenuEntry(window->form()->menu_Select, window->form()->action_SelectTransform));
+    ASSERT_TRUE(canvas->canvas()->IsTransforming());
+    neet::CTransform* t = Transform(canvas);
+    ASSERT_TRUE(t->IsFreeMode());
+    const neet::TRect s = t->GetSourceRect();
+    ASSERT_GT(s.w, 8);
+    // Along the top side, between its corner and middle handles, the rows about it.
+    const int x0 = s.x + s.w / 8 + 2, x1 = s.x + s.w * 3 / 8 - 2;
+    ASSERT_LT(x0, x1);
+    const auto top = [&](const QImage& a, const QImage& b, int y) {
+        int n = 0;
+        for (int row = y - 2; row <= y + 1; ++row)
+            for (int x = x0; x <= x1; ++x) n += a.pixel(x, row) != b.pixel(x, row);
+        return n;
+    };
+    ASSERT_GT(top(stroked, grab(), s.y), 0) << "the box shows before the drag";
+
+    // Down by more than the picture is high: its old place is left blank.
+    const int dy = s.h + 6;
+    const QPointF c = Centre(canvas);
+    SendMouse(canvas, QEvent::MouseButtonPress, ToView(canvas, c.x(), c.y()));
+    ASSERT_TRUE(Drain(canvas));
+    for (int k = 1; k <= 2; ++k) {
+        SendMouse(canvas, QEvent::MouseMove, ToView(canvas, c.x(), c.y() + dy * k / 2.0));
+        ASSERT_TRUE(Drain(canvas));
+        Settle();
+    }
+    ASSERT_NEAR(t->GetY(), dy, 1e-9);
+    const QImage dragging = grab();
+    EXPECT_EQ(top(blank, dragging, s.y), 0) << "the old outline is gone";
+
+    SendMouse(canvas, QEvent::MouseButtonRelease, ToView(canvas, c.x(), c.y() + dy));
+    ASSERT_TRUE(Drain(canvas));
+    Settle();
+    const QImage released = grab();
+    EXPECT_EQ(top(blank, released, s.y), 0);
+    // The moved picture without its box, as OK writes it: the outline is what differs.
+    FreeStrip()->okButton()->click();
+    Settle();
+    ASSERT_FALSE(canvas->canvas()->IsTransforming());
+    const QImage moved = grab();
+    EXPECT_GT(top(moved, dragging, s.y + dy), 0) << "the outline stands at the moved place";
+    EXPECT_GT(top(moved, released, s.y + dy), 0);
 }
 
 }  // namespace

@@ -201,15 +201,19 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent)
     opacityRow->addWidget(opacityTrack, 100);
     opacityRow->addWidget(opacityLabel);
     outer->addLayout(opacityRow);
-    outer->addLayout(comboRow(uiTextTool(21), stabilizer));
-    outer->addLayout(comboRow(uiTextGeneral(2205), antiAlias));
-    outer->addLayout(comboRow(QStringLiteral("Texture"), texture));
-    outer->addWidget(optionArea);
-    outer->addStretch();
-
-    // No minimum height of its own: the left docks stack, and at UI scale 2 a window 800 pixels
-    // high must still hold them; the option rows scroll instead.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // The left docks stack, and at UI scale 2 a window 800 pixels high must still hold them: the
+    // panel keeps only its size and opacity rows however low the window (minimumSizeHint). What
+    // lies below them takes what height is left, down to none, and the option rows scroll.
+    choices = new QWidget;
+    auto* lower = new QVBoxLayout(choices);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->addLayout(comboRow(uiTextTool(21), stabilizer));
+    lower->addLayout(comboRow(uiTextGeneral(2205), antiAlias));
+    lower->addLayout(comboRow(QStringLiteral("Texture"), texture));
+    lower->addWidget(optionArea);
+    choices->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    outer->addWidget(choices);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     updateControl();
 }
 
@@ -221,8 +225,33 @@ WidgetBrushControl* WidgetBrushControl::instance() {
     return gControl;
 }
 
+namespace {
+
+// The height of a layout's first rows, with its margins and the spacing between them.
+int RowsHeight(const QLayout* layout, int rows) {
+    if (!layout) return 0;
+    const QMargins margins = layout->contentsMargins();
+    const int spacing = std::max(layout->spacing(), 0);
+    int height = margins.top() + margins.bottom();
+    for (int i = 0; i < rows && i < layout->count(); ++i)
+        height += layout->itemAt(i)->sizeHint().height() + (i > 0 ? spacing : 0);
+    return height;
+}
+
+}  // namespace
+
 QSize WidgetBrushControl::sizeHint() const {
-    return QSize(neet::ScaleUI(240), 1);
+    // The sliders, the three choices and a few option rows; the brush list below takes the rest
+    // of the column.
+    const QLayout* outer = layout();
+    const int spacing = outer ? std::max(outer->spacing(), 0) : 0;
+    return QSize(neet::ScaleUI(240), RowsHeight(outer, 2) + spacing +
+                                         RowsHeight(choices->layout(), 3) + neet::ScaleUI(60));
+}
+
+QSize WidgetBrushControl::minimumSizeHint() const {
+    // As narrow as the rows allow, as before; only the height is the sliders' alone.
+    return QSize(WidgetPanelFrame::minimumSizeHint().width(), RowsHeight(layout(), 2));
 }
 
 neet::CBrushInfo* WidgetBrushControl::brush() {

@@ -60,6 +60,8 @@ public:
     static WidgetBrushControl* instance();
 
     QSize sizeHint() const override;
+    // The size and opacity rows: a newcomer must find them without floating the dock.
+    QSize minimumSizeHint() const override;
 
     // The document the size preview is drawn on; none until set.
     void setCanvasSource(std::function<WidgetCanvas*()> source) {
@@ -135,6 +137,8 @@ private:
     QComboBox* stabilizer = nullptr;
     QComboBox* antiAlias = nullptr;
     QComboBox* texture = nullptr;
+    // The three choices and the option rows, below the sliders.
+    QWidget* choices = nullptr;
     CustomScrollArea* optionArea = nullptr;
     QWidget* optionContent = nullptr;
     QLabel* hintLabel = nullptr;

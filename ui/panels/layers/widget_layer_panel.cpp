@@ -230,7 +230,9 @@ void WidgetLayerPanel::updateFromLayer() {
 
 void WidgetLayerPanel::onOpacityDrag() {
     if (!gPanel || !ActiveCanvas()) return;
-    gPanel->percent->setText(percentText(gPanel->opacity->model().knobAt(0)));
+    // The opacity the release will set, whole as it sets it: a label of the fractional knob
+    // could read a percent more than the layer then gets.
+    gPanel->percent->setText(percentText(int(gPanel->opacity->model().knobAt(0))));
 }
 
 void WidgetLayerPanel::onOpacityRelease() {
