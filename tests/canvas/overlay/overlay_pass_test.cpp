@@ -180,6 +180,9 @@ TEST(OverlayPass, TransformBoxByMode) {
     for (const auto& c : cases) {
         Scene scene(120, 90, 120, 90);
         CTransform& t = *scene.view->GetTransform();
+        // The free box is drawn from the captured rectangle and the values, the others from
+        // their corners and mesh: both lie on the same 80 x 50 box.
+        t.ResetForCapture(false, TRect(20, 20, 80, 50));
         t.inProgress = true;
         t.mode = c.mode;
         t.applied = c.applied;
