@@ -43,6 +43,9 @@ protected:
         QDockWidget* dock = window->dock(kDockLayer);
         ASSERT_NE(dock, nullptr);
         dock->show();
+        // The size and opacity rows of the brush control keep their height in the same column:
+        // a window of a common screen's size leaves the list room for the rows dragged across.
+        window->resize(1600, 1000);
         window->resizeDocks({dock}, {600}, Qt::Vertical);
         neet::InstallKeyStateTracker();
         Settle();

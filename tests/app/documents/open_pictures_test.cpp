@@ -315,7 +315,9 @@ TEST_F(OpenPictures, TopDownBitmapsOpenAndDamagedBitmapsAndGifsAreRefused) {
         script->texts.clear();
         script->button(QMessageBox::Ok);
         EXPECT_EQ(Open(path), nullptr);
-        EXPECT_EQ(script->texts, QStringList{"Failed to open\n\n" + path})
+        EXPECT_EQ(script->texts,
+                  QStringList{"Failed to open\n\n" + path +
+                              "\n\nThe file is damaged or cut short: its data does not read."})
             << script->texts.join("|").toStdString();
         EXPECT_TRUE(window->canvasList().empty());
         EXPECT_EQ(QByteArray::fromStdString(ReadBytes(path)), bytes);
