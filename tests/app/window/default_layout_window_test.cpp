@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/start/app_state.h"
 #include "app/window/main_window.h"
@@ -38,6 +40,9 @@ protected:
         keptInitial = ReadAll(InitialLayoutFile());
         hadInitial = QFile::exists(InitialLayoutFile());
         saved = *Brush();
+        QSettings config(ConfigFile(), QSettings::IniFormat);
+        for (const char* key : kLayoutKeys)
+            if (config.contains(key)) keptLayout[key] = config.value(key);
     }
     void TearDown() override {
         window.reset();
@@ -48,7 +53,18 @@ protected:
             QFile file(InitialLayoutFile());
             if (file.open(QIODevice::WriteOnly)) file.write(keptInitial);
         }
+        // The windows of the tests after this one restore the layout the data folder had.
+        QSettings config(ConfigFile(), QSettings::IniFormat);
+        for (const char* key : kLayoutKeys) {
+            const auto kept = keptLayout.find(key);
+            if (kept != keptLayout.end())
+                config.setValue(key, kept->second);
+            else
+                config.remove(key);
+        }
+        config.sync();
     }
+    static QString ConfigFile() { return dataFolderLocation() + "/Config.ini"; }
     static neet::CBrushInfo* Brush() {
         return neet::CMangaManager::Instance().GetBrushManager()->GetCurrentBrush();
     }
@@ -58,9 +74,8 @@ protected:
         window.reset();
         QApplication::processEvents();
         QFile::remove(InitialLayoutFile());
-        QSettings config(dataFolderLocation() + "/Config.ini", QSettings::IniFormat);
-        config.remove("main/windowState2");
-        config.remove("main/geometry2");
+        QSettings config(ConfigFile(), QSettings::IniFormat);
+        for (const char* key : kLayoutKeys) config.remove(key);
         config.sync();
         window = std::make_unique<MainWindow>();
         window->setWindowState(Qt::WindowNoState);
@@ -80,8 +95,10 @@ protected:
     }
 
     std::unique_ptr<MainWindow> window;
+    static constexpr const char* kLayoutKeys[] = {"main/windowState2", "main/geometry2"};
     QByteArray keptInitial;
     bool hadInitial = false;
+    std::map<std::string, QVariant> keptLayout;
     neet::CBrushInfo saved;
 };
 
