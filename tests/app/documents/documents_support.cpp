@@ -116,6 +116,10 @@ void ModalScript::file(const QString& path) {
         ASSERT_NE(dialog, nullptr) << "a file dialog was expected";
         dialog->setDirectory(QFileInfo(path).absolutePath());
         dialog->selectFile(QFileInfo(path).fileName());
+        // selectFile leaves the name field alone once the shown dialog's field has focus, which
+        // depends on when the window manager activated it: the name is typed in as well.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }
