@@ -445,10 +445,25 @@ TEST_F(ReferencePanelTest, AnUndecodableListedFileSaysOpenFailedAndIsDropped) {
     ASSERT_TRUE(SavePicture(Pattern(10, 10), good, "PNG"));
     WriteFile(bad, "not a picture");
     WriteFile(ListFile(), ("path=" + bad + "\npath2=" + good + "\n").toUtf8());
+    // The panel is shown with the window, as the saved layout has it.
+    ShowDock();
+    script.reset();
+    window.reset();
+    Settle();
+    script = std::make_unique<documents_test::ModalScript>();
     script->button(QMessageBox::Ok);
-    Restart();
-    // Restart made a new script: the box of the start is answered by it.
+    window = std::make_unique<MainWindow>();
+    window->resize(1000, 800);
+    window->show();
+    // No box runs its loop while Qt is still showing the window's children: other widgets made
+    // or deleted in that loop broke the walk.
+    EXPECT_TRUE(script->texts.isEmpty());
+    EXPECT_EQ(script->remaining(), 1);
+    Settle();
+    ShowDock();
     EXPECT_EQ(script->texts, QStringList{"Open failed"});
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_EQ(script->unanswered, 0);
     ASSERT_EQ(View()->pictureCount(), 1);
     EXPECT_EQ(View()->entry(0).path, good);
     EXPECT_EQ(Listed(), QStringList{good});

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -221,7 +222,13 @@ bool WidgetReferenceMain::eyedropperOn() const {
 }
 
 void WidgetReferenceMain::warn(const QString& text) {
-    QMessageBox::warning(this, QString(), text);
+    if (!inShowEvent) {
+        QMessageBox::warning(this, QString(), text);
+        return;
+    }
+    // Qt is still walking the window's children to show them: a box's event loop here lets
+    // other widgets be made or deleted under that walk. The box comes once the showing is done.
+    QTimer::singleShot(0, this, [this, text] { QMessageBox::warning(this, QString(), text); });
 }
 
 void WidgetReferenceMain::storeViewInfo() {
@@ -605,7 +612,9 @@ void WidgetReferenceMain::dropEvent(QDropEvent* event) {
 void WidgetReferenceMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!firstShowPending) return;
+    inShowEvent = true;
     loadList();
+    inShowEvent = false;
     ref.fitToWindow();
     update();
     if (panel) panel->updateButtons();

@@ -186,6 +186,8 @@ private:
     QString refFolder;
     QString dataRoot;
     bool firstShowPending = true;
+    // Set while the list loads inside a show event, where a message box's loop must not run.
+    bool inShowEvent = false;
     bool panning = false;
     int64_t listLoadTime = 0;
     QPoint lastPos;
