@@ -11,6 +11,7 @@
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "base/system/parallel_queue.h"
+#include "image/pixel/coverage_mix.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/tile_image.h"
 
@@ -19,20 +20,7 @@ namespace neet {
 constexpr int kFilterTile = 128;
 
 // --- Mixing at partial coverage m (1..254; callers store the new value at 255 and skip 0) ----
-
-// 8-bit channels: x = new m + old (255 - m) + 1, ((x >> 8) + x) >> 8.
-inline uint32_t MixByte(uint32_t oldValue, uint32_t newValue, uint32_t m) {
-    const uint32_t x = newValue * m + oldValue * (255 - m) + 1;
-    return ((x >> 8) + x) >> 8;
-}
-
-// 16-bit channels: the same with the coverage widened to 16 bits (m 257), so the weights sum to
-// 65535 and a value the filter leaves alone stays what it was at every coverage.
-inline uint32_t MixWord(uint32_t oldValue, uint32_t newValue, uint32_t m) {
-    const uint64_t w = uint64_t(m) * 257;
-    const uint64_t x = uint64_t(newValue) * w + uint64_t(oldValue) * (65535 - w) + 1;
-    return uint32_t(((x >> 16) + x) >> 16);
-}
+// MixByte and MixWord (image/pixel/coverage_mix.h) mix one channel; whole pixels below.
 
 // Colour pixels mix channel by channel; alpha keeps its old value.
 inline uint32_t MixPixel32(uint32_t oldPixel, uint32_t newPixel, uint32_t m) {

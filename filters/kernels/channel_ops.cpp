@@ -190,12 +190,6 @@ uint64_t BlueOf(uint64_t p) {
     return p & ((uint64_t(1) << kBits) - 1);
 }
 
-// The depth's mixing rule for one channel at partial coverage.
-template <int kBits>
-uint32_t MixChannel(uint32_t oldValue, uint32_t newValue, uint32_t m) {
-    return kBits == 8 ? MixByte(oldValue, newValue, m) : MixWord(oldValue, newValue, m);
-}
-
 template <class Tile, int kBits, bool kMasked>
 void ChromaticTile(const CImageFilter& job, const CImageTile<Tile, 128>& copy,
                    TFilterTileJob<Tile>& t, int dx, int dy) {
@@ -220,8 +214,8 @@ void ChromaticTile(const CImageFilter& job, const CImageTile<Tile, 128>& copy,
             uint64_t blue = BlueOf<kBits>(copy.GetPixel(lx - dx, ly + dy));
             // Full coverage stores the shifted value itself, as without a selection.
             if (kMasked && m != 255) {
-                red = MixChannel<kBits>(uint32_t(RedOf<kBits>(p)), uint32_t(red), m);
-                blue = MixChannel<kBits>(uint32_t(BlueOf<kBits>(p)), uint32_t(blue), m);
+                red = MixAtDepth<kBits>(uint32_t(RedOf<kBits>(p)), uint32_t(red), m);
+                blue = MixAtDepth<kBits>(uint32_t(BlueOf<kBits>(p)), uint32_t(blue), m);
             }
             pixels[y * kFilterTile + x] = Pixel((p & kKeep) | red << (2 * kBits) | blue);
         }

@@ -66,7 +66,7 @@ struct TShadeJob {
     float lo = 0.0f, scale = 0.0f;
     P Write(P old, P c, uint32_t k) const {
         if constexpr (Img::kBitsPerPixel == 8) {
-            if constexpr (kMask) return P(((255 - k) * old + c * k) / 255);
+            if constexpr (kMask) return Cover<Img>(c, old, k);
             return c;
         } else {
             if constexpr (kProtect) {

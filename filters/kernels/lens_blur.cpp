@@ -22,7 +22,7 @@
 #include "canvas/view/view_layer_cache.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
-#include "filters/core/filter_tiles.h"
+#include "filters/kernels/kernel_rows.h"
 
 namespace neet {
 
@@ -83,14 +83,6 @@ inline uint64_t SquareMeanPixel32(const TLensWindow& t, double n) {
            top(_mm_cvtsi128_si32(_mm_srli_si128(rgRoot, 4))) << 8 | top(_mm_cvtsi128_si32(bRoot));
 }
 #endif
-
-// Channel by channel by the selection's coverage m (alpha included).
-inline uint64_t MixPixelBytes(uint64_t o, uint64_t v, uint32_t m) {
-    uint64_t mixed = 0;
-    for (int sh = 0; sh < 32; sh += 8)
-        mixed |= uint64_t(MixByte(uint32_t((o >> sh) & 255), uint32_t((v >> sh) & 255), m)) << sh;
-    return mixed;
-}
 
 // Whole-number sums hold up to this radius: a pixel's change along the row, one sample in and
 // one out per disc row, stays within 32 bits (129 rows of 255 x 255^2).
@@ -257,8 +249,9 @@ struct TLensRow {
                 const TLensWindow& t = totals[x - left];
 #if defined(__SSE2__)
                 if constexpr (SquareOf32) {
-                    const uint64_t v = SquareMeanPixel32(t, n);
-                    pixels[x & (N - 1)] = P(m != 255 ? MixPixelBytes(src.GetPixel(x, y), v, m) : v);
+                    const P v = P(SquareMeanPixel32(t, n));
+                    pixels[x & (N - 1)] =
+                        m != 255 ? kernels::TDepthOf<Img>::Mix(v, src.GetPixel(x, y), m) : v;
                     continue;
                 }
 #endif
@@ -268,16 +261,10 @@ struct TLensRow {
                     v = std::min(uint64_t(mean), C::kTop) << (3 * C::kShift) |
                         channel(t.r, mean) << (2 * C::kShift) | channel(t.g, mean) << C::kShift |
                         channel(t.b, mean);
-                if (m != 255) {
-                    const uint64_t o = uint64_t(src.GetPixel(x, y));
-                    uint64_t mixed = 0;
-                    for (int sh = 0; sh < 4 * C::kShift; sh += C::kShift)
-                        mixed |= uint64_t(MixByte(uint32_t((o >> sh) & C::kTop),
-                                                  uint32_t((v >> sh) & C::kTop), m))
-                                 << sh;
-                    v = mixed;
-                }
-                pixels[x & (N - 1)] = P(v);
+                // Partial coverage mixes every channel, alpha included, by the rule the other
+                // kernels share: bytes at 8 bits, words at 16.
+                pixels[x & (N - 1)] =
+                    m != 255 ? kernels::TDepthOf<Img>::Mix(P(v), src.GetPixel(x, y), m) : P(v);
             }
             output->TouchTileAt((end - 1) / N, row);
         }

@@ -17,6 +17,7 @@
 #include "base/system/parallel.h"
 #include "canvas/input/canvas.h"
 #include "engine/layer/layer.h"
+#include "filters/kernels/kernel_rows.h"
 
 namespace neet {
 
@@ -131,17 +132,6 @@ typename Img::Pixel BlurPixel(const TMotionRun<Img>& run, const typename Img::Pi
     return sums.Result(W);
 }
 
-template <class Img>
-typename Img::Pixel MixByMask(typename Img::Pixel o, typename Img::Pixel v, uint32_t m) {
-    using T = TPixelOf<Img>;
-    uint64_t out = 0;
-    for (int s = 0; s < T::kBits; s += T::kShift) {
-        const uint64_t a = (uint64_t(o) >> s) & T::kChannel, b = (uint64_t(v) >> s) & T::kChannel;
-        out |= ((a * (255 - m) + b * m) / 255) << s;
-    }
-    return typename Img::Pixel(out);
-}
-
 // The source square from (x0, y0), side by side, 0 outside the image, read a tile segment at a
 // time.
 template <class Img>
@@ -224,8 +214,7 @@ template <class Img>
 typename Img::Pixel MaskedPixel(const CImageFilter& filter, typename Img::Pixel o,
                                 typename Img::Pixel v, int x, int y) {
     if (!filter.mask) return v;
-    const uint32_t m = filter.mask->GetPixel(x + filter.offsetX, y + filter.offsetY);
-    return m != 255 ? MixByMask<Img>(o, v, m) : v;
+    return kernels::Cover<Img>(v, o, filter.mask->GetPixel(x + filter.offsetX, y + filter.offsetY));
 }
 
 // The inner pixels [i0, i1) of row j through the lanes; false where the run has none.
@@ -296,10 +285,9 @@ void BlurTile(const TMotionTile<Img>* job, int slot) {
             const bool inside = rowInside && x + run.minDx >= 0 && x + run.maxDx < src.width;
             P v = inside ? BlurPixel<Img, false>(run, centre, x, y)
                          : BlurPixel<Img, true>(run, centre, x, y);
-            if (filter.mask) {
-                const uint32_t m = filter.mask->GetPixel(x + filter.offsetX, y + filter.offsetY);
-                if (m != 255) v = MixByMask<Img>(*centre, v, m);
-            }
+            if (filter.mask)
+                v = kernels::Cover<Img>(
+                    v, *centre, filter.mask->GetPixel(x + filter.offsetX, y + filter.offsetY));
             job->pixels[j * kTile + i] = v;
         }
     }

@@ -37,7 +37,8 @@ bool GetMotionBlurSteps(double distance, double angle, TMotionBlurSteps& out);
 // destination) over the job's tiles: every destination tile of the job's rectangle (two tiles
 // wider and taller) with content in source within the reach gets a job, the others stay as they
 // are and unallocated ones stay unallocated. Taps outside the image are skipped; with a mask the
-// blurred value is mixed with the source's by the coverage ((o (255 - m) + v m) / 255). Runs on
+// blurred value is mixed with the source's by the coverage, every channel by the kernels' shared
+// rule (the quotient (o (255 - m) + v m) / 255 truncated, at 8 and 16 bits alike). Runs on
 // the pool, byte for byte as serially. False, nothing written, for refused parameters or sizes
 // that differ; false when a tile could not be had or the progress asked to stop (some tiles
 // may be written: the caller rolls back).

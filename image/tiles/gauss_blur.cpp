@@ -21,6 +21,7 @@
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
 #include "base/system/progress.h"
+#include "image/pixel/coverage_mix.h"
 #include "image/tiles/tile_rows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -1244,25 +1245,27 @@ struct TBoxColumnsJob : TColumnBlock {
 
 // --- Mask mix ------------------------------------------------------------------------------------
 
+// One channel of the depth by the filters' shared rule: bytes at 8 bits, words at 16.
+template <class Img>
 inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t m) {
-    const uint32_t a = q * m + p * (255 - m) + 1;
-    return ((a >> 8) + a) >> 8;
+    return MixAtDepth<TDepth<Img>::kShift>(p, q, m);
 }
 
 template <class Img>
 PixelOf<Img> MixPixel(PixelOf<Img> t, PixelOf<Img> b, uint32_t m) {
     using P = PixelOf<Img>;
     if constexpr (TDepth<Img>::kPlanes == 1) {
-        return P(Mix(t, b, m));
+        return P(Mix<Img>(t, b, m));
     } else {
         constexpr int s = TDepth<Img>::kShift;
         constexpr uint64_t mask = kChannelMask<Img>;
         const uint64_t ta = uint64_t(t) >> (3 * s), ba = uint64_t(b) >> (3 * s);
-        uint64_t out = uint64_t(Mix(uint32_t(ta), uint32_t(ba), m)) << (3 * s);
+        uint64_t out = uint64_t(Mix<Img>(uint32_t(ta), uint32_t(ba), m)) << (3 * s);
         for (int k = 0; k < 3; ++k) {
             const int shift = k * s;
             const uint64_t tc = (uint64_t(t) >> shift) & mask, bc = (uint64_t(b) >> shift) & mask;
-            const uint64_t c = ta == 0 ? bc : (tc == bc ? tc : Mix(uint32_t(tc), uint32_t(bc), m));
+            const uint64_t c =
+                ta == 0 ? bc : (tc == bc ? tc : Mix<Img>(uint32_t(tc), uint32_t(bc), m));
             out |= c << shift;
         }
         return P(out);

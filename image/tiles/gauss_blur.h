@@ -64,10 +64,11 @@ public:
     static bool BlurDirect(const CImageFilter& ctx, Img& image, double radius);
 
     // target = mix(target, blurred) by the mask over ctx.rect clipped to blurred's size; without
-    // a mask target takes blurred. Mask value m mixes as ((A >> 8) + A) >> 8 with
-    // A = blurred * m + target * (255 - m) + 1 per channel; a transparent colour target takes the
-    // blurred colour as it is and mixes only the alpha. False when a tile could not be had (the
-    // other rows are written) or the sizes differ.
+    // a mask target takes blurred. Mask value m mixes each channel by the filters' shared rule
+    // (MixByte on 8-bit channels, MixWord on 16-bit ones: (blurred m + target (255 - m)) / 255
+    // truncated); a transparent colour target takes the blurred colour as it is and mixes only
+    // the alpha. False when a tile could not be had (the other rows are written) or the sizes
+    // differ.
     template <class Img>
     static bool ApplyMasked(const CImageFilter& ctx, Img& target, const Img& blurred);
 

@@ -257,6 +257,29 @@ TEST(LensBlur, SelectionMixByTable) {
     for (int x = 60; x < 100; ++x) ASSERT_EQ(out.GetPixel(x, 5), img.GetPixel(x, 5));
 }
 
+// At 64 bits partial coverage mixes 16-bit channels, alpha included, with weights that sum to
+// 65535: (v m + o (255 - m)) / 255 truncated, as the other kernels do. White beside opaque
+// black, radius 1 (five samples): the white pixel blurs to 65535 sqrt(4 / 5) = 58616 and at
+// coverage 128 meets its own 65535 at 62061, the black one blurs to 65535 sqrt(1 / 5) = 29308
+// and meets 0 at 14711; opaque alpha stays 65535 (the byte rule on 16-bit values gave 65534 and
+// 62060).
+TEST(LensBlur, SixtyFourBitSelectionMixesByWords) {
+    const uint64_t opaque = 0xFFFFull << 48;
+    auto grey = [opaque](uint64_t v) { return opaque | v << 32 | v << 16 | v; };
+    CImageTile64 img(2, 1);
+    img.SetPixel(0, 0, grey(65535));
+    img.SetPixel(1, 0, grey(0));
+    CImageTile8 mask(2, 1);
+    mask.FillRect(0, 0, 2, 1, 128);
+    for (const bool tiles : {false, true}) {
+        CLensBlur blur;
+        CImageTile64 out;
+        RunToEnd(blur, WholeJob(2, 1, &mask), img, 1, 2.0, tiles, out);
+        EXPECT_EQ(out.GetPixel(0, 0), grey(62061)) << tiles;
+        EXPECT_EQ(out.GetPixel(1, 0), grey(14711)) << tiles;
+    }
+}
+
 // Rows on the calling thread and batches on the pool write the same bytes, serially or not.
 template <class Img>
 void CheckRenderersAgree() {

@@ -6,13 +6,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "filters/core/table_apply.h"
 #include "filters/kernels/channel_ops.h"
 #include "filters/kernels/colour_adjust.h"
+#include "filters/kernels/lens_blur.h"
 #include "filters/kernels/monochrome.h"
+#include "filters/kernels/mosaic.h"
+#include "filters/kernels/motion_blur.h"
+#include "filters/kernels/swirl_wave.h"
+#include "filters/kernels/unsharp.h"
+#include "image/tiles/gauss_blur.h"
 #include "tests/filters/kernels/kernel_test_images.h"
 
 namespace selection_mix_test {
@@ -232,6 +239,79 @@ TEST(SelectionMix, NeutralSettingsKeepEveryPixelAndFullCoverageIsNoSelection64) 
          }},
     };
     for (const auto& c : cases) CheckFilter(c);
+}
+
+// The kernels that filter from a copy or a neighbourhood, at either depth.
+bool RunLensBlur(const CImageFilter& job, CImageTile32& image, int r, double b, CLensBlur& blur) {
+    return blur.Setup32(job, image, r, b);
+}
+bool RunLensBlur(const CImageFilter& job, CImageTile64& image, int r, double b, CLensBlur& blur) {
+    return blur.Setup64(job, image, r, b);
+}
+template <class Img>
+bool LensBlur(const CImageFilter& job, Img& image, int r, double b) {
+    CLensBlur blur;
+    if (!RunLensBlur(job, image, r, b, blur)) return false;
+    while (!blur.IsDone() && !blur.IsCancelled())
+        blur.RenderTiles(std::numeric_limits<int32_t>::max());
+    return !blur.IsCancelled() && blur.CopyResultTo(image);
+}
+bool Motion(const CImageFilter& j, CImageTile32& i, double d, double a) {
+    return MotionBlur32(j, i, d, a);
+}
+bool Motion(const CImageFilter& j, CImageTile64& i, double d, double a) {
+    return MotionBlur64(j, i, d, a);
+}
+bool Mosaic(const CImageFilter& j, CImageTile32& i, int bx, int by, bool whole) {
+    return Mosaic32(j, i, bx, by, whole);
+}
+bool Mosaic(const CImageFilter& j, CImageTile64& i, int bx, int by, bool whole) {
+    return Mosaic64(j, i, bx, by, whole);
+}
+bool Swirl(const CImageFilter& j, CImageTile32& i, double angle) {
+    CImageTile32 copy;
+    CopyImage(copy, i);
+    return Swirl32(j, i, copy, angle);
+}
+bool Swirl(const CImageFilter& j, CImageTile64& i, double angle) {
+    CImageTile64 copy;
+    CopyImage(copy, i);
+    return Swirl64(j, i, copy, angle);
+}
+bool Unsharp(const CImageFilter& j, CImageTile32& i, double radius, int amount) {
+    return UnsharpMask32(j, i, radius, amount);
+}
+bool Unsharp(const CImageFilter& j, CImageTile64& i, double radius, int amount) {
+    return UnsharpMask64(j, i, radius, amount);
+}
+
+template <class Img>
+void CheckKernels() {
+    const TFilterCase<Img> cases[] = {
+        {"lens blur neutral", [](auto& j, auto& i) { return LensBlur(j, i, 0, 2.0); }},
+        {"lens blur 3 at 2", [](auto& j, auto& i) { return LensBlur(j, i, 3, 2.0); }},
+        {"lens blur 2 at 3.5", [](auto& j, auto& i) { return LensBlur(j, i, 2, 3.5); }},
+        {"gaussian blur 2.5", [](auto& j, auto& i) { return CGaussBlur::Blur(j, i, 2.5); }},
+        {"gaussian blur 12", [](auto& j, auto& i) { return CGaussBlur::Blur(j, i, 12.0); }},
+        {"motion blur", [](auto& j, auto& i) { return Motion(j, i, 6.0, 0.7); }},
+        {"mosaic neutral", [](auto& j, auto& i) { return Mosaic(j, i, 1, 1, false); }},
+        {"mosaic 5 x 4", [](auto& j, auto& i) { return Mosaic(j, i, 5, 4, false); }},
+        {"swirl", [](auto& j, auto& i) { return Swirl(j, i, 2.0); }},
+        {"unsharp neutral", [](auto& j, auto& i) { return Unsharp(j, i, 3.0, 0); }},
+        {"unsharp 150", [](auto& j, auto& i) { return Unsharp(j, i, 3.0, 150); }},
+    };
+    for (const auto& c : cases) CheckFilter(c);
+}
+
+// Blurs and the other neighbourhood kernels mix their result in by the same rule: a pixel the
+// kernel leaves alone stays bit for bit at every coverage (the neutral lens blur, radius 0, keeps
+// every visible pixel), coverage 255 equals no selection. (The mosaic's whole-block mode writes
+// a touched block whole, coverage 0 included, by design: it mixes nothing and is left out.)
+TEST(SelectionMix, KernelsKeepEveryPixelAndFullCoverageIsNoSelection32) {
+    CheckKernels<CImageTile32>();
+}
+TEST(SelectionMix, KernelsKeepEveryPixelAndFullCoverageIsNoSelection64) {
+    CheckKernels<CImageTile64>();
 }
 
 // The case the fault was found by: neutral HCL on white at coverage 200 stays white at 64 bits.

@@ -717,20 +717,48 @@ TEST(GaussBlurTest, MaskMix) {
 }
 
 TEST(GaussBlurTest, SixteenBitMaskMixAtTheEnds) {
-    // 255 takes the blurred value as it is; the mix formula alone would lose the top value.
-    CImageTile16 target(4, 1), blurred(4, 1);
-    CImageTile8 mask(4, 1);
-    for (int x = 0; x < 4; ++x) blurred.SetPixel(x, 0, 65535);
+    // 255 takes the blurred value as it is; partial coverage mixes 16-bit values with weights
+    // that sum to 65535 (m 257 and (255 - m) 257), so 65535 over 65535 stays 65535 at every
+    // coverage and 0 towards 65535 at 128 comes to 65535 x 128 / 255 = 32896.
+    CImageTile16 target(6, 1), blurred(6, 1);
+    CImageTile8 mask(6, 1);
+    for (int x = 0; x < 6; ++x) blurred.SetPixel(x, 0, 65535);
+    target.SetPixel(4, 0, 65535);
+    target.SetPixel(5, 0, 65535);
     mask.SetPixel(0, 0, 255);
     mask.SetPixel(1, 0, 128);
     mask.SetPixel(2, 0, 1);
-    CImageFilter ctx = Context(4, 1);
+    mask.SetPixel(4, 0, 128);
+    mask.SetPixel(5, 0, 254);
+    CImageFilter ctx = Context(6, 1);
     ctx.mask = &mask;
     ASSERT_TRUE(CGaussBlur::ApplyMasked(ctx, target, blurred));
     EXPECT_EQ(target.GetPixel(0, 0), 65535);
-    const uint32_t a = 65535u * 128 + 1;
-    EXPECT_EQ(target.GetPixel(1, 0), ((a >> 8) + a) >> 8);
+    EXPECT_EQ(target.GetPixel(1, 0), 32896);
+    EXPECT_EQ(target.GetPixel(2, 0), 257);
     EXPECT_EQ(target.GetPixel(3, 0), 0);
+    EXPECT_EQ(target.GetPixel(4, 0), 65535);
+    EXPECT_EQ(target.GetPixel(5, 0), 65535);
+}
+
+// The same rule on the four channels of 64-bit pixels: an opaque white blurred into itself stays
+// white under every coverage, and 0 towards 65535 at 128 is 32896 in alpha and colour alike.
+TEST(GaussBlurTest, SixtyFourBitMaskMixKeepsFullValues) {
+    const uint64_t white = ~uint64_t(0);
+    CImageTile64 target(4, 1), blurred(4, 1);
+    CImageTile8 mask(4, 1);
+    const uint8_t coverage[] = {1, 128, 254, 128};
+    for (int x = 0; x < 4; ++x) {
+        blurred.SetPixel(x, 0, white);
+        target.SetPixel(x, 0, x < 3 ? white : 0xFFFF000000000000ull);
+        mask.SetPixel(x, 0, coverage[x]);
+    }
+    CImageFilter ctx = Context(4, 1);
+    ctx.mask = &mask;
+    ASSERT_TRUE(CGaussBlur::ApplyMasked(ctx, target, blurred));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(target.GetPixel(x, 0), white) << x;
+    EXPECT_EQ(target.GetPixel(3, 0),
+              0xFFFF000000000000ull | 32896ull << 32 | 32896ull << 16 | 32896ull);
 }
 
 // --- Sparse images, counters, progress -------------------------------------------------------

@@ -135,9 +135,10 @@ void BoxLine(TLine<Img> src, TLine<Img> dst, int a, int b, int r, int length) {
     }
 }
 
+// The mask's mix of one channel at either depth: the quotient (q m + p (255 - m)) / 255
+// truncated, the weights summing to the full value so that p = q stays p.
 uint32_t Mix(uint32_t p, uint32_t q, uint32_t m) {
-    const uint32_t A = q * m + p * (255 - m) + 1;
-    return ((A >> 8) + A) >> 8;
+    return uint32_t((uint64_t(q) * m + uint64_t(p) * (255 - m)) / 255);
 }
 
 template <class Img>
