@@ -5,12 +5,15 @@
 // and pixman's OVER on plain premultiplied rows. Then 16-bit stroke
 // coverage onto 32- and 64-bit layers through the tile-aligned serial and threaded forms, beside
 // pixman putting the same coverage (as an a8 mask) OVER a solid colour onto a 32-bit image. Items
-// are pixels, so items_per_second / 1e6 is Mpixel/s.
+// are pixels, so items_per_second / 1e6 is Mpixel/s. The layer composites' ratios to pixman close
+// the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "image/tiles/composite.h"
 #include "image/tiles/composite_aligned.h"
 #include "image/tiles/tile_image.h"
+#include "ratio_reporter.h"
 
 #if BRELVANE_HAVE_PIXMAN
 #include <pixman.h>
@@ -430,4 +434,36 @@ void BM_PixmanStrokeMaskOver(benchmark::State& state) {
 BENCHMARK(BM_PixmanStrokeMaskOver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
+// Keeps each run's real time (the median with repetitions) and prints the layer composites beside
+// pixman's at the end.
+class CCompositeReporter : public CRatioReporterBase {
+public:
+    CCompositeReporter() : CRatioReporterBase(true) {}
+
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        std::printf("\nLayer OVER layer: pixman's time over ours (>= 1: ours as fast)\n");
+        std::printf("%-28s %12s %12s\n", "ours", "half dst", "opaque dst");
+        for (const char* run : {"BM_LayerOverComposite", "BM_LayerOverTiles",
+                                "BM_LayerOverTilesParallel", "BM_LayerOverPlainRows"}) {
+            double ratios[2];
+            int k = 0;
+            for (const char* dst : {"half_dst", "opaque_dst"}) {
+                const std::string suffix = std::string("/") + dst + "/real_time";
+                ratios[k++] = Ratio(Time("BM_PixmanLayerOver" + suffix), Time(run + suffix));
+            }
+            std::printf("%-28s %12.2f %12.2f\n", run + 3, ratios[0], ratios[1]);
+        }
+    }
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CCompositeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

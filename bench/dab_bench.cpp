@@ -1,7 +1,8 @@
 // Round dabs per second into an 8-bit coverage tiled image (the stroke's work image), by radius:
 // the serial renderer, and the banded renderer with the thread pool on and off (600 shows the
-// size the bands are made for). Soft dabs into a 64-bit tiled image, 16 per round, side by side
-// with libmypaint's tiled surface painting the same dabs where it is installed. Textured dabs
+// size the bands are made for). Soft dabs into 32- and 64-bit tiled images, 16 per round, at full
+// and half opacity, side by side with libmypaint's tiled surface painting the same dabs where it is
+// installed (their ratios close the run). Textured dabs
 // through the per-tile renderers. The airbrush's soft dabs (radius 75, as its radius 50 is drawn)
 // into a 16-bit tiled image through the round-dab tile driver, by build of the per-tile kernels,
 // beside libmypaint's soft dabs of that radius.
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/system/parallel.h"
@@ -16,6 +19,7 @@
 #include "image/raster/dab.h"
 #include "image/raster/dab_depth_internal.h"
 #include "image/raster/dab_tile.h"
+#include "ratio_reporter.h"
 
 #if defined(BRELVANE_HAVE_MYPAINT)
 #include <mypaint-fixed-tiled-surface.h>
@@ -75,33 +79,54 @@ void BM_DabParallelFalloff(benchmark::State& state) {
 // A round of soft dabs, as a stroke's motion event paints them: 16 dabs, each a step further.
 constexpr int kDabsPerRound = 16;
 
-// Opaque white at full opacity; the wide bell is the falloff nearest to libmypaint's hardness 0.5
-// (its weight per pixel costs the same table lookup whatever the curve). libmypaint's fixed
-// surface allocates and fills its whole buffer when it is made, so the tiles are made before the
-// clock starts too; BM_SoftDab64Lazy leaves them to the first dab that meets each (a fresh
-// image's page faults then count as well).
-void SoftDab64(benchmark::State& state, double r, bool tilesFirst = true) {
-    neet::CImageTile64 image(kImageSize, kImageSize);
+// Opaque white at full opacity or half of it; the wide bell is the falloff nearest to libmypaint's
+// hardness 0.5 (its weight per pixel costs the same table lookup whatever the curve). libmypaint's
+// fixed surface allocates and fills its whole buffer when it is made, so the tiles are made before
+// the clock starts too; BM_SoftDab64Lazy leaves them to the first dab that meets each (a fresh
+// image's page faults then count as well). A 32-bit layer is the default colour layer.
+template <int Bits>
+void SoftDab(benchmark::State& state, double r, int opacityPercent, bool tilesFirst = true) {
+    typename neet::TDabDepth<Bits>::Tiled image(kImageSize, kImageSize);
     if (tilesFirst && !image.AllocateAllTiles()) {
         state.SkipWithError("no memory for the tiles");
         return;
     }
-    neet::TDabStyle64 style;
+    typename neet::TDabDepth<Bits>::Style style;
     style.falloff = true;
     style.falloffKind = 1;
+    constexpr int kFull = static_cast<int>(neet::TDabDepth<Bits>::kFull);
+    style.opacity = static_cast<decltype(style.opacity)>((kFull * opacityPercent + 50) / 100);
     int64_t i = 0;
     for (auto _ : state) {
         bool ok = true;
-        for (int k = 0; k < kDabsPerRound; ++k)
-            ok &= neet::RenderDab64(style, image, DabAt(i++, r));
+        for (int k = 0; k < kDabsPerRound; ++k) {
+            if constexpr (Bits == 32)
+                ok &= neet::RenderDab32(style, image, DabAt(i++, r));
+            else
+                ok &= neet::RenderDab64(style, image, DabAt(i++, r));
+        }
         benchmark::DoNotOptimize(ok);
     }
     state.SetItemsProcessed(state.iterations() * kDabsPerRound);
 }
-void BM_SoftDab64(benchmark::State& state) {
-    SoftDab64(state, static_cast<double>(state.range(0)));
+void SoftDab64(benchmark::State& state, double r, bool tilesFirst = true) {
+    SoftDab<64>(state, r, 100, tilesFirst);
 }
-BENCHMARK(BM_SoftDab64)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
+// Arguments: radius, opacity in percent.
+void BM_SoftDab32(benchmark::State& state) {
+    SoftDab<32>(state, static_cast<double>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_SoftDab32)
+    ->ArgsProduct({{2, 20, 200}, {100, 50}})
+    ->ArgNames({"r", "opacity"})
+    ->UseRealTime();
+void BM_SoftDab64(benchmark::State& state) {
+    SoftDab<64>(state, static_cast<double>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_SoftDab64)
+    ->ArgsProduct({{2, 20, 200}, {100, 50}})
+    ->ArgNames({"r", "opacity"})
+    ->UseRealTime();
 void BM_SoftDab64Lazy(benchmark::State& state) {
     SoftDab64(state, static_cast<double>(state.range(0)), false);
 }
@@ -233,8 +258,10 @@ BENCHMARK(BM_TexturedDabTile8)->ArgsProduct({{0, 1, 2}, {200, 255}, {30, 100}});
 BENCHMARK(BM_TexturedDabTile64)->ArgsProduct({{0, 1, 2}, {200, 255}, {30, 100}});
 
 #if defined(BRELVANE_HAVE_MYPAINT)
+// Arguments: radius, opacity in percent.
 void BM_SoftDabMyPaint(benchmark::State& state) {
     const double r = static_cast<double>(state.range(0));
+    const float opaque = static_cast<float>(state.range(1)) / 100.0f;
     MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kImageSize, kImageSize);
     MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
     int64_t i = 0;
@@ -243,7 +270,7 @@ void BM_SoftDabMyPaint(benchmark::State& state) {
         for (int k = 0; k < kDabsPerRound; ++k) {
             const neet::TCircle c = DabAt(i++, r);
             mypaint_surface_draw_dab(surface, float(c.x), float(c.y), float(c.r), 1.0f, 1.0f, 1.0f,
-                                     1.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+                                     opaque, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
         }
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(surface, &roi);
@@ -252,7 +279,10 @@ void BM_SoftDabMyPaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDabsPerRound);
     mypaint_surface_unref(surface);
 }
-BENCHMARK(BM_SoftDabMyPaint)->Arg(2)->Arg(20)->Arg(75)->Arg(200)->UseRealTime();
+BENCHMARK(BM_SoftDabMyPaint)
+    ->ArgsProduct({{2, 20, 75, 200}, {100, 50}})
+    ->ArgNames({"r", "opacity"})
+    ->UseRealTime();
 #endif
 
 BENCHMARK(BM_DabSerial)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseRealTime();
@@ -261,4 +291,37 @@ BENCHMARK(BM_DabParallelSwitchOff)->Arg(2)->Arg(20)->Arg(200)->Arg(600)->UseReal
 BENCHMARK(BM_DabSerialFalloff)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
 BENCHMARK(BM_DabParallelFalloff)->Arg(2)->Arg(20)->Arg(200)->UseRealTime();
 
+// Keeps each run's real time (the median with repetitions) and prints the soft dabs beside
+// libmypaint's at the end.
+class CDabReporter : public CRatioReporterBase {
+public:
+    CDabReporter() : CRatioReporterBase(true) {}
+
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        std::printf("\nSoft dabs, %d a round: libmypaint's time over ours (>= 1: ours as fast)\n",
+                    kDabsPerRound);
+        std::printf("%-8s %-8s %10s %10s\n", "r", "opacity", "32-bit", "64-bit");
+        for (int r : {2, 20, 200}) {
+            for (int opacity : {100, 50}) {
+                const std::string args = "/r:" + std::to_string(r) +
+                                         "/opacity:" + std::to_string(opacity) + "/real_time";
+                const double theirs = Time("BM_SoftDabMyPaint" + args);
+                std::printf("%-8d %-8d %10.2f %10.2f\n", r, opacity,
+                            Ratio(theirs, Time("BM_SoftDab32" + args)),
+                            Ratio(theirs, Time("BM_SoftDab64" + args)));
+            }
+        }
+    }
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CDabReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

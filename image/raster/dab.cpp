@@ -395,32 +395,112 @@ NEET_DAB_INLINE uint64_t ClearPixel64(uint64_t old, uint64_t colour, uint32_t ca
     return sv < 0 ? old : (v >= 65535 ? colour : clear);
 }
 
+// --- 32-bit composite rows ----------------------------------------------------------------------
+
+// PaintPixelValue32 over a row, branch-free in 32-bit lanes as the 64-bit rows are. With p = v * ca
+// and w = Div255(p), t = p + (255 - w) * a is the layer blend's united alpha times 255 (255 * 255
+// and more for an opaque pixel, p for a clear one), so Div255(t) is every case's alpha: an opaque
+// pixel's stays 255, a clear one takes Div255(p), the colour's own at full value. The channels mix
+// by w on an opaque pixel, take the colour on a clear one and the layer blend's quotient (below
+// 256) on the rest; the colour itself at full value and opaque colour comes out of each.
+NEET_DAB_INLINE uint32_t Div255U(uint32_t x) {
+    const uint32_t x1 = x + 1;
+    return (x1 + (x1 >> 8)) >> 8;
+}
+
+// One colour channel: a lambda would not fold into every build of the kernels.
+NEET_DAB_INLINE uint32_t CompositeChannel32(uint32_t oc, uint32_t sc, uint32_t p, uint32_t w,
+                                            uint32_t keep, uint32_t ts, float twoOverT,
+                                            uint32_t opaque, uint32_t clear) {
+    const uint32_t q = DivExact(sc * p + oc * keep, ts, twoOverT);
+    return Pick(clear, sc, Pick(opaque, Div255U(sc * w + oc * (255 - w)), q));
+}
+
+NEET_DAB_INLINE uint32_t CompositePixel32(uint32_t old, uint32_t sb, uint32_t sg, uint32_t sr,
+                                          uint32_t ca, int32_t sv) {
+    const uint32_t skip = static_cast<uint32_t>(sv >> 31);
+    const uint32_t v = static_cast<uint32_t>(sv) & ~skip;
+    const uint32_t ob = old & 0xFF, og = (old >> 8) & 0xFF, orr = (old >> 16) & 0xFF;
+    const uint32_t oa = old >> 24;
+    const uint32_t p = ca * v;
+    const uint32_t w = Div255U(p);
+    const uint32_t keep = (255 - w) * oa;
+    const uint32_t t = p + keep;
+    const uint32_t ts = t | (t == 0);
+    const float twoOverT = 2.0f / static_cast<float>(static_cast<int32_t>(ts));
+    const uint32_t opaque = MaskOf(oa == 255), clear = MaskOf(oa == 0);
+    const uint32_t b = CompositeChannel32(ob, sb, p, w, keep, ts, twoOverT, opaque, clear);
+    const uint32_t g = CompositeChannel32(og, sg, p, w, keep, ts, twoOverT, opaque, clear);
+    const uint32_t r = CompositeChannel32(orr, sr, p, w, keep, ts, twoOverT, opaque, clear);
+    return Pick(skip, old, b | (g << 8) | (r << 16) | (Div255U(t) << 24));
+}
+
+NEET_DAB_INLINE uint32_t OpaquePixel32(uint32_t old, uint32_t sb, uint32_t sg, uint32_t sr,
+                                       uint32_t ca, int32_t sv) {
+    const uint32_t skip = static_cast<uint32_t>(sv >> 31);
+    const uint32_t w = Div255U(ca * (static_cast<uint32_t>(sv) & ~skip)), k = 255 - w;
+    const uint32_t mixed = Div255U(sb * w + (old & 0xFF) * k) |
+                           (Div255U(sg * w + ((old >> 8) & 0xFF) * k) << 8) |
+                           (Div255U(sr * w + ((old >> 16) & 0xFF) * k) << 16) | 0xFF000000u;
+    return Pick(skip, old, mixed);
+}
+NEET_DAB_INLINE uint32_t ClearPixel32(uint32_t old, uint32_t colour, uint32_t ca, int32_t sv) {
+    const uint32_t skip = static_cast<uint32_t>(sv >> 31);
+    const uint32_t a = Div255U(ca * (static_cast<uint32_t>(sv) & ~skip));
+    return Pick(skip, old, (colour & 0x00FFFFFFu) | (a << 24));
+}
+
+// The channel layout of the composite rows' pixel words: four channels of 8 or 16 bits, B lowest.
+template <class Pixel>
+struct TDabWord;
+template <>
+struct TDabWord<uint32_t> {
+    static constexpr int kShift = 8;
+    static constexpr uint32_t kMax = 0xFF;
+};
+template <>
+struct TDabWord<uint64_t> {
+    static constexpr int kShift = 16;
+    static constexpr uint32_t kMax = 0xFFFF;
+};
+
 enum : int { kRowMixed, kRowOpaque, kRowClear };
 
-template <int Kind>
-NEET_DAB_INLINE uint64_t CompositeOne(uint64_t old, uint64_t colour, uint32_t sb, uint32_t sg,
-                                      uint32_t sr, uint32_t ca, int32_t sv) {
-    if constexpr (Kind == kRowOpaque)
-        return OpaquePixel64(old, sb, sg, sr, ca, sv);
-    else if constexpr (Kind == kRowClear)
-        return ClearPixel64(old, colour, ca, sv);
-    else
-        return CompositePixel64(old, sb, sg, sr, ca, sv);
+template <int Kind, class Pixel>
+NEET_DAB_INLINE Pixel CompositeOne(Pixel old, Pixel colour, uint32_t sb, uint32_t sg, uint32_t sr,
+                                   uint32_t ca, int32_t sv) {
+    if constexpr (sizeof(Pixel) == 4) {
+        if constexpr (Kind == kRowOpaque)
+            return OpaquePixel32(old, sb, sg, sr, ca, sv);
+        else if constexpr (Kind == kRowClear)
+            return ClearPixel32(old, colour, ca, sv);
+        else
+            return CompositePixel32(old, sb, sg, sr, ca, sv);
+    } else {
+        if constexpr (Kind == kRowOpaque)
+            return OpaquePixel64(old, sb, sg, sr, ca, sv);
+        else if constexpr (Kind == kRowClear)
+            return ClearPixel64(old, colour, ca, sv);
+        else
+            return CompositePixel64(old, sb, sg, sr, ca, sv);
+    }
 }
 
 // Pixels at a time of the row kernels: the last block of a row goes through a padded copy, so
 // that short rows vectorise whole instead of falling into scalar tail loops.
 constexpr int kBlock = 16;
 
-template <int Kind, bool Constant>
-NEET_DAB_INLINE void CompositeRun(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
-                                  int n) {
-    const uint32_t sb = uint32_t(colour) & 0xFFFF, sg = uint32_t(colour >> 16) & 0xFFFF;
-    const uint32_t sr = uint32_t(colour >> 32) & 0xFFFF, ca = uint32_t(colour >> 48);
+template <int Kind, bool Constant, class Pixel>
+NEET_DAB_INLINE void CompositeRun(Pixel* d, const int32_t* vals, int32_t v, Pixel colour, int n) {
+    constexpr int kShift = TDabWord<Pixel>::kShift;
+    constexpr uint32_t kMax = TDabWord<Pixel>::kMax;
+    const uint32_t sb = uint32_t(colour) & kMax, sg = uint32_t(colour >> kShift) & kMax;
+    const uint32_t sr = uint32_t(colour >> (2 * kShift)) & kMax;
+    const uint32_t ca = uint32_t(colour >> (3 * kShift));
     if (n >= kBlock && n % kBlock != 0) {
         // The last block ends at the row's end and overlaps the one before: worked out from the
         // old pixels first, it gives the overlap the same pixels the block before writes.
-        uint64_t last[kBlock];
+        Pixel last[kBlock];
         const int t = n - kBlock;
         for (int j = 0; j < kBlock; ++j)
             last[j] =
@@ -439,27 +519,28 @@ NEET_DAB_INLINE void CompositeRun(uint64_t* d, const int32_t* vals, int32_t v, u
                 CompositeOne<Kind>(d[i + j], colour, sb, sg, sr, ca, Constant ? v : vals[i + j]);
     const int m = n - i;
     if (m <= 0) return;
-    uint64_t bd[kBlock] = {};
+    Pixel bd[kBlock] = {};
     int32_t bv[kBlock];
-    std::memcpy(bd, d + i, sizeof(uint64_t) * m);
+    std::memcpy(bd, d + i, sizeof(Pixel) * m);
     for (int j = 0; j < kBlock; ++j) bv[j] = j >= m ? -1 : Constant ? v : vals[i + j];
     for (int j = 0; j < kBlock; ++j)
         bd[j] = CompositeOne<Kind>(bd[j], colour, sb, sg, sr, ca, bv[j]);
-    std::memcpy(d + i, bd, sizeof(uint64_t) * m);
+    std::memcpy(d + i, bd, sizeof(Pixel) * m);
 }
 
-template <bool Constant>
-NEET_DAB_INLINE void CompositeRow64Body(uint64_t* d, const int32_t* vals, int32_t v,
-                                        uint64_t colour, int n) {
+template <bool Constant, class Pixel>
+NEET_DAB_INLINE void CompositeRowBody(Pixel* d, const int32_t* vals, int32_t v, Pixel colour,
+                                      int n) {
+    constexpr int kAlpha = 3 * TDabWord<Pixel>::kShift;
     // One look at the row's alphas picks its kernel.
-    uint64_t all = ~uint64_t(0), any = 0;
+    Pixel all = ~Pixel(0), any = 0;
     for (int i = 0; i < n; ++i) {
         all &= d[i];
         any |= d[i];
     }
-    if ((all >> 48) == 0xFFFF)
+    if ((all >> kAlpha) == TDabWord<Pixel>::kMax)
         CompositeRun<kRowOpaque, Constant>(d, vals, v, colour, n);
-    else if ((any >> 48) == 0)
+    else if ((any >> kAlpha) == 0)
         CompositeRun<kRowClear, Constant>(d, vals, v, colour, n);
     else
         CompositeRun<kRowMixed, Constant>(d, vals, v, colour, n);
@@ -490,6 +571,8 @@ NEET_DAB_INLINE void FalloffRunBlocked(const TFalloffRun& f, int n, int32_t* out
 // The row kernels of one instruction set.
 struct TDabKernels {
     void (*composite)(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
+    // PaintPixelValue32 the same way on 32-bit pixels.
+    void (*composite32)(uint32_t* d, const int32_t* vals, int32_t v, uint32_t colour, int n);
     void (*falloff)(const TFalloffRun& f, int n, int32_t* out);
     // The same from a table of 32-bit entries, whose lookups take half the gathers.
     void (*falloff32)(const TFalloffRun& f, int n, int32_t* out);
@@ -497,6 +580,9 @@ struct TDabKernels {
     void (*keyed)(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n);
     // A small dab's weights and coverage composited in the same pass; null where none.
     void (*small)(uint64_t* d, const TSmallRun& run, uint64_t colour, int n);
+    // The last two for 32-bit pixels.
+    void (*keyed32)(uint32_t* d, const TKeyedRun& run, uint32_t colour, int n);
+    void (*small32)(uint32_t* d, const TSmallRun& run, uint32_t colour, int n);
 };
 
 // DabComposite64 pixel by pixel. With SSE2 alone the branch-free composite is slower than this (no
@@ -513,24 +599,44 @@ void CompositeScalar(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colou
         if (vals[i] >= 0) d[i] = DabComposite64(d[i], colour, static_cast<uint32_t>(vals[i]));
 }
 
-#define NEET_DAB_KERNELS(Name, Target)                                                        \
-    Target void Composite##Name(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, \
-                                int n) {                                                      \
-        if (n < kShortRow)                                                                    \
-            CompositeScalar(d, vals, v, colour, n);                                           \
-        else if (vals)                                                                        \
-            CompositeRow64Body<false>(d, vals, v, colour, n);                                 \
-        else                                                                                  \
-            CompositeRow64Body<true>(d, vals, v, colour, n);                                  \
-    }                                                                                         \
-    Target void Falloff##Name(const TFalloffRun& f, int n, int32_t* out) {                    \
-        FalloffRunBlocked<uint64_t>(f, n, out);                                               \
-    }                                                                                         \
-    Target void Falloff32##Name(const TFalloffRun& f, int n, int32_t* out) {                  \
-        FalloffRunBlocked<int32_t>(f, n, out);                                                \
-    }                                                                                         \
-    [[maybe_unused]] constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Falloff##Name, \
-                                                            &Falloff32##Name, nullptr, nullptr};
+void CompositeScalar32(uint32_t* d, const int32_t* vals, int32_t v, uint32_t colour, int n) {
+    if (!vals) {
+        for (int i = 0; i < n; ++i) d[i] = PaintPixelValue32(d[i], colour, v);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (vals[i] >= 0) d[i] = PaintPixelValue32(d[i], colour, vals[i]);
+}
+
+#define NEET_DAB_KERNELS(Name, Target)                                                            \
+    Target void Composite##Name(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,     \
+                                int n) {                                                          \
+        if (n < kShortRow)                                                                        \
+            CompositeScalar(d, vals, v, colour, n);                                               \
+        else if (vals)                                                                            \
+            CompositeRowBody<false>(d, vals, v, colour, n);                                       \
+        else                                                                                      \
+            CompositeRowBody<true>(d, vals, v, colour, n);                                        \
+    }                                                                                             \
+    Target void Composite32##Name(uint32_t* d, const int32_t* vals, int32_t v, uint32_t colour,   \
+                                  int n) {                                                        \
+        if (n < kShortRow)                                                                        \
+            CompositeScalar32(d, vals, v, colour, n);                                             \
+        else if (vals)                                                                            \
+            CompositeRowBody<false>(d, vals, v, colour, n);                                       \
+        else                                                                                      \
+            CompositeRowBody<true>(d, vals, v, colour, n);                                        \
+    }                                                                                             \
+    Target void Falloff##Name(const TFalloffRun& f, int n, int32_t* out) {                        \
+        FalloffRunBlocked<uint64_t>(f, n, out);                                                   \
+    }                                                                                             \
+    Target void Falloff32##Name(const TFalloffRun& f, int n, int32_t* out) {                      \
+        FalloffRunBlocked<int32_t>(f, n, out);                                                    \
+    }                                                                                             \
+    [[maybe_unused]] constexpr TDabKernels k##Name##Kernels{&Composite##Name, &Composite32##Name, \
+                                                            &Falloff##Name,   &Falloff32##Name,   \
+                                                            nullptr,          nullptr,            \
+                                                            nullptr,          nullptr};
 
 void FalloffSse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked<uint64_t>(f, n, out);
@@ -539,8 +645,9 @@ void Falloff32Sse2(const TFalloffRun& f, int n, int32_t* out) {
     FalloffRunBlocked<int32_t>(f, n, out);
 }
 
-constexpr TDabKernels kSse2Kernels{&CompositeScalar, &FalloffSse2, &Falloff32Sse2, nullptr,
-                                   nullptr};
+constexpr TDabKernels kSse2Kernels{
+    &CompositeScalar, &CompositeScalar32, &FalloffSse2, &Falloff32Sse2, nullptr, nullptr, nullptr,
+    nullptr};
 
 #if defined(NEET_DAB_X86)
 NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
@@ -549,8 +656,9 @@ NEET_DAB_KERNELS(Avx512Auto, __attribute__((target("avx2,avx512f,avx512bw,avx512
                                                    "prefer-vector-width=512"))))
 // The composite, keyed and small-dab rows written by hand; the falloff weights as the compiler
 // builds them.
-constexpr TDabKernels kAvx512Kernels{&DabCompositeRowAvx512, &FalloffAvx512Auto,
-                                     &Falloff32Avx512Auto, &DabKeyedRowAvx512, &DabSmallRowAvx512};
+constexpr TDabKernels kAvx512Kernels{
+    &DabCompositeRowAvx512, &DabCompositeRow32Avx512, &FalloffAvx512Auto,   &Falloff32Avx512Auto,
+    &DabKeyedRowAvx512,     &DabSmallRowAvx512,       &DabKeyedRow32Avx512, &DabSmallRow32Avx512};
 #endif
 #undef NEET_DAB_KERNELS
 
@@ -717,6 +825,8 @@ void WriteValues(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* row,
         }
     } else if constexpr (Bits == 64 && Mode == kWriteComposite) {
         Kernels().composite(d, vals, 0, p.colour, n);
+    } else if constexpr (Bits == 32 && Mode == kWriteComposite) {
+        Kernels().composite32(d, vals, 0, p.colour, n);
     } else {
         for (int i = 0; i < n; ++i)
             if (vals[i] >= 0) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], uint32_t(vals[i]));
@@ -753,6 +863,8 @@ void WriteConstant(const TDabParam<typename TDabDepth<Bits>::Style>& p, void* ro
         }
     } else if constexpr (Bits == 64 && Mode == kWriteComposite) {
         Kernels().composite(d, nullptr, static_cast<int32_t>(v), p.colour, n);
+    } else if constexpr (Bits == 32 && Mode == kWriteComposite) {
+        Kernels().composite32(d, nullptr, static_cast<int32_t>(v), p.colour, n);
     } else {
         for (int i = 0; i < n; ++i) d[i] = TPixelOp<Bits, Mode>::Apply(p, d[i], v);
     }
@@ -1263,7 +1375,8 @@ constexpr int64_t kMaxKeys = int64_t(1) << 18;
 // The weights by key of the dab p (whose weights SharedFalloffTable has just served), c holding its
 // lookup fields: the thread's, kept while the weights are; null where there would be too many keys
 // or no memory. Each key's weight is the one its index gives, walked on from the key before.
-const int32_t* KeyedWeights(const TDabParam64& p, const TRowCtx& c) {
+template <class P>
+const int32_t* KeyedWeights(const P& p, const TRowCtx& c) {
     TFalloffCache& cache = FalloffCache();
     if (p.outer2 <= 0 || c.tableOuter <= 0 || !cache.table.table) return nullptr;
     const int64_t keys = ((p.outer2 - 1) >> c.tableShift) + 1;
@@ -1415,22 +1528,43 @@ std::atomic<bool> g_rowRenderer{false};
 
 // Whether the soft renderer paints the dab: falloff weights composited onto the image, nothing
 // else varying a pixel's value.
-bool IsPlainSoftDab(const TDabStyle64& style, const TDabTarget& target) {
+template <class Style>
+bool IsPlainSoftDab(const Style& style, const TDabTarget& target) {
     return style.falloff && style.composite && !style.dither && !target.mask && !target.texture &&
            !g_rowRenderer.load(std::memory_order_relaxed);
 }
+
+// The row kernels of each depth; the keyed and small ones may be null.
+template <int Bits>
+struct TSoftKernels;
+template <>
+struct TSoftKernels<64> {
+    static constexpr int kBlockMask = 7;  // the small kernel's blocks: 8 pixels, a cache line
+    static auto Composite(const TDabKernels& k) { return k.composite; }
+    static auto Keyed(const TDabKernels& k) { return k.keyed; }
+    static auto Small(const TDabKernels& k) { return k.small; }
+};
+template <>
+struct TSoftKernels<32> {
+    static constexpr int kBlockMask = 15;
+    static auto Composite(const TDabKernels& k) { return k.composite32; }
+    static auto Keyed(const TDabKernels& k) { return k.keyed32; }
+    static auto Small(const TDabKernels& k) { return k.small32; }
+};
 
 // The row renderer's work on a plain soft dab, with what it does per row done once per dab: the
 // table is the thread's shared one, not a copy; the lookup fields are set once; each row's painted
 // run (pixel centres inside) comes from a square root walked on from the row before, and the tiles
 // of a tile row are those of the union of its rows' runs. The same tiles are fetched as often, so
 // their counters move as before.
-template <bool AntiAlias>
-bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& circle) {
+template <int Bits, bool AntiAlias>
+bool RenderSoft(const typename TDabDepth<Bits>::Style& style,
+                typename TDabDepth<Bits>::Tiled& image, const TCircle& circle) {
+    using Pixel = typename TDabDepth<Bits>::Pixel;
     constexpr int kFlags = kFalloff | (AntiAlias ? kAntiAlias : 0);
     TRect rect;
     if (!PrepareDab(style, image, circle, rect)) return false;
-    TDabParam64 p;
+    TDabParam<typename TDabDepth<Bits>::Style> p;
     SetupDabT(p, style, &rect, circle.x, circle.y, circle.r, nullptr, false);
     TRowCtx c;
     const TSharedTable shared =
@@ -1441,14 +1575,18 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     SetTableFields(p, c);
     const TDabKernels& kernels = Kernels();
     const auto falloffFn = shared.narrow ? kernels.falloff32 : kernels.falloff;
+    using K = TSoftKernels<Bits>;
+    const auto compositeFn = K::Composite(kernels);
+    const auto keyedFn = K::Keyed(kernels);
+    const auto smallFn = K::Small(kernels);
     // Where the build has it, weights by key composited in one pass.
-    const int32_t* byKey = kernels.keyed && c.narrow && !p.small ? KeyedWeights(p, c) : nullptr;
+    const int32_t* byKey = keyedFn && c.narrow && !p.small ? KeyedWeights(p, c) : nullptr;
     const TFalloffCache& cache = FalloffCache();
     // Small dabs on a sub-sample grid the kernel walks, with a 32-bit table it holds in registers.
     const int tableSize = FalloffTableSize(circle.r);
-    const bool smallKernel = kernels.small && p.small && shared.narrow && p.outer2 > 0 &&
-                             tableSize > 0 && tableSize <= kSmallTable &&
-                             p.supersample <= kSmallReaches && p.stepX == 1;
+    const bool smallKernel = smallFn && p.small && shared.narrow && p.outer2 > 0 && tableSize > 0 &&
+                             tableSize <= kSmallTable && p.supersample <= kSmallReaches &&
+                             p.stepX == 1;
     TSmallRun small{};
     int32_t reach[kSmallReaches];
     if (smallKernel) {
@@ -1463,7 +1601,7 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
     }
     const uint16_t* byKey16 = byKey && cache.byKey16Valid ? cache.byKey16 : nullptr;
     const void* runTable = shared.narrow ? static_cast<const void*>(shared.narrow) : c.table;
-    const uint64_t colour = style.colour;
+    const Pixel colour = style.colour;
     const uint64_t failed = image.CountFailedAllocations();
     int32_t vals[kTile];
     // The painted run of each row of a tile row: pixel centres inside the dab.
@@ -1503,13 +1641,13 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
             if (p.small && any0 < any1) SetRowReaches(p, c);
             const int ty = y & (kTile - 1);
             for (int col = span.first; col < span.last; ++col) {
-                CImage64* tile = image.GetTile(col, tileRow);
+                auto* tile = image.GetTile(col, tileRow);
                 if (!tile) continue;
                 const int lo = std::max(col * kTile, any0);
                 const int hi = std::min(col * kTile + kTile, any1);
                 if (lo >= hi) continue;
-                uint64_t* dst =
-                    reinterpret_cast<uint64_t*>(tile->pixels) + ty * kTile + (lo & (kTile - 1));
+                Pixel* dst =
+                    reinterpret_cast<Pixel*>(tile->pixels) + ty * kTile + (lo & (kTile - 1));
                 if (byKey) {
                     const TKeyedRun run{byKey,
                                         byKey16,
@@ -1517,7 +1655,7 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                                         static_cast<int32_t>(c.dy2),
                                         static_cast<int32_t>(p.outer2),
                                         c.tableShift};
-                    kernels.keyed(dst, run, colour, hi - lo);
+                    keyedFn(dst, run, colour, hi - lo);
                     continue;
                 }
                 if (smallKernel && c.reaches) {
@@ -1525,15 +1663,15 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                     small.dy2 = static_cast<int32_t>(c.dy2);
                     small.sx0 = static_cast<int32_t>(int64_t(p.supersample) * lo - p.centreXE);
                     small.reachRows = c.reachRows;
-                    small.align = lo & 7;
+                    small.align = lo & K::kBlockMask;
                     small.room = kTile - (lo & (kTile - 1));
                     for (int j = 0; j < c.reachRows; ++j)
                         reach[j] = static_cast<int32_t>(c.reach[j]);
-                    kernels.small(dst, small, colour, hi - lo);
+                    smallFn(dst, small, colour, hi - lo);
                     continue;
                 }
                 if (p.small) {
-                    ValueRange<64, kFlags, true>(p, c, lo, hi, vals);
+                    ValueRange<Bits, kFlags, true>(p, c, lo, hi, vals);
                 } else if (c.narrow) {
                     const TFalloffRun f{runTable,
                                         static_cast<int32_t>(p.centreX8 - 8 * int64_t(lo) - 4),
@@ -1545,9 +1683,9 @@ bool RenderSoft64(const TDabStyle64& style, CImageTile64& image, const TCircle& 
                                         c.tableInverseF};
                     falloffFn(f, hi - lo, vals);
                 } else {
-                    ValueRange<64, kFlags, false>(p, c, lo, hi, vals);
+                    ValueRange<Bits, kFlags, false>(p, c, lo, hi, vals);
                 }
-                kernels.composite(dst, vals, 0, colour, hi - lo);
+                compositeFn(dst, vals, 0, colour, hi - lo);
             }
         }
     }
@@ -1680,11 +1818,13 @@ bool RenderDab16(const TDabStyle16& s, CImageTile16& image, const TCircle& c, co
     return RenderSerial<16>(s, image, c, t);
 }
 bool RenderDab32(const TDabStyle32& s, CImageTile32& image, const TCircle& c, const TDabTarget& t) {
+    if (IsPlainSoftDab(s, t))
+        return s.antiAlias ? RenderSoft<32, true>(s, image, c) : RenderSoft<32, false>(s, image, c);
     return RenderSerial<32>(s, image, c, t);
 }
 bool RenderDab64(const TDabStyle64& s, CImageTile64& image, const TCircle& c, const TDabTarget& t) {
     if (IsPlainSoftDab(s, t))
-        return s.antiAlias ? RenderSoft64<true>(s, image, c) : RenderSoft64<false>(s, image, c);
+        return s.antiAlias ? RenderSoft<64, true>(s, image, c) : RenderSoft<64, false>(s, image, c);
     return RenderSerial<64>(s, image, c, t);
 }
 

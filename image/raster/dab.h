@@ -143,10 +143,11 @@ bool RenderDab8(const TDabStyle8& style, CImageTile8& image, const TCircle& circ
                 const TDabTarget& target = TDabTarget());
 bool RenderDab16(const TDabStyle16& style, CImageTile16& image, const TCircle& circle,
                  const TDabTarget& target = TDabTarget());
+// Small soft 32-bit dabs write their rows' blocks of sixteen pixels whole, those beside the dab
+// unchanged, and 64-bit ones blocks of eight: two threads must not paint one pixel row of an image
+// at once.
 bool RenderDab32(const TDabStyle32& style, CImageTile32& image, const TCircle& circle,
                  const TDabTarget& target = TDabTarget());
-// Small soft 64-bit dabs write their rows' blocks of eight pixels whole, those beside the dab
-// unchanged: two threads must not paint one pixel row of an image at once.
 bool RenderDab64(const TDabStyle64& style, CImageTile64& image, const TCircle& circle,
                  const TDabTarget& target = TDabTarget());
 

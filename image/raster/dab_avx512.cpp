@@ -1,6 +1,7 @@
-// AVX-512 builds of the 64-bit soft dab's row kernels. Sixteen pixels are split into four channels
-// of 32-bit lanes, every case of DabComposite64 is worked out and each lane's own kept by mask, the
-// same integer steps as the portable row kernel; the row's ends are masked loads and stores.
+// AVX-512 builds of the soft dabs' row kernels. Sixteen pixels are split into four channels of
+// 32-bit lanes, every case of DabComposite64 (PaintPixelValue32 for 32-bit pixels) is worked out
+// and each lane's own kept by mask, the same integer steps as the portable row kernels; the row's
+// ends are masked loads and stores.
 #include "image/raster/dab_avx512_internal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -43,6 +44,16 @@ struct TColourLanes {
     __m512i sb, sg, sr, ca;
     bool caFull;
 };
+
+NEET_AVX512_INLINE TColourLanes SplitColour(uint32_t colour) {
+    TColourLanes c;
+    c.sb = _mm512_set1_epi32(static_cast<int>(colour & 0xFF));
+    c.sg = _mm512_set1_epi32(static_cast<int>((colour >> 8) & 0xFF));
+    c.sr = _mm512_set1_epi32(static_cast<int>((colour >> 16) & 0xFF));
+    c.ca = _mm512_set1_epi32(static_cast<int>(colour >> 24));
+    c.caFull = (colour >> 24) == 0xFF;
+    return c;
+}
 
 NEET_AVX512_INLINE TColourLanes SplitColour(uint64_t colour) {
     TColourLanes c;
@@ -142,6 +153,60 @@ NEET_AVX512_INLINE void Composite16(uint64_t* d, __m512i sv, __mmask16 live,
     StoreHalf(d + 8, liveHi, _mm512_permutex2var_epi32(outBg, second, outRa));
 }
 
+// x / 255 truncated, as Div255 gives it for x up to 65789, in 32-bit lanes.
+NEET_AVX512_INLINE __m512i Div255(__m512i x) {
+    const __m512i x1 = _mm512_add_epi32(x, _mm512_set1_epi32(1));
+    return _mm512_srli_epi32(_mm512_add_epi32(x1, _mm512_srli_epi32(x1, 8)), 8);
+}
+
+// The same for sixteen 32-bit pixels, PaintPixelValue32 of each as the portable 32-bit row gives
+// it: with p = v * ca, w = Div255(p) and t = p + (255 - w) * a, the alpha is Div255(t) in every
+// case; the channels mix by w on an opaque pixel, take the colour on a clear one and the quotient
+// of the layer blend on the rest.
+NEET_AVX512_INLINE void Composite16(uint32_t* d, __m512i sv, __mmask16 live,
+                                    const TColourLanes& c) {
+    const __m512i old = live == 0xFFFF ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(live, d);
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __mmask16 skip =
+        static_cast<__mmask16>(~live | _mm512_cmplt_epi32_mask(sv, _mm512_setzero_si512()));
+    const __m512i v = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~skip), sv);
+    const __m512i oa = _mm512_srli_epi32(old, 24);
+    const __m512i p = _mm512_mullo_epi32(c.ca, v);
+    const __m512i w = Div255(p);
+    const __m512i k = _mm512_sub_epi32(byte, w);
+    const __m512i keep = _mm512_mullo_epi32(k, oa);
+    const __m512i t = _mm512_add_epi32(p, keep);
+    const __mmask16 opaque = _mm512_cmpeq_epi32_mask(oa, byte);
+    const __mmask16 clear = _mm512_cmpeq_epi32_mask(oa, _mm512_setzero_si512());
+    const bool blend = static_cast<__mmask16>(~(skip | opaque | clear)) != 0;
+    const bool mix = static_cast<__mmask16>(opaque & ~skip) != 0;
+    const __m512i ts = _mm512_max_epi32(t, _mm512_set1_epi32(1));
+    __m512 inverse = _mm512_setzero_ps();
+    if (blend) inverse = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_cvtepi32_ps(ts));
+    __m512i out = _mm512_slli_epi32(Div255(t), 24);
+    const __m512i sc[3] = {c.sb, c.sg, c.sr};
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m512i oc = _mm512_and_si512(_mm512_srli_epi32(old, unsigned(8 * ch)), byte);
+        __m512i r = sc[ch];
+        if (blend) {
+            const __m512i n =
+                _mm512_add_epi32(_mm512_mullo_epi32(sc[ch], p), _mm512_mullo_epi32(oc, keep));
+            r = _mm512_mask_mov_epi32(DivExact(n, ts, inverse), clear, sc[ch]);
+        }
+        if (mix) {
+            const __m512i m =
+                Div255(_mm512_add_epi32(_mm512_mullo_epi32(sc[ch], w), _mm512_mullo_epi32(oc, k)));
+            r = _mm512_mask_mov_epi32(r, opaque, m);
+        }
+        out = _mm512_or_si512(out, _mm512_slli_epi32(r, unsigned(8 * ch)));
+    }
+    out = _mm512_mask_mov_epi32(out, skip, old);
+    if (live == 0xFFFF)
+        _mm512_storeu_si512(d, out);
+    else
+        _mm512_mask_storeu_epi32(d, live, out);
+}
+
 NEET_AVX512_INLINE __mmask16 LiveLanes(int left) {
     if (left <= 0) return 0;
     return left >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
@@ -160,8 +225,11 @@ NEET_AVX512 void DabDivideAvx512(const uint32_t* n, const uint32_t* g, uint32_t*
     }
 }
 
-NEET_AVX512 void DabCompositeRowAvx512(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
-                                       int n) {
+namespace {
+
+template <class Pixel>
+NEET_AVX512_INLINE void CompositeRow(Pixel* d, const int32_t* vals, int32_t v, Pixel colour,
+                                     int n) {
     const TColourLanes c = SplitColour(colour);
     if (!vals) {
         const __m512i sv = _mm512_set1_epi32(v);
@@ -174,14 +242,27 @@ NEET_AVX512 void DabCompositeRowAvx512(uint64_t* d, const int32_t* vals, int32_t
     }
 }
 
+}  // namespace
+
+NEET_AVX512 void DabCompositeRowAvx512(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour,
+                                       int n) {
+    CompositeRow(d, vals, v, colour, n);
+}
+NEET_AVX512 void DabCompositeRow32Avx512(uint32_t* d, const int32_t* vals, int32_t v,
+                                         uint32_t colour, int n) {
+    CompositeRow(d, vals, v, colour, n);
+}
+
+namespace {
+
 // Weights of keys below kReg16Keys held in four registers: looked up by word permutes, two
 // tables of 64 at a time, instead of a gather, which this kind of processor runs slowly.
 struct TRegisterTable {
     __m512i t0, t1, t2, t3;
 };
 
-template <bool Registers>
-NEET_AVX512_INLINE void KeyedRow(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n) {
+template <bool Registers, class Pixel>
+NEET_AVX512_INLINE void KeyedRow(Pixel* d, const TKeyedRun& run, Pixel colour, int n) {
     const TColourLanes c = SplitColour(colour);
     const __m512i steps =
         _mm512_set_epi32(120, 112, 104, 96, 88, 80, 72, 64, 56, 48, 40, 32, 24, 16, 8, 0);
@@ -220,7 +301,15 @@ NEET_AVX512_INLINE void KeyedRow(uint64_t* d, const TKeyedRun& run, uint64_t col
     }
 }
 
+}  // namespace
+
 NEET_AVX512 void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n) {
+    if (run.byKey16)
+        KeyedRow<true>(d, run, colour, n);
+    else
+        KeyedRow<false>(d, run, colour, n);
+}
+NEET_AVX512 void DabKeyedRow32Avx512(uint32_t* d, const TKeyedRun& run, uint32_t colour, int n) {
     if (run.byKey16)
         KeyedRow<true>(d, run, colour, n);
     else
@@ -229,8 +318,8 @@ NEET_AVX512 void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t c
 
 namespace {
 
-template <bool AntiAlias>
-NEET_AVX512_INLINE void SmallRow(uint64_t* d, const TSmallRun& run, uint64_t colour, int n) {
+template <bool AntiAlias, class Pixel>
+NEET_AVX512_INLINE void SmallRow(Pixel* d, const TSmallRun& run, Pixel colour, int n) {
     const TColourLanes c = SplitColour(colour);
     const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m512i dy2 = _mm512_set1_epi32(run.dy2), outer2 = _mm512_set1_epi32(run.outer2);
@@ -246,7 +335,7 @@ NEET_AVX512_INLINE void SmallRow(uint64_t* d, const TSmallRun& run, uint64_t col
     const __m512i none = _mm512_set1_epi32(-1), zero = _mm512_setzero_si512();
     // Blocks start on the tile row's eighth pixels, so that the next dab's loads meet whole
     // stores of this one; the pixels around the run go through unchanged.
-    uint64_t* const base = d - run.align;
+    Pixel* const base = d - run.align;
     for (int i = 0; i < n + run.align; i += 16) {
         const __mmask16 live = LiveLanes(run.room + run.align - i);
         const __mmask16 run16 =
@@ -289,6 +378,12 @@ NEET_AVX512_INLINE void SmallRow(uint64_t* d, const TSmallRun& run, uint64_t col
 }  // namespace
 
 NEET_AVX512 void DabSmallRowAvx512(uint64_t* d, const TSmallRun& run, uint64_t colour, int n) {
+    if (run.antiAlias)
+        SmallRow<true>(d, run, colour, n);
+    else
+        SmallRow<false>(d, run, colour, n);
+}
+NEET_AVX512 void DabSmallRow32Avx512(uint32_t* d, const TSmallRun& run, uint32_t colour, int n) {
     if (run.antiAlias)
         SmallRow<true>(d, run, colour, n);
     else

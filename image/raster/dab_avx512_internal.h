@@ -1,7 +1,7 @@
-// The 64-bit soft dabs' row kernels written for AVX-512 by hand: the straight-alpha composite of a
-// row, the falloff weights looked up by squared distance and composited in the same pass, and the
-// same for small dabs' rows with their rim coverage. Callers check the processor first. Internal
-// to the folder.
+// The soft dabs' row kernels of 32- and 64-bit pixels written for AVX-512 by hand: the
+// straight-alpha composite of a row, the falloff weights looked up by squared distance and
+// composited in the same pass, and the same for small dabs' rows with their rim coverage. Callers
+// check the processor first. Internal to the folder.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@ namespace neet {
 // DabComposite64 of each pixel of d with vals[i] (below 0: left alone), or with v everywhere for
 // a null vals; any n >= 0, no padding needed on either side.
 void DabCompositeRowAvx512(uint64_t* d, const int32_t* vals, int32_t v, uint64_t colour, int n);
+// The same with PaintPixelValue32 on 32-bit pixels; so too the 32 forms below.
+void DabCompositeRow32Avx512(uint32_t* d, const int32_t* vals, int32_t v, uint32_t colour, int n);
 
 // A run of pixels wholly inside a soft dab, weighted by byKey[min(d2, outer2 - 1) >> shift]
 // (d2 the pixel centre's squared distance in 1/64 pixel^2, below 0: left alone), composited
@@ -26,6 +28,7 @@ struct TKeyedRun {
 };
 constexpr int kReg16Keys = 128;
 void DabKeyedRowAvx512(uint64_t* d, const TKeyedRun& run, uint64_t colour, int n);
+void DabKeyedRow32Avx512(uint32_t* d, const TKeyedRun& run, uint32_t colour, int n);
 
 // A row of a small soft dab (every pixel sub-sampled on the rim rule), its weights and coverage
 // worked out in the same pass as the composite: weight table[tableScale * d2 / outer2] (d2 as
@@ -41,11 +44,13 @@ struct TSmallRun {
     int reachRows;                         // 0 .. kSmallReaches
     int32_t sx0, e, samples;               // samples == e * reachRows, at most 256
     bool antiAlias;                        // off: coverage below half paints nothing, else full
-    // d's pixel in its eight-pixel block of the tile row, and the pixels from d to the row's end
-    // (align + room a multiple of 8): the kernel reads and writes back whole blocks.
+    // d's pixel in its block of the tile row (of 8 pixels, 16 for 32-bit ones), and the pixels
+    // from d to the row's end (align + room a multiple of the block): the kernel reads and writes
+    // back whole blocks.
     int align, room;
 };
 void DabSmallRowAvx512(uint64_t* d, const TSmallRun& run, uint64_t colour, int n);
+void DabSmallRow32Avx512(uint32_t* d, const TSmallRun& run, uint32_t colour, int n);
 
 // Tests: n[i] / g[i] as the composite divides, for 1 <= g[i] <= 65535 and quotients below 2^17.
 void DabDivideAvx512(const uint32_t* n, const uint32_t* g, uint32_t* q, int count);

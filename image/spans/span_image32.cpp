@@ -99,11 +99,25 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+// The block kernels' quotients n / den of the layer blend, den at most 255 * 255 + 254 and n below
+// 256 * den, both exact floats: the reciprocal estimate (within 1.5 * 2^-12 of 1 / den) scaled by
+// this lies below 1 / den by a little, so n times it is at most 0.35 below n / den and never
+// reaches it. Its truncation is the quotient or one less, and the remainder n - q * den (an integer
+// below 2^24, so exact) tells which.
+constexpr float kLowReciprocal = 1.0f - 1.0f / 1024.0f;
+
+// floor(n / den) per lane, from inv = the scaled reciprocal of den.
+inline __m128i QuotientBelow256(__m128 n, __m128 den, __m128 inv) {
+    const __m128i q = _mm_cvttps_epi32(_mm_mul_ps(n, inv));
+    const __m128 rem = _mm_sub_ps(n, _mm_mul_ps(_mm_cvtepi32_ps(q), den));
+    return _mm_sub_epi32(q, _mm_castps_si128(_mm_cmpge_ps(rem, den)));
+}
+
 // LayerNormalPixel on four pixels of any alphas, branch-free. With p = sa * o, w = Div255(p) and
 // den = p + a * (255 - w), partial destinations take (keep * d + p * s) / den per channel as in
-// OverPartial, by a float division that truncates to the integer quotient (DivByteQuotient);
-// the same formula covers an opaque source at full opacity. Opaque destinations take the mix by
-// w, transparent ones the source colour, and the alpha is Div255(den) throughout.
+// OverPartial, truncated to the integer quotient (QuotientBelow256); the same formula covers an
+// opaque source at full opacity. Opaque destinations take the mix by w, transparent ones the
+// source colour, and the alpha is Div255(den) throughout.
 inline __m128i LayerNormalMixed(__m128i px, __m128i src, __m128i sa32, __m128i opacity32) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i byte = _mm_set1_epi32(0xFF);
@@ -118,6 +132,7 @@ inline __m128i LayerNormalMixed(__m128i px, __m128i src, __m128i sa32, __m128i o
     const __m128 pF = _mm_cvtepi32_ps(p);
     // den is 0 only where the pixel is transparent, and then the source colour is taken.
     const __m128 denF = _mm_max_ps(_mm_cvtepi32_ps(den), _mm_set1_ps(1.0f));
+    const __m128 inv = _mm_mul_ps(_mm_rcp_ps(denF), _mm_set1_ps(kLowReciprocal));
     const __m128i opaque = _mm_cmpeq_epi32(a32, byte);
     const __m128i clear = _mm_cmpeq_epi32(a32, zero);
     // Blocks of partial alphas only, the common mixed case, skip the other two forms.
@@ -129,7 +144,7 @@ inline __m128i LayerNormalMixed(__m128i px, __m128i src, __m128i sa32, __m128i o
         const __m128i vc = _mm_and_si128(_mm_srli_epi32(src, shift), byte);
         const __m128 n =
             _mm_add_ps(_mm_mul_ps(keepF, _mm_cvtepi32_ps(dc)), _mm_mul_ps(pF, _mm_cvtepi32_ps(vc)));
-        __m128i c = _mm_cvttps_epi32(_mm_div_ps(n, denF));
+        __m128i c = QuotientBelow256(n, denF, inv);
         if (anyOpaque) {
             const __m128i mix =
                 Div255x32(_mm_add_epi32(_mm_mullo_epi16(dc, k), _mm_mullo_epi16(vc, w)));
@@ -223,6 +238,12 @@ NEET_AVX2 inline __m256i MixAvx2(__m256i d16, __m256i s16, __m256i w) {
 NEET_AVX2 inline __m256i SelectAvx2(__m256i mask, __m256i yes, __m256i no) {
     return _mm256_blendv_epi8(no, yes, mask);
 }
+// QuotientBelow256 on eight lanes.
+NEET_AVX2 inline __m256i QuotientBelow256Avx2(__m256 n, __m256 den, __m256 inv) {
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(n, inv));
+    const __m256 rem = _mm256_sub_ps(n, _mm256_mul_ps(_mm256_cvtepi32_ps(q), den));
+    return _mm256_sub_epi32(q, _mm256_castps_si256(_mm256_cmp_ps(rem, den, _CMP_GE_OQ)));
+}
 
 // LayerNormalBlocks eight pixels at a time: opaque blocks and blocks of partial alphas take the
 // SSE2 arithmetic on 256-bit registers, lane for lane the same; the rest goes to the SSE2 blocks.
@@ -273,6 +294,7 @@ NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint3
         const __m256 keepF = _mm256_cvtepi32_ps(keep);
         const __m256 pF = _mm256_cvtepi32_ps(p);
         const __m256 denF = _mm256_max_ps(_mm256_cvtepi32_ps(den), _mm256_set1_ps(1.0f));
+        const __m256 inv = _mm256_mul_ps(_mm256_rcp_ps(denF), _mm256_set1_ps(kLowReciprocal));
         __m256i out = _mm256_slli_epi32(Div255x32Avx2(den), 24);
         for (int shift = 0; shift < 24; shift += 8) {
             const __m128i count = _mm_cvtsi32_si128(shift);
@@ -280,7 +302,7 @@ NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint3
             const __m256i vc = _mm256_and_si256(_mm256_srl_epi32(src, count), byte);
             const __m256 num = _mm256_add_ps(_mm256_mul_ps(keepF, _mm256_cvtepi32_ps(dc)),
                                              _mm256_mul_ps(pF, _mm256_cvtepi32_ps(vc)));
-            __m256i c = _mm256_cvttps_epi32(_mm256_div_ps(num, denF));
+            __m256i c = QuotientBelow256Avx2(num, denF, inv);
             if (opaqueBits != 0) {
                 const __m256i mix = Div255x32Avx2(
                     _mm256_add_epi32(_mm256_mullo_epi16(dc, k), _mm256_mullo_epi16(vc, w)));
@@ -293,6 +315,109 @@ NEET_AVX2 int LayerNormalBlocksAvx2(TPixel32* d, const TPixel32* s, int n, uint3
     }
     return i + LayerNormalBlocks(d + i, s + i, n - i, o);
 }
+
+// GCC 12's unmasked AVX-512 intrinsics start from an undefined vector, which it then reports as
+// maybe used uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define NEET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+#define NEET_AVX512_INLINE __attribute__((always_inline)) inline NEET_AVX512
+
+NEET_AVX512_INLINE __m512i Div255x32Avx512(__m512i x) {
+    x = _mm512_add_epi32(x, _mm512_set1_epi32(1));
+    return _mm512_srli_epi32(_mm512_add_epi32(x, _mm512_srli_epi32(x, 8)), 8);
+}
+NEET_AVX512_INLINE __m512i Div255x16Avx512(__m512i x) {
+    x = _mm512_add_epi16(x, _mm512_set1_epi16(1));
+    return _mm512_srli_epi16(_mm512_add_epi16(x, _mm512_srli_epi16(x, 8)), 8);
+}
+NEET_AVX512_INLINE __m512i MixAvx512(__m512i d16, __m512i s16, __m512i w) {
+    const __m512i full16 = _mm512_set1_epi16(255);
+    return Div255x16Avx512(_mm512_add_epi16(_mm512_mullo_epi16(d16, _mm512_sub_epi16(full16, w)),
+                                            _mm512_mullo_epi16(s16, w)));
+}
+
+// LayerNormalBlocks sixteen pixels at a time, lane for lane the arithmetic of the narrower
+// builds: opaque blocks mix in 16-bit lanes, clear ones take the source at its scaled alpha, and
+// the rest work every case out, each lane's own kept by mask. The reciprocal estimate is within
+// 2^-14, inside the bound kLowReciprocal allows for. Lanes without source are not stored.
+NEET_AVX512 int LayerNormalBlocksAvx512(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i opacity32 = _mm512_set1_epi32(int(o));
+    const __m512i opacity16 = _mm512_set1_epi16(short(o));
+    const __m512i alphaMask = _mm512_set1_epi32(int(0xFF000000u));
+    const __m512 low = _mm512_set1_ps(kLowReciprocal);
+    const __m512i one = _mm512_set1_epi32(1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i px = _mm512_loadu_si512(d + i);
+        const __m512i src = _mm512_loadu_si512(s + i);
+        const __mmask16 painted = _mm512_test_epi32_mask(src, alphaMask);
+        if (painted == 0) continue;
+        const __m512i sa32 = _mm512_srli_epi32(src, 24);
+        const __m512i a32 = _mm512_srli_epi32(px, 24);
+        const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a32, byte);
+        const __mmask16 clear = _mm512_testn_epi32_mask(px, alphaMask);
+        if (opaque == 0xFFFF) {
+            const __m512i pair = _mm512_or_si512(sa32, _mm512_slli_epi32(sa32, 16));
+            __m512i wLo = _mm512_unpacklo_epi32(pair, pair);
+            __m512i wHi = _mm512_unpackhi_epi32(pair, pair);
+            if (o != 255) {
+                wLo = Div255x16Avx512(_mm512_mullo_epi16(wLo, opacity16));
+                wHi = Div255x16Avx512(_mm512_mullo_epi16(wHi, opacity16));
+            }
+            const __m512i lo =
+                MixAvx512(_mm512_unpacklo_epi8(px, zero), _mm512_unpacklo_epi8(src, zero), wLo);
+            const __m512i hi =
+                MixAvx512(_mm512_unpackhi_epi8(px, zero), _mm512_unpackhi_epi8(src, zero), wHi);
+            _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_packus_epi16(lo, hi), alphaMask));
+            continue;
+        }
+        const __m512i p = _mm512_mullo_epi32(sa32, opacity32);
+        if (clear == 0xFFFF) {
+            const __m512i a = o == 255 ? sa32 : Div255x32Avx512(p);
+            const __m512i out =
+                _mm512_or_si512(_mm512_andnot_si512(alphaMask, src), _mm512_slli_epi32(a, 24));
+            _mm512_mask_storeu_epi32(d + i, painted, out);
+            continue;
+        }
+        const __m512i w = Div255x32Avx512(p);
+        const __m512i k = _mm512_sub_epi32(byte, w);
+        const __m512i keep = _mm512_mullo_epi32(a32, k);
+        const __m512i den = _mm512_add_epi32(p, keep);
+        const __m512 keepF = _mm512_cvtepi32_ps(keep);
+        const __m512 pF = _mm512_cvtepi32_ps(p);
+        const __m512 denF = _mm512_max_ps(_mm512_cvtepi32_ps(den), _mm512_set1_ps(1.0f));
+        const __m512 inv = _mm512_mul_ps(_mm512_rcp14_ps(denF), low);
+        __m512i out = _mm512_slli_epi32(Div255x32Avx512(den), 24);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const __m512i dc = _mm512_and_si512(_mm512_srli_epi32(px, unsigned(shift)), byte);
+            const __m512i vc = _mm512_and_si512(_mm512_srli_epi32(src, unsigned(shift)), byte);
+            const __m512 num = _mm512_add_ps(_mm512_mul_ps(keepF, _mm512_cvtepi32_ps(dc)),
+                                             _mm512_mul_ps(pF, _mm512_cvtepi32_ps(vc)));
+            __m512i c = _mm512_cvttps_epi32(_mm512_mul_ps(num, inv));
+            const __m512 rem = _mm512_sub_ps(num, _mm512_mul_ps(_mm512_cvtepi32_ps(c), denF));
+            c = _mm512_mask_add_epi32(c, _mm512_cmp_ps_mask(rem, denF, _CMP_GE_OQ), c, one);
+            if (opaque != 0) {
+                const __m512i mix = Div255x32Avx512(
+                    _mm512_add_epi32(_mm512_mullo_epi32(dc, k), _mm512_mullo_epi32(vc, w)));
+                c = _mm512_mask_mov_epi32(c, opaque, mix);
+            }
+            c = _mm512_mask_mov_epi32(c, clear, vc);
+            out = _mm512_or_si512(out, _mm512_slli_epi32(c, unsigned(shift)));
+        }
+        _mm512_mask_storeu_epi32(d + i, painted, out);
+    }
+    return i + LayerNormalBlocksAvx2(d + i, s + i, n - i, o);
+}
+#undef NEET_AVX512_INLINE
+#undef NEET_AVX512
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #undef NEET_AVX2
 #endif
 
@@ -303,11 +428,10 @@ using TLayerNormalBlocks = int (*)(TPixel32*, const TPixel32*, int, uint32_t);
 CCpuDispatch<TLayerNormalBlocks> g_layerNormalBlocks({
     LayerNormalBlocks, nullptr,
 #if defined(NEET_SPAN_AVX2)
-        LayerNormalBlocksAvx2,
+        LayerNormalBlocksAvx2, LayerNormalBlocksAvx512
 #else
-        nullptr,
+        nullptr, nullptr
 #endif
-        nullptr
 });
 #endif
 

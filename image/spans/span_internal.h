@@ -275,8 +275,8 @@ inline uint8_t MixChannel(uint32_t d, uint32_t v, uint32_t w) {
     }
 }
 
-// Test hook: the instruction-set level of the 32-bit image-row blocks, 0 SSE2 or 2 AVX2 (chosen
-// at the first span otherwise, the best the processor has). False where it lacks the level.
+// Test hook: the instruction-set level of the 32-bit image-row blocks, 0 SSE2, 2 AVX2 or 3 AVX-512
+// (chosen at the first span otherwise, the best the processor has). False where it lacks the level.
 bool SetImageSpanLevel(int level);
 
 // Test hook: the same for the blocks of the normal 8-bit coverage span onto 64-bit pixels.

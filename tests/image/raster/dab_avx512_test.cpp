@@ -2,7 +2,8 @@
 // divisor, the composite against DabComposite64 over many random pixels, and whole dabs against
 // the reference renderer where the kernels change their ways: the last radius whose weights fit
 // the registers and the first that gathers them, the small-dab limit, runs ending on the tile
-// row's last pixels and starting anywhere in a block of eight.
+// row's last pixels and starting anywhere in a block of eight (sixteen for 32-bit pixels); the same
+// for 32-bit layers.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "base/system/cpu_dispatch.h"
 #include "image/pixel/blend.h"
+#include "image/plain/pixel_access.h"
 #include "image/raster/dab.h"
 #include "image/raster/dab_avx512_internal.h"
 #include "image/raster/dab_depth_internal.h"
@@ -79,6 +81,44 @@ TEST(DabAvx512, CompositeMatchesScalarOverManyRandomPixels) {
             if (i >= start && i < start + n) {
                 const int32_t value = constant ? v : vals[i];
                 if (value >= 0) want = DabComposite64(before[i], colour, uint32_t(value));
+            }
+            ASSERT_EQ(row[i], want)
+                << "round " << round << " pixel " << i << " start " << start << " n " << n;
+        }
+    }
+}
+
+uint8_t Byte(std::mt19937& rng) {
+    constexpr uint8_t kBytes[] = {0, 1, 2, 127, 128, 254, 255};
+    return (rng() & 1) ? kBytes[rng() % std::size(kBytes)] : static_cast<uint8_t>(rng());
+}
+
+TEST(DabAvx512, Composite32MatchesScalarOverManyRandomPixels) {
+    NEET_NEED_AVX512();
+    std::mt19937 rng(19);
+    std::vector<uint32_t> row(300 + 16);
+    std::vector<int32_t> vals(300 + 16);
+    for (int round = 0; round < 4000; ++round) {
+        const int n = 1 + static_cast<int>(rng() % 300);
+        const int start = static_cast<int>(rng() % 16);
+        const uint32_t colour = TPixel32{Byte(rng), Byte(rng), Byte(rng), Byte(rng)}.ToWord();
+        // Rows of one alpha now and then, as most rows of a layer are.
+        const int alpha = rng() % 4 == 0 ? Byte(rng) : -1;
+        for (auto& p : row)
+            p = TPixel32{Byte(rng), Byte(rng), Byte(rng),
+                         alpha >= 0 ? static_cast<uint8_t>(alpha) : Byte(rng)}
+                    .ToWord();
+        for (auto& v : vals) v = (rng() % 8 == 0) ? -1 : static_cast<int32_t>(Byte(rng));
+        const std::vector<uint32_t> before = row;
+        const bool constant = rng() % 8 == 0;
+        const int32_t v = Byte(rng);
+        DabCompositeRow32Avx512(row.data() + start, constant ? nullptr : vals.data() + start, v,
+                                colour, n);
+        for (int i = 0; i < static_cast<int>(row.size()); ++i) {
+            uint32_t want = before[i];
+            if (i >= start && i < start + n) {
+                const int32_t value = constant ? v : vals[i];
+                if (value >= 0) want = PaintPixelValue32(before[i], colour, value);
             }
             ASSERT_EQ(row[i], want)
                 << "round " << round << " pixel " << i << " start " << start << " n " << n;
@@ -160,6 +200,62 @@ TEST(DabAvx512, SmallDabsMatchTheReferenceAtEveryOffsetAndTileEdge) {
                 dabs.push_back(
                     TCircle{116.0 + i * 0.37, 20.0 + (i % 9) * 12.3, 0.6 + (i % 6) * 0.5});
             ExpectSameDabs(style, dabs, 11 + e);
+        }
+    }
+}
+
+// The same on 32-bit layers, whose small-dab blocks are sixteen pixels.
+void ExpectSameDabs32(const TDabStyle32& style, const std::vector<TCircle>& dabs, uint32_t seed) {
+    std::mt19937 rng(seed);
+    CImageTile32 fast(300, 140), ref(300, 140);
+    for (int y = 0; y < fast.height; ++y)
+        for (int x = 0; x < fast.width; ++x)
+            fast.SetPixel(x, y, TPixel32{Byte(rng), Byte(rng), Byte(rng), Byte(rng)}.ToWord());
+    ASSERT_TRUE(ref.CopyFrom(fast));
+    for (const TCircle& c : dabs) {
+        ASSERT_TRUE(SetDabKernelLevel(kCpuAvx512));
+        const bool drew = RenderDab32(style, fast, c);
+        SetDabKernelLevel(-1);
+        TReferencePath path;
+        ASSERT_EQ(drew, RenderDab32(style, ref, c)) << c.x << ", " << c.y << " r " << c.r;
+    }
+    for (int y = 0; y < fast.height; ++y)
+        for (int x = 0; x < fast.width; ++x)
+            ASSERT_EQ(fast.GetPixel(x, y), ref.GetPixel(x, y)) << "pixel " << x << ", " << y;
+}
+
+TEST(DabAvx512, WeightsInRegistersAndGatheredMatchTheReference32) {
+    NEET_NEED_AVX512();
+    TDabStyle32 style;
+    style.falloff = true;
+    style.falloffKind = 2;
+    style.colour = TPixel32{10, 200, 120, 190}.ToWord();
+    style.opacity = 230;
+    for (double r : {22.6, 22.63, 3.0, 3.0001}) {
+        std::vector<TCircle> dabs;
+        for (int i = 0; i < 12; ++i) dabs.push_back(TCircle{100.0 + i * 7.3, 60.0 + i * 1.7, r});
+        ExpectSameDabs32(style, dabs, 3);
+    }
+}
+
+TEST(DabAvx512, SmallDabsMatchTheReferenceAtEveryOffsetAndTileEdge32) {
+    NEET_NEED_AVX512();
+    for (bool antiAlias : {true, false}) {
+        for (int e : {1, 4, 16}) {
+            TDabStyle32 style;
+            style.falloff = true;
+            style.falloffKind = 1;
+            style.antiAlias = antiAlias;
+            style.supersample = e;
+            style.stepY = e == 16 ? 3 : 1;
+            style.colour = TPixel32{240, 1, 120, 255}.ToWord();
+            style.opacity = 160;
+            // Runs starting at every pixel of a block of sixteen and ending on the tile row's last.
+            std::vector<TCircle> dabs;
+            for (int i = 0; i < 60; ++i)
+                dabs.push_back(
+                    TCircle{108.0 + i * 0.37, 20.0 + (i % 9) * 12.3, 0.6 + (i % 6) * 0.5});
+            ExpectSameDabs32(style, dabs, 11 + e);
         }
     }
 }

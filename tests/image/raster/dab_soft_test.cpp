@@ -1,7 +1,7 @@
-// The 64-bit soft-dab renderer against the general row renderer with the pixel-by-pixel weight
-// lookup and the SSE2 kernels: random dabs and styles over translucent images, pixels, results,
-// allocated tiles and change counters, on every instruction-set build; its refusals of bad dabs;
-// and the rim coverage of sub-sampled dabs against a count of the samples themselves.
+// The 32- and 64-bit soft-dab renderer against the general row renderer with the pixel-by-pixel
+// weight lookup and the SSE2 kernels: random dabs and styles over translucent images, pixels,
+// results, allocated tiles and change counters, on every instruction-set build; its refusals of bad
+// dabs; and the rim coverage of sub-sampled dabs against a count of the samples themselves.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -163,6 +163,116 @@ TEST_P(DabSoftTest, MatchesTheRowRendererAlongAStroke) {
             for (int x = 0; x < 400; ++x)
                 ASSERT_EQ(fast.GetPixel(x, y), ref.GetPixel(x, y))
                     << "r " << r << " pixel " << x << ", " << y;
+    }
+}
+
+// 32-bit layers: the same renderer's 32-bit form against the row renderer, over translucent,
+// clear and opaque pixels, random styles and dabs, and along a stroke.
+uint8_t Byte(std::mt19937& rng) {
+    constexpr uint8_t kBytes[] = {0, 1, 2, 127, 128, 254, 255};
+    return (rng() & 1) ? kBytes[rng() % std::size(kBytes)] : static_cast<uint8_t>(rng());
+}
+
+void Randomise32(CImageTile32& img, std::mt19937& rng) {
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            const int tile = (x / 128) + 3 * (y / 128);
+            if (tile % 5 == 4) continue;
+            uint8_t a = Byte(rng);
+            if (tile % 5 == 1) a = 0;
+            if (tile % 5 == 2) a = 255;
+            img.SetPixel(x, y, TPixel32{Byte(rng), Byte(rng), Byte(rng), a}.ToWord());
+        }
+    }
+}
+
+struct TDab32 {
+    TDabStyle32 style;
+    TCircle circle;
+};
+
+// The 64-bit dab's geometry and grid with a 32-bit colour and opacity.
+TDab32 RandomDab32(std::mt19937& rng, int width, int height) {
+    const TDab wide = RandomDab(rng, width, height);
+    TDab32 d;
+    TDabStyle32& s = d.style;
+    s.falloff = true;
+    s.falloffKind = wide.style.falloffKind;
+    s.falloffPower = wide.style.falloffPower;
+    s.antiAlias = wide.style.antiAlias;
+    s.supersample = wide.style.supersample;
+    s.stepX = wide.style.stepX;
+    s.stepY = wide.style.stepY;
+    s.colour = TPixel32{Byte(rng), Byte(rng), Byte(rng), Byte(rng)}.ToWord();
+    s.opacity = Byte(rng);
+    d.circle = wide.circle;
+    return d;
+}
+
+TEST_P(DabSoftTest, MatchesTheRowRendererOverRandomDabs32) {
+    constexpr int kW = 300, kH = 290;
+    std::mt19937 rng(37);
+    CImageTile32 base(kW, kH);
+    Randomise32(base, rng);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TDab32> dabs;
+        for (int i = 0; i < 4; ++i) {
+            dabs.push_back(RandomDab32(rng, kW, kH));
+            if (i > 0 && rng() % 3 == 0) dabs[i].circle.r = dabs[0].circle.r;
+            if (i > 0 && rng() % 4 == 0) dabs[i].style = dabs[0].style;
+        }
+        CImageTile32 fast(kW, kH), ref(kW, kH);
+        ASSERT_TRUE(fast.CopyFrom(base));
+        ASSERT_TRUE(ref.CopyFrom(base));
+        std::vector<bool> fastDrew, refDrew;
+        {
+            TKernelLevel level(GetParam());
+            if (!level.ok) GTEST_SKIP() << "no such instruction set here";
+            for (const TDab32& d : dabs) fastDrew.push_back(RenderDab32(d.style, fast, d.circle));
+        }
+        {
+            TReferencePath path;
+            for (const TDab32& d : dabs) refDrew.push_back(RenderDab32(d.style, ref, d.circle));
+        }
+        for (size_t i = 0; i < dabs.size(); ++i)
+            ASSERT_EQ(fastDrew[i], refDrew[i]) << "round " << round << " dab " << i;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_EQ(fast.GetPixel(x, y), ref.GetPixel(x, y))
+                    << "round " << round << " pixel " << x << ", " << y;
+        for (int row = 0; row < fast.rows; ++row) {
+            for (int col = 0; col < fast.columns; ++col) {
+                ASSERT_EQ(fast.IsTileAllocated(col, row), ref.IsTileAllocated(col, row))
+                    << "round " << round << " tile " << col << ", " << row;
+                ASSERT_EQ(fast.GetCounter(col, row), ref.GetCounter(col, row))
+                    << "round " << round << " tile " << col << ", " << row;
+            }
+        }
+    }
+}
+
+TEST_P(DabSoftTest, MatchesTheRowRendererAlongAStroke32) {
+    TKernelLevel level(GetParam());
+    if (!level.ok) GTEST_SKIP() << "no such instruction set here";
+    for (const uint8_t opacity : {uint8_t(255), uint8_t(128)}) {
+        for (double r : {0.7, 2.0, 3.0, 4.5, 20.0, 150.0}) {
+            TDabStyle32 style;
+            style.falloff = true;
+            style.falloffKind = 1;
+            style.colour = TPixel32{10, 240, 120, 160}.ToWord();
+            style.opacity = opacity;
+            CImageTile32 fast(400, 300), ref(400, 300);
+            for (int i = 0; i < 60; ++i) {
+                const TCircle c{20 + i * (0.37 * r + 0.61), 40 + i * 0.83 * (0.2 * r + 0.5), r};
+                const bool drew = RenderDab32(style, fast, c);
+                TReferencePath path;
+                ASSERT_EQ(drew, RenderDab32(style, ref, c)) << "r " << r << " dab " << i;
+            }
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 400; ++x)
+                    ASSERT_EQ(fast.GetPixel(x, y), ref.GetPixel(x, y))
+                        << "r " << r << " pixel " << x << ", " << y;
+        }
     }
 }
 

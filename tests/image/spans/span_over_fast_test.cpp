@@ -123,25 +123,29 @@ TEST(OverPartial, MatchesIntegerDivisionEveryAlphaAndCoverage) {
     }
 }
 
-// Each span test runs on the SSE2 blocks and, where the processor has it, the AVX2 ones.
+// The best build of the image-row blocks, as the spans pick it.
+void RestoreBestSpanLevel() {
+    if (!span::SetImageSpanLevel(3) && !span::SetImageSpanLevel(2)) span::SetImageSpanLevel(0);
+}
+
+// Each span test runs on the SSE2 blocks and, where the processor has them, the AVX2 and AVX-512
+// ones.
 class LayerNormalSpan32 : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         if (!span::SetImageSpanLevel(GetParam())) GTEST_SKIP() << "no such instruction set here";
     }
-    void TearDown() override {
-        if (!span::SetImageSpanLevel(2)) span::SetImageSpanLevel(0);
-    }
+    void TearDown() override { RestoreBestSpanLevel(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, LayerNormalSpan32, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Levels, LayerNormalSpan32, ::testing::Values(0, 2, 3));
 
 TEST(ImageSpanLevel, UnknownLevelsRefused) {
     EXPECT_TRUE(span::SetImageSpanLevel(0));
     EXPECT_FALSE(span::SetImageSpanLevel(1));
     EXPECT_FALSE(span::SetImageSpanLevel(-1));
     EXPECT_FALSE(span::SetImageSpanLevel(99));
-    if (!span::SetImageSpanLevel(2)) span::SetImageSpanLevel(0);
+    RestoreBestSpanLevel();
 }
 
 // The layer normal span over rows of every length 1..300 at unaligned starts, destinations of
