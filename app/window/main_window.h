@@ -70,6 +70,7 @@ class KeshelNet;
 struct TCodec;
 struct TConvertResult;
 struct TDecodedPicture;
+struct TDocumentFormat;
 enum class TFilterResult;
 }  // namespace neet
 
@@ -1121,16 +1122,11 @@ private:
     // clipboard's image (at the settings' copy resolution); null, nothing added, without one.
     WidgetCanvas* newCanvasFromClipboardDocument();
     WidgetCanvas* newCanvasFromClipboardImage();
-    // Null after its one message when the file gives no document; quiet holds that message back
-    // (what the canvas's reader says of damaged layers still shows).
-    WidgetCanvas* openMdpFile(const QString& path, const QString& title, bool quiet);
-    // The same for PSD files: the reader's warning names why a file gives no document.
-    WidgetCanvas* openPsdFile(const QString& path, const QString& title, bool quiet);
-    // A new canvas read by read (canvas, path, quiet), added as a window only when it read
-    // whole (defined and used in main_window_open.cpp).
-    template <class TRead>
-    WidgetCanvas* readIntoNewCanvas(const QString& path, const QString& title, bool quiet,
-                                    TRead read);
+    // A new window with the file read through the format's document reader; null after its one
+    // message when the file gives no document. quiet holds that message back (what the reader
+    // says of damaged layers still shows).
+    WidgetCanvas* openDocumentAs(const neet::TDocumentFormat& format, const QString& path,
+                                 const QString& title, bool quiet);
     // "Failed to open" with the path, and the reason below it when there is one.
     void warnFailedToOpen(const QString& path, const QString& reason = QString());
     // Why a conversion of an animated PNG made no file; nothing for a source that is no animation.

@@ -1,6 +1,6 @@
 // Opening files into new document windows: the checks before (missing, unreadable, already open),
-// the format found by the file's bytes through the codec table, MDP through the canvas's own
-// reader, still and animated pictures made into documents, and the failure messages.
+// the format found by the file's bytes through the codec table, documents through its document
+// readers, still and animated pictures made into documents, and the failure messages.
 #include <QByteArray>
 #include <QDialog>
 #include <QDir>
@@ -26,6 +26,7 @@
 #include "formats/mdp/mdp_file.h"
 #include "formats/png/apng_reader.h"
 #include "formats/registry/builtin_codecs.h"
+#include "formats/registry/document_format.h"
 #include "image/plain/image.h"
 #include "text/language/ui_language.h"
 #include "text/messages/save_text.h"
@@ -114,25 +115,9 @@ void MainWindow::warnFailedToOpen(const QString& path, const QString& reason) {
     QMessageBox::warning(this, QString(), text);
 }
 
-template <class TRead>
-WidgetCanvas* MainWindow::readIntoNewCanvas(const QString& path, const QString& title, bool quiet,
-                                            TRead read) {
-    auto* canvas = new WidgetCanvas(this);
-    // A file that does not read whole gets no window: saving that window would replace the file
-    // with what little was read.
-    const WidgetCanvas::OpenResult result =
-        canvas->isValid() ? read(*canvas, path, quiet) : WidgetCanvas::OpenResult::kFailed;
-    if (result != WidgetCanvas::OpenResult::kOpened) {
-        delete canvas;
-        if (result == WidgetCanvas::OpenResult::kFailed && !quiet) warnFailedToOpen(path);
-        return nullptr;
-    }
-    addCanvasWindow(canvas, title);
-    return canvas;
-}
-
-WidgetCanvas* MainWindow::openMdpFile(const QString& path, const QString& title, bool quiet) {
-    if (!neet::IsValidMDP(path.toStdWString())) {
+WidgetCanvas* MainWindow::openDocumentAs(const neet::TDocumentFormat& format, const QString& path,
+                                         const QString& title, bool quiet) {
+    if (format.checkFile && !format.checkFile(path.toStdWString())) {
         if (quiet) return nullptr;
         QMessageBox box(QMessageBox::Critical, QString(), uiTextTool(kToolTextInvalidMdp),
                         QMessageBox::Ok);
@@ -140,17 +125,19 @@ WidgetCanvas* MainWindow::openMdpFile(const QString& path, const QString& title,
         box.exec();
         return nullptr;
     }
-    return readIntoNewCanvas(
-        path, title, quiet,
-        [](WidgetCanvas& canvas, const QString& file, bool) { return canvas.openMdp(file); });
-}
-
-WidgetCanvas* MainWindow::openPsdFile(const QString& path, const QString& title, bool quiet) {
-    // The reader warns itself.
-    return readIntoNewCanvas(path, title, quiet,
-                             [](WidgetCanvas& canvas, const QString& file, bool hush) {
-                                 return canvas.openPsd(file, hush);
-                             });
+    auto* canvas = new WidgetCanvas(this);
+    // A file that does not read whole gets no window: saving that window would replace the file
+    // with what little was read.
+    const WidgetCanvas::OpenResult result = canvas->isValid()
+                                                ? canvas->openDocument(format, path, quiet)
+                                                : WidgetCanvas::OpenResult::kFailed;
+    if (result != WidgetCanvas::OpenResult::kOpened) {
+        delete canvas;
+        if (result == WidgetCanvas::OpenResult::kFailed && !quiet) warnFailedToOpen(path);
+        return nullptr;
+    }
+    addCanvasWindow(canvas, title);
+    return canvas;
 }
 
 WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
@@ -210,11 +197,9 @@ WidgetCanvas* MainWindow::openPicture(const QString& path, const QString& title,
         return nullptr;
     }
     e->SetDpi(picture.dpi);
-    // The profile a still JPEG or PNG carries becomes the document's RGB profile.
-    if (!animated && e->GetICCProfiles()) {
-        if (codec.name == "JPEG") e->GetICCProfiles()->LoadFromJpeg(path.toStdWString());
-        if (codec.name == "PNG") e->GetICCProfiles()->LoadFromPng(path.toStdWString());
-    }
+    // The profile a still picture carries becomes the document's RGB profile.
+    if (!animated && e->GetICCProfiles() && codec.loadProfile)
+        codec.loadProfile(*e->GetICCProfiles(), path.toStdWString());
     canvas->canvas()->RebuildView();
     canvas->updateMaterialButtons();
     addCanvasWindow(canvas, title);
@@ -250,16 +235,12 @@ WidgetCanvas* MainWindow::openDocumentFile(const QString& path, const QString& t
     // reader says what is wrong with it.
     if (!document) document = codecs.BySuffix(QFileInfo(path).suffix().toLower().toStdString());
     if (document && document->opensAsDocument) {
-        WidgetCanvas* canvas = nullptr;
-        if (document->name == "MDP") {
-            canvas = openMdpFile(path, title, quiet);
-        } else if (document->name == "PSD") {
-            canvas = openPsdFile(path, title, quiet);
-        } else {
-            // Formats of layered documents without a reader here fail like unknown bytes.
+        // Formats of layered documents without a reader here fail like unknown bytes.
+        if (!document->document) {
             *failure = EOpenFailure::kUnreadable;
             return nullptr;
         }
+        WidgetCanvas* canvas = openDocumentAs(*document->document, path, title, quiet);
         if (!canvas) *failure = EOpenFailure::kReported;
         return canvas;
     }

@@ -38,7 +38,9 @@ ECodecStatus WriteGif(const CImage32& image, const TEncodeOptions& options,
 }  // namespace
 
 TCodec MakeGifCodec() {
-    return MakeCodec("GIF", {"gif"}, SniffGif, ReadGif, WriteGif);
+    TCodec codec = MakeCodec("GIF", {"gif"}, SniffGif, ReadGif, WriteGif);
+    codec.exportOnly = true;
+    return codec;
 }
 
 }  // namespace neet

@@ -1,5 +1,6 @@
 #include "formats/png/png_codec.h"
 
+#include "engine/color/icc_profiles.h"
 #include "formats/png/apng_reader.h"
 #include "formats/png/apng_writer.h"
 #include "formats/png/png_chunks.h"
@@ -24,10 +25,17 @@ ECodecStatus WritePng(const CImage32& image, const TEncodeOptions& options,
     return EncodePNG(image, options, out);
 }
 
+bool LoadPngProfile(CMangaICCProfiles& profiles, const std::wstring& path) {
+    return profiles.LoadFromPng(path);
+}
+
 }  // namespace
 
 TCodec MakePngCodec() {
-    return MakeCodec("PNG", {"png", "apng"}, SniffPng, ReadPng, WritePng);
+    TCodec codec = MakeCodec("PNG", {"png", "apng"}, SniffPng, ReadPng, WritePng);
+    codec.saveQuestion = ESaveQuestion::kTransparency;
+    codec.loadProfile = LoadPngProfile;
+    return codec;
 }
 
 }  // namespace neet

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/io/byte_buffer.h"
+#include "formats/psd/psd_document.h"
 #include "formats/psd/psd_reader.h"
 #include "formats/psd/psd_writer_resources.h"
 #include "image/plain/image.h"
@@ -74,6 +75,7 @@ ECodecStatus EncodeFlatPSD(const CImage32& image, const TEncodeOptions& options,
 TCodec MakePsdCodec() {
     TCodec codec = MakeCodec("PSD", {"psd"}, SniffPsd, ReadPsdPicture, EncodeFlatPSD);
     codec.opensAsDocument = true;
+    codec.document = &PsdDocumentFormat();
     return codec;
 }
 

@@ -7,8 +7,10 @@
 
 #include "base/io/atomic_file.h"
 #include "base/io/file.h"
+#include "engine/color/icc_profiles.h"
 #include "formats/bmp/bmp_codec.h"
 #include "formats/gif/gif_codec.h"
+#include "formats/mdp/mdp_document.h"
 #include "formats/mdp/mdp_file.h"
 #include "formats/png/png_codec.h"
 #include "formats/psd/psd_codec.h"
@@ -28,6 +30,10 @@ bool SniffJpeg(const uint8_t* head, size_t size) {
 
 bool SniffMdp(const uint8_t* head, size_t size) {
     return HeadStartsWith(head, size, kMDPMagic, sizeof(kMDPMagic));
+}
+
+bool LoadJpegProfile(CMangaICCProfiles& profiles, const std::wstring& path) {
+    return profiles.LoadFromJpeg(path);
 }
 
 // JPEG is read and written by Qt: quality and resolution as asked, always opaque.
@@ -59,10 +65,14 @@ CCodecRegistry MakeBuiltinCodecs() {
     CCodecRegistry registry;
     TCodec mdp = MakeCodec("MDP", {"mdp"}, SniffMdp, nullptr, nullptr);
     mdp.opensAsDocument = true;
+    mdp.document = &MdpDocumentFormat();
     registry.Add(std::move(mdp));
     registry.Add(MakePngCodec());
-    registry.Add(
-        MakeCodec("JPEG", {"jpg", "jpeg", "jpe"}, SniffJpeg, ReadPictureWithQt, WriteJpegWithQt));
+    TCodec jpeg =
+        MakeCodec("JPEG", {"jpg", "jpeg", "jpe"}, SniffJpeg, ReadPictureWithQt, WriteJpegWithQt);
+    jpeg.saveQuestion = ESaveQuestion::kQuality;
+    jpeg.loadProfile = LoadJpegProfile;
+    registry.Add(std::move(jpeg));
     registry.Add(MakeBmpCodec());
     registry.Add(MakeGifCodec());
     registry.Add(MakeTiffCodec());

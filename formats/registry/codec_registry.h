@@ -11,6 +11,8 @@
 namespace neet {
 
 class CImage32;
+class CMangaICCProfiles;
+struct TDocumentFormat;
 
 enum class ECodecStatus {
     kOk,
@@ -60,15 +62,33 @@ using ReadFunction = ECodecStatus (*)(const uint8_t* data, size_t size, TDecoded
 using WriteFunction = ECodecStatus (*)(const CImage32& image, const TEncodeOptions& options,
                                        std::vector<uint8_t>* out);
 
+// Loads the colour profile a still picture carries from its file into the document's profiles.
+using ProfileLoadFunction = bool (*)(CMangaICCProfiles& profiles, const std::wstring& path);
+
+// What a save of a flat picture asks the user before it writes.
+enum class ESaveQuestion {
+    kNone,
+    kTransparency,  // keep the alpha or lay the picture on white
+    kQuality,       // the lossy encoder's quality, remembered for the next save
+};
+
 struct TCodec {
     std::string name;                   // "PNG", "JPEG", "MDP"...
     std::vector<std::string> suffixes;  // lower case, no dot; the first is given to a bare name
     SniffFunction sniff = nullptr;
     ReadFunction read = nullptr;    // null: written only
     WriteFunction write = nullptr;  // null: read only
-    // MDP and PSD: the document window reads and writes the file itself, layers and all; the
-    // registry only recognises it.
+    // Opened as a document, layers and all (MDP, PSD): read, write and sniff above serve only
+    // flat pictures of it.
     bool opensAsDocument = false;
+    // The document reader and writer of a format that opens as a document; null for one without
+    // a reader here, which fails to open like unknown bytes.
+    const TDocumentFormat* document = nullptr;
+    // Written by the export alone: a save in it asks for another name (GIF).
+    bool exportOnly = false;
+    ESaveQuestion saveQuestion = ESaveQuestion::kNone;
+    // Null: the file's colour profile is not kept.
+    ProfileLoadFunction loadProfile = nullptr;
 };
 
 // A codec entry from its parts; read or write may be null.

@@ -8,6 +8,9 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <cstdlib>
+#include <cstring>
 
 #include "image/plain/image.h"
 #include "image/qt/qt_image.h"
@@ -70,6 +73,25 @@ ECodecStatus ReadPictureWithQt(const uint8_t* data, size_t size, TDecodedPicture
     picture.iccProfile.assign(icc.begin(), icc.end());
     *out = std::move(picture);
     return ECodecStatus::kOk;
+}
+
+bool EncodeThumbnailJpeg(const CImage32& image, uint8_t** data, int64_t* size) {
+    *data = nullptr;
+    *size = 0;
+    QImage picture(image.Width(), image.Height(), QImage::Format_ARGB32);
+    if (picture.width() != image.Width() || picture.height() != image.Height()) return false;
+    CopyToQImage(image, picture, 0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) ||
+        !QImageWriter(&buffer, "jpg").write(picture.convertToFormat(QImage::Format_RGB888)) ||
+        bytes.isEmpty())
+        return false;
+    *data = static_cast<uint8_t*>(std::malloc(size_t(bytes.size())));
+    if (!*data) return false;
+    std::memcpy(*data, bytes.constData(), size_t(bytes.size()));
+    *size = bytes.size();
+    return true;
 }
 
 }  // namespace neet

@@ -42,6 +42,7 @@ class CMangaEngine;
 class CMangaManager;
 class CMangaView;
 struct CMangaDrawOption;
+struct TDocumentFormat;
 class CViewScrollBar;
 class KeshelCanvas;
 class KeshelCanvasThread;
@@ -244,10 +245,12 @@ public:
     void repaintForViewOptions();
 
     // --- Opening and saving (ui/canvas/widget_canvas_file.cpp) -----------------------------------
-    OpenResult openMdp(const QString& path);
-    // (ui/canvas/widget_canvas_psd.cpp) The reader's log goes to the debug window. A file that is
-    // not read whole is refused (kReported) after a warning naming the reason, unless quiet.
-    OpenResult openPsd(const QString& path, bool quiet = false);
+    // (ui/canvas/widget_canvas_document.cpp) Reads the file into this canvas's empty document
+    // through the format's document reader; its timings go to the benchmark log, its steps to
+    // the debug window. A file not read whole is refused: kFailed when nothing was said, kReported
+    // after a warning (the reader's refusal unless quiet; layers whose pixels did not read always).
+    OpenResult openDocument(const neet::TDocumentFormat& format, const QString& path,
+                            bool quiet = false);
     bool save();
     bool saveAs();
     bool saveAsDate();
@@ -398,9 +401,12 @@ private:
     // set when there is more to say than "Failed to save").
     bool saveFlatPicture(const QString& path, const QString& format, bool& cancelled,
                          QString& reason);
-    // The PSD writer after the options dialog (one plain layer) or the text-layer question; the
-    // same answers as saveFlatPicture (ui/canvas/widget_canvas_psd.cpp).
-    bool savePsd(const QString& path, bool& cancelled, QString& reason);
+    // The format's document writer after its size check and its questions (the options dialog
+    // of a document written flat, the text-layer question), the quick writer on a save to the
+    // document's own file when the settings ask for it; the same answers as saveFlatPicture
+    // (ui/canvas/widget_canvas_document.cpp).
+    bool saveDocument(const neet::TDocumentFormat& format, const QString& path, bool saveAs,
+                      bool& cancelled, QString& reason);
     // The text tool: a release on a free place adds a text there, a double click on a text edits
     // it; true when the event was the text tool's (ui/canvas/widget_canvas_text.cpp).
     bool textToolRelease(const neet::TPointerEvent& event);

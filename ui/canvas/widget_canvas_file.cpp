@@ -1,24 +1,21 @@
-// Opening an MDP file into a canvas and the save commands of a canvas: the save dialogs, the
-// memory test, the MDP writers (fast after the first save) with the check of the written file,
-// flat pictures through the codec table after their questions, and the bookkeeping that marks
-// the document saved only when all of that succeeded.
+// The save commands of a canvas: the save dialogs, the memory test, the format chosen in the
+// codec table, documents through its document writers and flat pictures through its picture
+// writers after their questions, and the bookkeeping that marks the document saved only when
+// all of that succeeded.
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include "base/io/folder.h"
-#include "base/system/clock.h"
-#include "base/system/profiler.h"
 #include "base/system/wait_cursor.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "formats/mdp/auto_save.h"
-#include "formats/mdp/fast_save.h"
-#include "formats/mdp/mdp_file.h"
 #include "formats/registry/builtin_codecs.h"
+#include "formats/registry/document_format.h"
 #include "image/tiles/tile_alpha.h"
 #include "image/tiles/tile_image.h"
 #include "text/messages/save_text.h"
@@ -35,15 +32,11 @@ WidgetCanvasFileHost gNoFileHost;
 WidgetCanvasFileHost* gFileHost = &gNoFileHost;
 
 const QString kUntitled = QStringLiteral("Untitled");
-// The window's LAYER refresh flag: a PSD save may change the layer panel's selection.
+// The window's LAYER refresh flag: a document writer may change the layer selection.
 constexpr unsigned kRefreshLayer = 0x1;
 
 void Warn(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString(), text);
-}
-
-QString Ms(int64_t ms) {
-    return QString::number(ms) + " [ms]";
 }
 
 // The codec a save answer names: the typed suffix's when it is one the dialog offers or a codec
@@ -84,39 +77,6 @@ void WidgetCanvasFileHost::set(WidgetCanvasFileHost* host) {
 
 WidgetCanvasFileHost& WidgetCanvasFileHost::get() {
     return *gFileHost;
-}
-
-WidgetCanvas::OpenResult WidgetCanvas::openMdp(const QString& path) {
-    neet::CMangaEngine* e = engine();
-    if (!e || !keshel) return OpenResult::kFailed;
-    neet::CWaitCursorScope wait;
-    const int64_t t0 = neet::GetTimeMs();
-    neet::MDPLoadOptions options = neet::MDPLoadOptions::ForOpening();
-    const bool ok = neet::LoadMDP(*e, path.toStdWString(), options, nullptr);
-    host().benchLog(QString());
-    host().benchLog("OpenMDP: " + Ms(neet::GetTimeMs() - t0));
-    neet::CProfiler& profiler = neet::GetProfiler();
-    host().benchLog("(Decode) " + Ms(profiler.GetTime(neet::CProfiler::kFileFirst)) + ", " +
-                    "(Mipmap) " + Ms(profiler.GetTime(neet::CProfiler::kFileLast)) + ", ");
-    profiler.ResetFileGroup();
-    if (!ok) return OpenResult::kFailed;
-    for (const neet::MDPLayerTiming& step : options.timings)
-        host().benchLog(QString::fromStdWString(step.name) + " -> " + Ms(step.milliseconds));
-    // A layer whose pixels could not be read would be saved back empty over the file that
-    // still holds them: the document is refused, naming the layers.
-    if (!options.failedLayers.empty()) {
-        QStringList names;
-        for (const std::wstring& name : options.failedLayers)
-            names << QString::fromStdWString(name);
-        Warn(this, uiTextSave(kSaveTextLayerDataMissing) + "\n\n" + names.join(", "));
-        return OpenResult::kReported;
-    }
-    // A file carries no history: the loaded state is the saved one.
-    e->ClearModified();
-    modified = false;
-    keshel->RebuildView();
-    updateMaterialButtons();
-    return OpenResult::kOpened;
 }
 
 bool WidgetCanvas::save() {
@@ -193,55 +153,16 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     const neet::TCodec* codec =
         name.isEmpty() ? codecs.BySuffix(QFileInfo(path).suffix().toLower().toStdString())
                        : codecs.ByName(name.toStdString());
-    // GIF is exported, not saved.
-    if (codec && codec->name == "GIF") return this->saveAs();
+    if (codec && codec->exportOnly) return this->saveAs();
 
     bool ok = false;
     // Why a save failed, for the one message the user gets.
     QString reason;
-    if (codec && codec->name == "MDP") {
-        neet::CWaitCursorScope wait;
-        const std::wstring target = path.toStdWString();
-        int code = 0;
-        std::wstring message;
-        const int64_t t0 = neet::GetTimeMs();
-        if (saveAs || !files.saveMdpFast()) {
-            neet::MDPSaveOptions options;
-            ok = neet::SaveMDP(*e, target, options);
-            code = options.resultCode;
-            message = options.message;
-            host().benchLog("SaveMDP: " + Ms(neet::GetTimeMs() - t0));
-            host().benchLog("(Encode) " +
-                            Ms(neet::GetProfiler().GetTime(neet::CProfiler::kFileFirst + 1)) +
-                            ", ");
-            neet::GetProfiler().ResetFileGroup();
-        } else {
-            // The fast writer replaces the target only with a complete, verified file and falls
-            // back to the full writer by itself.
-            neet::MDPFastSaveParam param;
-            neet::MDPSaveOptions full;
-            const neet::EFastSaveResult result = neet::SaveMDPFast(*e, param, target, full);
-            ok = result != neet::EFastSaveResult::kFailed;
-            if (result == neet::EFastSaveResult::kFast) {
-                host().benchLog("SaveMDPFast: " + Ms(neet::GetTimeMs() - t0));
-            } else {
-                code = full.resultCode;
-                message = full.message;
-                host().benchLog("SaveMDP (SaveMDPFast Failed): " + Ms(neet::GetTimeMs() - t0));
-            }
-        }
-        const bool written = ok;
-        ok = ok && neet::IsValidMDP(target);
-        if (!ok) {
-            // A writer that claimed success left a file that does not pass the check.
-            if (written && code == 0) code = neet::kMDPResultVerifyFailed;
-            reason = uiTextSaveFailure(code, QString::fromStdWString(message));
-        }
-    } else if (codec && codec->name == "PSD") {
+    if (codec && codec->document) {
         bool cancelled = false;
-        ok = savePsd(path, cancelled, reason);
+        ok = saveDocument(*codec->document, path, saveAs, cancelled, reason);
         if (cancelled) return false;
-        host().refreshPanels(kRefreshLayer);
+        if (codec->document->changesLayerSelection) host().refreshPanels(kRefreshLayer);
     } else if (codec && !codec->opensAsDocument) {
         bool cancelled = false;
         ok = saveFlatPicture(path, QString::fromStdString(codec->name), cancelled, reason);
@@ -263,7 +184,7 @@ bool WidgetCanvas::saveToFile(const QString& path, bool saveAs, bool rememberPat
     files.refreshAllTitles();
     files.setSaveFolder(QFileInfo(path).absolutePath());
     if (rememberPath) files.addRecentFile(path);
-    if (rememberPath && codec->name == "MDP") {
+    if (rememberPath && codec->document && codec->document->native) {
         int thumbnailCode = 0;
         saveAutoThumbnail(thumbnailCode);
     }
@@ -290,22 +211,29 @@ bool WidgetCanvas::saveFlatPicture(const QString& path, const QString& format, b
     neet::TEncodeOptions options;
     options.dpi = e->GetDpi();
     options.keepAlpha = false;
-    if (codec->name == "PNG") {
-        DialogPng dialog(this);
-        dialog.setTransparent(e->checkerBG && !IsOpaqueSingleLayer(*e));
-        if (dialog.exec() != QDialog::Accepted) {
-            cancelled = true;
-            return false;
+    switch (codec->saveQuestion) {
+        case neet::ESaveQuestion::kTransparency: {
+            DialogPng dialog(this);
+            dialog.setTransparent(e->checkerBG && !IsOpaqueSingleLayer(*e));
+            if (dialog.exec() != QDialog::Accepted) {
+                cancelled = true;
+                return false;
+            }
+            options.keepAlpha = dialog.isTransparent();
+            break;
         }
-        options.keepAlpha = dialog.isTransparent();
-    } else if (codec->name == "JPEG") {
-        DialogJpeg dialog(this);
-        dialog.setQuality(files.jpegQuality());
-        if (dialog.exec() != QDialog::Accepted) {
-            cancelled = true;
-            return false;
+        case neet::ESaveQuestion::kQuality: {
+            DialogJpeg dialog(this);
+            dialog.setQuality(files.jpegQuality());
+            if (dialog.exec() != QDialog::Accepted) {
+                cancelled = true;
+                return false;
+            }
+            options.quality = dialog.quality();
+            break;
         }
-        options.quality = dialog.quality();
+        case neet::ESaveQuestion::kNone:
+            break;
     }
 
     neet::CWaitCursorScope wait;
@@ -320,6 +248,6 @@ bool WidgetCanvas::saveFlatPicture(const QString& path, const QString& format, b
         reason = WidgetCanvasCodecReason(status);
         return false;
     }
-    if (codec->name == "JPEG") files.setJpegQuality(options.quality);
+    if (codec->saveQuestion == neet::ESaveQuestion::kQuality) files.setJpegQuality(options.quality);
     return true;
 }
