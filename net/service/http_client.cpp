@@ -24,13 +24,26 @@ TFinishedTransfer::~TFinishedTransfer() = default;
 TFinishedTransfer::TFinishedTransfer(TFinishedTransfer&&) noexcept = default;
 TFinishedTransfer& TFinishedTransfer::operator=(TFinishedTransfer&&) noexcept = default;
 
+namespace {
+
+// Creating Qt's network access starts Qt's own threads (the bearer watch and its D-Bus
+// connection), which hand their data to this thread under Qt's own locks. The thread checker
+// cannot see those locks and Qt's frames there carry no names, so scripts/tsan.supp names this
+// frame instead: the threads started under it run only Qt's code. Kept out of line so the frame
+// stays in the thread's creation stack.
+[[gnu::noinline]] ServiceAccess* NewServiceAccess(QObject* parent) {
+    return new ServiceAccess(parent);
+}
+
+}  // namespace
+
 HttpClient::HttpClient() = default;
 HttpClient::~HttpClient() = default;
 
 bool HttpClient::ensureManager(QObject* parent) {
     if (m_manager) return false;
     // The pages share it: one TLS setting, one origin rule for pages and the client alike.
-    m_manager = new ServiceAccess(parent);
+    m_manager = NewServiceAccess(parent);
     // Only the client's own replies go on to its dispatcher; a page's belong to its view.
     connect(m_manager, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
         if (find(reply)) emit transferFinished(reply);
