@@ -35,6 +35,14 @@ namespace {
     return new ServiceAccess(parent);
 }
 
+// A request goes into Qt's network code here. That code reads what Qt's own network threads made
+// (the bearer watch's D-Bus connection), under Qt's own locks and in frames without names;
+// scripts/tsan.supp names this frame instead. Only Qt's code runs under it.
+template <typename Send>
+[[gnu::noinline]] QNetworkReply* IntoQtNetwork(Send send) {
+    return send();
+}
+
 }  // namespace
 
 HttpClient::HttpClient() = default;
@@ -94,7 +102,7 @@ QNetworkReply* HttpClient::get(const QUrl& url, const TTransferOptions& options)
     QNetworkRequest request = MakeRequest(url, m_stallMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
-    return track(m_manager->get(request), options);
+    return track(IntoQtNetwork([&] { return m_manager->get(request); }), options);
 }
 
 QNetworkReply* HttpClient::postMultipart(const QUrl& url, const QByteArray& headerName,
@@ -106,7 +114,7 @@ QNetworkReply* HttpClient::postMultipart(const QUrl& url, const QByteArray& head
     }
     QNetworkRequest request = MakeRequest(url, m_stallMs);
     request.setRawHeader(headerName, headerValue);
-    QNetworkReply* reply = m_manager->post(request, body);
+    QNetworkReply* reply = IntoQtNetwork([&] { return m_manager->post(request, body); });
     if (!reply) {
         delete body;
         return nullptr;
