@@ -29,8 +29,7 @@ namespace {
 // Creating Qt's network access starts Qt's own threads (the bearer watch and its D-Bus
 // connection), which hand their data to this thread under Qt's own locks. The thread checker
 // cannot see those locks and Qt's frames there carry no names, so scripts/tsan.supp names this
-// frame instead: the threads started under it run only Qt's code. Kept out of line so the frame
-// stays in the thread's creation stack.
+// frame instead: only Qt's code runs under it. Kept out of line so the frame stays in the stack.
 [[gnu::noinline]] ServiceAccess* NewServiceAccess(QObject* parent) {
     return new ServiceAccess(parent);
 }
