@@ -29,9 +29,73 @@
 #include "base/system/pool_task.h"
 #include "base/system/worker_placement.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRELVANE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define BRELVANE_THREAD_SANITIZER 1
+#endif
+
+#ifdef BRELVANE_THREAD_SANITIZER
+// ThreadSanitizer's own annotations (its runtime defines them).
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
 namespace neet {
 
 namespace {
+
+#ifdef BRELVANE_THREAD_SANITIZER
+// Between two of our runnables a pool thread runs only Qt's pool code: it files itself among
+// the waiting threads, takes the next runnable and deletes the last, all under Qt's own mutex,
+// which ThreadSanitizer cannot see. What it sees of that code, the allocations and copies of
+// the pool's lists, carries no frame of Qt's pool but only QListData's, which the project's own
+// lists share; a suppression that named it would hide every race on a QList. So a pool thread
+// goes unchecked from the end of one of our runs to the start of the next, and is checked
+// while our code runs on it. A thread leaves unchecked stretches before it exits (TSan refuses
+// a thread that ends inside one).
+struct TPoolThreadUnchecked {
+    bool on = false;
+    void Begin() {
+        if (on) return;
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+        on = true;
+    }
+    void End() {
+        if (!on) return;
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+        on = false;
+    }
+    ~TPoolThreadUnchecked() { End(); }
+};
+thread_local TPoolThreadUnchecked t_poolUnchecked;
+#endif
+
+// Held for the whole of a runnable's run on a pool thread: checked inside, unchecked from the
+// return to Qt's pool on. A runnable lets go of what it owns before its run ends, so that none
+// of the project's objects is destroyed in the unchecked stretch.
+class CPoolRunScope {
+public:
+#ifdef BRELVANE_THREAD_SANITIZER
+    CPoolRunScope() {
+        t_poolUnchecked.End();
+    }
+    ~CPoolRunScope() {
+        t_poolUnchecked.Begin();
+    }
+#else
+    CPoolRunScope() = default;
+#endif
+    CPoolRunScope(const CPoolRunScope&) = delete;
+    CPoolRunScope& operator=(const CPoolRunScope&) = delete;
+};
 
 const int kThreadedJobIdBase = 1000000;
 const int kSerialJobIdBase = 2000000;
@@ -81,6 +145,7 @@ public:
 
     // On a pool worker.
     void run() override {
+        const CPoolRunScope scope;
         PlaceWorkerForPass();
         RunHere();
     }
@@ -284,8 +349,10 @@ public:
 
     // On a pool worker: a single job is not a pass, so it runs wherever the system puts it.
     void run() override {
+        const CPoolRunScope scope;
         ReleaseWorkerPlacement();
         RunHere();
+        state_.reset();
     }
 
     // On the thread that waits for it, when it takes the job back from the pool.
@@ -331,9 +398,11 @@ public:
     explicit CPoolTaskRunnable(std::function<void()> task) : task_(std::move(task)) {}
 
     void run() override {
+        const CPoolRunScope scope;
         handOff.Acquire();
         ReleaseWorkerPlacement();
         task_();
+        task_ = nullptr;
     }
 
     CHandOff handOff;
@@ -574,11 +643,13 @@ public:
     }
 
     void run() override {
+        const CPoolRunScope scope;
         handOff.Acquire();
         PlaceWorkerForPass();
         SendSpareWorkers(queue_);
         if (!queue_->linger) {
             queue_->Drain();
+            queue_.reset();
             return;
         }
         if (queue_->seats.fetch_sub(1, std::memory_order_relaxed) > 0) queue_->Drain();
@@ -597,6 +668,7 @@ private:
 class CWakeRunnable : public QRunnable {
 public:
     void run() override {
+        const CPoolRunScope scope;
         handOff.Acquire();  // the pool deletes the runnable on this thread, after the run
         PlaceWorkerForPass();
         Linger(kPassLingerMicroseconds, true);

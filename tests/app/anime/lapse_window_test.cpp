@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window_lapse.h"
@@ -45,8 +46,8 @@ namespace lapse_window_test {
 using documents_test::DocumentWindowTest;
 
 // A step clock: every reading is one millisecond after the one before, so strokes see time pass
-// and the recorder's intervals are the test's own steps.
-int64_t gNow = 0;
+// and the recorder's intervals are the test's own steps. Atomic: worker threads read it too.
+std::atomic<int64_t> gNow{0};
 int64_t Now() {
     return ++gNow;
 }
@@ -176,7 +177,7 @@ TEST_F(LapseWindowTest, StartStrokesEndAndConvertToMp4) {
     EXPECT_TRUE(window->prefs().lapseMirror);
     ASSERT_TRUE(canvas->isRecordingTimelapse());
     EXPECT_GT(canvas->timelapseStartTime(), 1000000);
-    EXPECT_LE(canvas->timelapseStartTime(), gNow);
+    EXPECT_LE(canvas->timelapseStartTime(), gNow.load());
     EXPECT_EQ(canvas->timelapse().GetWidth(), 720);
     EXPECT_EQ(canvas->timelapse().GetFps(), 15);
     EXPECT_TRUE(QFileInfo::exists(path));

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <atomic>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window_docks.h"
@@ -21,7 +22,8 @@ namespace onion_play_refresh_window_test {
 using documents_test::DocumentWindowTest;
 
 // The player keeps a frame edited moments ago as it was; the test's clock moves on instead.
-int64_t gNow = 1000000;
+// Atomic: worker threads read it too.
+std::atomic<int64_t> gNow{1000000};
 int64_t Now() {
     return gNow;
 }

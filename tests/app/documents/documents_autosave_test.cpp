@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimerEvent>
+#include <atomic>
 #include <future>
 #include <set>
 #include <thread>
@@ -37,7 +38,8 @@ namespace documents_autosave_test {
 
 using documents_test::DocumentWindowTest;
 
-int64_t gNow = 1000;
+// Atomic: the auto-save's worker threads read it too.
+std::atomic<int64_t> gNow{1000};
 int64_t FakeNow() {
     return gNow;
 }

@@ -385,7 +385,9 @@ TEST_F(SizeDialogsTest, HugeSizesStopAtTheLargestSideAndMemoryThatDoesNotFitIsRe
     EXPECT_EQ(HistorySteps(canvas).size(), steps);
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
         << neet::DescribeDigestDifference(before, DocDigest(canvas));
-    neet::SetAvailableMemoryForTests(0);
+    // Plenty of memory is the test's own figure too, not what the machine has free: the answer
+    // must not depend on the machine (a thread checker's shadow memory leaves it far less).
+    neet::SetAvailableMemoryForTests(uint64_t(1) << 50);
 
     // 100000 x 100000 becomes the largest canvas, 20000 x 20000.
     Answer<DialogCanvasResize>([](DialogCanvasResize* d) {

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTimerEvent>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -109,8 +110,9 @@ void runLayoutScenario(MainWindow& window, const QString& scenario) {
     }
 }
 
-// The auto-save scenarios' clock: it moves only when the scenario moves it.
-int64_t gChildNow = 1000;
+// The auto-save scenarios' clock: it moves only when the scenario moves it. Atomic: worker
+// threads read it too.
+std::atomic<int64_t> gChildNow{1000};
 int64_t ChildNow() {
     return gChildNow;
 }

@@ -70,7 +70,7 @@ std::vector<QImage> BrushListView::RenderThumbnails(std::vector<neet::CBrushInfo
     std::vector<neet::TThumbnailJob> jobs;
     jobs.reserve(copies.size());
     {
-        QMutexLocker hold(&neet::BrushFileMutex());
+        std::lock_guard<std::mutex> hold(neet::BrushFileMutex());
         for (size_t i = 0; i < copies.size(); ++i) {
             if (!pictures[i].Resize(w, h)) continue;
             caches[i].reset(new neet::CBrushTipCacheSet);

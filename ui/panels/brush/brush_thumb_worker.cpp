@@ -1,11 +1,12 @@
 #include "ui/panels/brush/brush_thumb_worker.h"
 
 #include <QThread>
+#include <mutex>
 
 namespace neet {
 
-QMutex& BrushFileMutex() {
-    static QMutex mutex;
+std::mutex& BrushFileMutex() {
+    static std::mutex mutex;
     return mutex;
 }
 

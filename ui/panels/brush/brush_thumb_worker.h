@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QVariant>
 #include <atomic>
@@ -25,7 +24,7 @@ struct BrushThumbTask {
 
 // Held while brush images are loaded from disk, by activation on the GUI thread and by the
 // thumbnail renders on the worker, so that the two never read the brush folders at once.
-QMutex& BrushFileMutex();
+std::mutex& BrushFileMutex();
 
 class BrushThumbWorker : public QObject {
     Q_OBJECT

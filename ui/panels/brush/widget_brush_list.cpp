@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/system/clock.h"
 #include "base/system/key_state.h"
@@ -298,7 +299,7 @@ void WidgetBrushList::activateCurrentBrush() {
         lastEntry = &entry;
         lastSerial = entry.serial;
         lastSubMode = subMode;
-        QMutexLocker hold(&neet::BrushFileMutex());
+        std::lock_guard<std::mutex> hold(neet::BrushFileMutex());
         m->tipCaches.LoadBrushImages(entry);
     }
     ++activations;

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QThread>
+#include <mutex>
 
 #include "base/system/ui_scale.h"
 #include "ui/panels/brush/brush_list_view.h"
@@ -381,13 +382,13 @@ TEST(BrushThumbWorkerTest, StartsRunsTasksInOrderAndStops) {
     auto worker = std::make_unique<neet::BrushThumbWorker>();
     EXPECT_TRUE(worker->isRunning());
     std::vector<int> order;
-    QMutex lock;
+    std::mutex lock;
     for (int i = 0; i < 5; ++i) {
         neet::BrushThumbTask task;
         task.work = [i] { return QVariant(i); };
         if (i != 2) {
             task.callback = [&order, &lock](QVariant v) {
-                QMutexLocker hold(&lock);
+                std::lock_guard<std::mutex> hold(lock);
                 order.push_back(v.toInt());
             };
         }
@@ -395,7 +396,7 @@ TEST(BrushThumbWorkerTest, StartsRunsTasksInOrderAndStops) {
     }
     EXPECT_EQ(TasksDone(*worker, 5), 5);
     {
-        QMutexLocker hold(&lock);
+        std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4}));
     }
     worker->shutdown();

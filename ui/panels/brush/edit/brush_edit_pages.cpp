@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/io/convert.h"
 #include "base/system/resource_folders.h"
@@ -365,7 +365,7 @@ void WidgetBrushEditTexture::onComboTexture(int index) {
     if (!brush) return;
     brush->GetParam(0).SetTextureFile(fileList[index].toStdWString());
     if (neet::CBrushManager* m = neet::CMangaManager::Instance().GetBrushManager()) {
-        QMutexLocker hold(&neet::BrushFileMutex());
+        std::lock_guard<std::mutex> hold(neet::BrushFileMutex());
         m->tipCaches.LoadSetTexture(*brush, 0);
     }
     EditorApply();

@@ -5,14 +5,13 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include "base/geometry/rect.h"
@@ -128,7 +127,7 @@ QString thumbInfoText(const QString& name, const TThumbEntry& entry) {
 // Tips to decode, and finished ones waiting for a loading step to take them up; all under
 // the lock. A few decoders on the pool work through the queue.
 struct WidgetThumbList::TDecodes {
-    QMutex lock;
+    std::mutex lock;
     std::deque<std::pair<int, QString>> queue;
     std::vector<std::pair<int, TThumbEntry>> done;
     int decoders = 0;
@@ -139,7 +138,7 @@ struct WidgetThumbList::TDecodes {
             std::pair<int, QString> next;
             int cell = 1;
             {
-                QMutexLocker hold(&self->lock);
+                std::lock_guard<std::mutex> hold(self->lock);
                 if (self->queue.empty()) {
                     --self->decoders;
                     return;
@@ -150,7 +149,7 @@ struct WidgetThumbList::TDecodes {
             }
             TThumbEntry entry;
             ReadTipThumbnail(next.second, cell, entry);
-            QMutexLocker hold(&self->lock);
+            std::lock_guard<std::mutex> hold(self->lock);
             self->done.emplace_back(next.first, std::move(entry));
         }
     }
@@ -228,7 +227,7 @@ WidgetThumbList::~WidgetThumbList() {
 void WidgetThumbList::forgetDecodes() {
     // The decoders finish the tip in hand and stop; what they make is never taken up.
     if (decodes) {
-        QMutexLocker hold(&decodes->lock);
+        std::lock_guard<std::mutex> hold(decodes->lock);
         decodes->queue.clear();
     }
     decodes = std::make_shared<TDecodes>();
@@ -239,7 +238,7 @@ void WidgetThumbList::forgetDecodes() {
 bool WidgetThumbList::takeDecoded() {
     std::vector<std::pair<int, TThumbEntry>> done;
     {
-        QMutexLocker hold(&decodes->lock);
+        std::lock_guard<std::mutex> hold(decodes->lock);
         done.swap(decodes->done);
     }
     for (auto& [i, entry] : done) {
@@ -279,7 +278,7 @@ bool WidgetThumbList::render(int mode) {
         if (!handed.empty()) {
             int more = 0;
             {
-                QMutexLocker hold(&decodes->lock);
+                std::lock_guard<std::mutex> hold(decodes->lock);
                 decodes->cell = c;
                 for (auto& tip : handed) decodes->queue.push_back(std::move(tip));
                 more = std::min(kMaxTipDecoders - decodes->decoders, int(decodes->queue.size()));

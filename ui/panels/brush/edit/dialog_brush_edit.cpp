@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/io/convert.h"
 #include "base/system/clock.h"
@@ -330,7 +330,7 @@ void DialogBrushEdit::refillTipCombo() {
 void DialogBrushEdit::loadTipImages(neet::CBrushInfo& brush) {
     neet::CBrushManager* m = neet::CMangaManager::Instance().GetBrushManager();
     if (!m) return;
-    QMutexLocker hold(&neet::BrushFileMutex());
+    std::lock_guard<std::mutex> hold(neet::BrushFileMutex());
     m->tipCaches.LoadBrushImages(brush);
 }
 

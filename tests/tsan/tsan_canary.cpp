@@ -1,0 +1,96 @@
+// A program that must be reported by ThreadSanitizer: two threads share one unlocked QString,
+// QByteArray or QList, one writing it and the other reading it; in the pool case the writer is a
+// task on the project's thread pool, whose threads are left unchecked between its tasks.
+// scripts/tsan runs it with the same suppressions as the tests and fails when a race goes
+// unreported, so a suppression that hides the writes Qt's own code makes to the project's strings
+// and lists cannot come back unnoticed.
+//   tsan_canary qstring | qbytearray | qlist | pool
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "base/system/pool_task.h"
+
+namespace tsan_canary {
+
+// The writer grows the object only through Qt's own (uninstrumented) code, and never touches it
+// in this program's code: what TSan sees of the writes are the allocations and copies Qt makes,
+// and for a list the element the inline append stores. The reader's inline reads race with them.
+// The reader starts once the writer has begun; a relaxed count orders nothing for TSan.
+template <typename Shared, typename Make, typename Read>
+void Share(Shared& shared, Make make, Read read) {
+    std::atomic<int> appended{0};
+    volatile int seen = 0;
+    std::thread writer([&shared, &appended, make] {
+        for (int i = 0; i < 2000; ++i) {
+            shared.append(make(i));
+            appended.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    std::thread reader([&shared, &appended, &seen, read] {
+        while (appended.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i) seen = seen + read(shared);
+    });
+    writer.join();
+    reader.join();
+}
+
+// Every pool thread first runs tasks to their end and goes through Qt's pool code between them;
+// then a task writes the text while this thread reads it.
+void ShareWithAPoolTask() {
+    std::atomic<int> warmed{0};
+    for (int i = 0; i < 16; ++i)
+        neet::StartPoolTask([&warmed] { warmed.fetch_add(1, std::memory_order_release); });
+    while (warmed.load(std::memory_order_acquire) < 16) std::this_thread::yield();
+    QString text(QStringLiteral("start"));
+    std::atomic<int> appended{0};
+    std::atomic<bool> written{false};
+    neet::StartPoolTask([&text, &appended, &written] {
+        for (int i = 0; i < 2000; ++i) {
+            text.append(QString::number(i));
+            appended.store(i + 1, std::memory_order_relaxed);
+        }
+        written.store(true, std::memory_order_release);
+    });
+    while (appended.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+    volatile int seen = 0;
+    for (int i = 0; i < 2000; ++i) seen = seen + text.size();
+    while (!written.load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
+}  // namespace tsan_canary
+
+int main(int argc, char** argv) {
+    const char* shared = argc == 2 ? argv[1] : "";
+    if (std::strcmp(shared, "qstring") == 0) {
+        QString text(QStringLiteral("start"));
+        tsan_canary::Share(
+            text, [](int i) { return QString::number(i); },
+            [](const QString& s) { return s.size(); });
+        return 0;
+    }
+    if (std::strcmp(shared, "qbytearray") == 0) {
+        QByteArray bytes("start");
+        tsan_canary::Share(
+            bytes, [](int i) { return QByteArray::number(i); },
+            [](const QByteArray& b) { return b.size(); });
+        return 0;
+    }
+    if (std::strcmp(shared, "qlist") == 0) {
+        QList<int> list{1};
+        tsan_canary::Share(
+            list, [](int i) { return i; },
+            [](const QList<int>& l) { return l.size() + l.constLast(); });
+        return 0;
+    }
+    if (std::strcmp(shared, "pool") == 0) {
+        tsan_canary::ShareWithAPoolTask();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool\n");
+    return 2;
+}
