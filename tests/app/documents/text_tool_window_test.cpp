@@ -2,8 +2,12 @@
 // adds a text layer through the text dialog (Japanese and Latin typed, IPAGothic picked in the
 // font chooser, 24 px, an edge of 2, 15 degrees), a double click edits it, Undo and Redo take the
 // steps back and forth; Cancel and a blank text leave no layer, Cancel after previews leaves the
-// layer and the history exactly as they were, and a preview never reaches another layer.
+// layer and the history exactly as they were, a preview never reaches another layer, and the
+// user's last move before OK (a face from a popup or the chooser, a style, a key) is on the canvas
+// before the dialog closes and is what OK commits.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFont>
@@ -12,14 +16,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -504,6 +511,205 @@ TEST_F(TextToolWindowTest, OkCommitsWhatTheLastPreviewShowed) {
         EXPECT_TRUE(HasInk(layer));
         EXPECT_EQ(CanvasPicture(canvas), previewCanvas);
         Trigger(window->form()->action_EditUndo);
+    }
+}
+
+// Picks an entry of a combo box as a user does: a click opens the popup, the pointer travels to
+// the row and a click there chooses it.
+void ChooseFromPopup(QComboBox* box, int row) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(view && view->isVisible()) << "the popup opened";
+    const QModelIndex index = box->model()->index(row, box->modelColumn());
+    QWidget* viewport = view->viewport();
+    const auto moveTo = [&](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    // The row's middle inside the view, which may be narrower than the row's text.
+    const auto middle = [&] {
+        view->scrollTo(index);
+        return QPoint(viewport->width() / 2, view->visualRect(index).center().y());
+    };
+    // The pointer comes from afar: the popup takes a release only once the pointer has travelled
+    // from the press that opened it. The row under it becomes current, which may scroll the list.
+    const int h = viewport->height();
+    moveTo(QPoint(viewport->width() / 2, middle().y() > h / 2 ? 2 : h - 3));
+    const QPoint at = middle();
+    moveTo(at);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(view->isVisible()) << "the popup closed";
+    EXPECT_EQ(box->currentIndex(), row);
+}
+
+// The font chooser behind "Search": the search typed, the list scrolled to the face and its row
+// clicked. The chooser runs its own loop, so its answer comes from a timer.
+void ChooseInChooser(DialogText* d, const QString& search, const std::wstring& face) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<DialogTextFont*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        poll.stop();
+        seen = true;
+        QTest::mouseClick(chooser->clearButton(), Qt::LeftButton);
+        QTest::keyClicks(chooser->searchEdit(), search);
+        WidgetTextFont* list = chooser->list();
+        const auto& shown = list->shownNames();
+        const auto found = std::find(shown.begin(), shown.end(), face);
+        EXPECT_NE(found, shown.end());
+        const int row = int(found - shown.begin());
+        list->scrollBar()->setValue(row * list->rowHeight());
+        QTest::mouseClick(
+            list, Qt::LeftButton, Qt::NoModifier,
+            QPoint(40, row * list->rowHeight() - list->scrollValue() + list->rowHeight() / 2));
+        if (chooser->isVisible()) chooser->reject();
+    });
+    poll.start();
+    QTest::mouseClick(d->searchButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
+}
+
+// Calls back when the watched widget hides.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(std::function<void()> hidden) : hidden(std::move(hidden)) {}
+
+protected:
+    bool eventFilter(QObject* /*object*/, QEvent* event) override {
+        if (event->type() == QEvent::Hide) hidden();
+        return false;
+    }
+
+private:
+    std::function<void()> hidden;
+};
+
+// What the canvas shows: the current layer's pixels and place, and the view's picture.
+struct TShown {
+    std::vector<uint32_t> pixels;
+    int x = 0, y = 0;
+    std::vector<uint32_t> canvas;
+};
+
+TShown Shown(WidgetCanvas* canvas) {
+    TShown shown;
+    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+    if (!layer || !layer->IsText()) return shown;
+    shown.pixels = LayerPixels(layer);
+    shown.x = layer->GetOffsetX() + layer->GetText().GetOffsetX();
+    shown.y = layer->GetOffsetY() + layer->GetText().GetOffsetY();
+    shown.canvas = CanvasPicture(canvas);
+    return shown;
+}
+
+// The user's last move before OK, on a new text and again on the same text opened by a double
+// click: a choice (a face from the font box's popup or from the font chooser, Bold, Italic, "+",
+// an alignment from its popup) is on the canvas at the preview timer's next tick, well inside the
+// quiet second, and OK commits exactly that; a keystroke (a letter, a size typed) followed by OK
+// at once is drawn as OK closes the dialog, and the committed text is that last preview.
+TEST_F(TextToolWindowTest, TheLastMoveBeforeOkIsWhatThePreviewShowsAndWhatOkCommits) {
+    WidgetCanvas* canvas = NewDocument(320, 200, 72);
+    ASSERT_NE(canvas, nullptr);
+    QToolBar* tools = window->findChild<QToolBar*>("ToolBar");
+    ASSERT_NE(tools, nullptr);
+    QTest::mouseClick(tools->widgetForAction(window->toolActionText), Qt::LeftButton);
+    Settle();
+    const int upright = neet::LookupFontIndex(L"IPAGothic");
+    const int column = neet::LookupFontIndex(L"@IPAGothic");
+    ASSERT_GE(upright, 0);
+    ASSERT_GE(column, 0);
+    // Another face than the box shows: the vertical one from the upright one and back.
+    const auto otherFace = [&](DialogText* d) {
+        return d->fontBox()->currentIndex() == column ? upright : column;
+    };
+    const struct {
+        const char* name;
+        bool typed;  // a keystroke: previewed as OK closes the dialog
+        std::function<void(DialogText*)> move;
+    } cases[] = {
+        {"face from the popup", false,
+         [&](DialogText* d) { ChooseFromPopup(d->fontBox(), otherFace(d)); }},
+        {"face from the chooser", false,
+         [&](DialogText* d) {
+             const int other = otherFace(d);
+             ChooseInChooser(d, "IPAGothic", neet::FontNameTable()[size_t(other)]);
+             EXPECT_EQ(d->fontBox()->currentIndex(), other);
+         }},
+        {"Bold", false, [&](DialogText* d) { QTest::mouseClick(d->boldBox(), Qt::LeftButton); }},
+        {"Italic", false,
+         [&](DialogText* d) { QTest::mouseClick(d->italicBox(), Qt::LeftButton); }},
+        {"+", false, [&](DialogText* d) { QTest::mouseClick(d->plusButton(), Qt::LeftButton); }},
+        {"alignment", false,
+         [&](DialogText* d) {
+             ChooseFromPopup(d->alignBox(), (d->alignBox()->currentIndex() + 1) % 3);
+         }},
+        {"a letter", true, [&](DialogText* d) { QTest::keyClick(d->editor(), Qt::Key_X); }},
+        {"a size typed", true,
+         [&](DialogText* d) {
+             d->sizeBox()->lineEdit()->selectAll();
+             QTest::keyClicks(d->sizeBox()->lineEdit(),
+                              d->sizeBox()->currentText() == "30" ? "20" : "30");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t steps = HistorySteps(canvas).size();
+        for (const bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "opened again by a double click" : "new text");
+            TShown seen, closing;
+            std::vector<uint32_t> before;
+            HideWatch watch([&] { closing = Shown(canvas); });
+            AnswerText(
+                [&](DialogText* d) {
+                    if (!reopened) {
+                        TypeText(d->editor(), kJapanese);
+                        QTest::keyClick(d->editor(), Qt::Key_Return);
+                        TypeText(d->editor(), kJapanese.left(3));
+                        ChooseFromPopup(d->unitBox(), 1);
+                        d->sizeBox()->lineEdit()->selectAll();
+                        QTest::keyClicks(d->sizeBox()->lineEdit(), "24");
+                        ChooseFromPopup(d->fontBox(), upright);
+                        // The user waits the quiet second and sees the text.
+                        PreviewNow(d);
+                    }
+                    before = LayerPixels(Current(canvas));
+                    c.move(d);
+                    if (!c.typed) {
+                        // The timer's next tick, a tenth of a second on.
+                        d->previewTick();
+                        seen = Shown(canvas);
+                        EXPECT_NE(seen.pixels, before) << "the canvas shows the choice";
+                    }
+                    d->installEventFilter(&watch);
+                },
+                true);
+            if (reopened)
+                DoubleClick(canvas, QPointF(46, 38));
+            else
+                Click(canvas, QPointF(40, 30));
+            Settle();
+            EXPECT_EQ(script->remaining(), 0);
+            ASSERT_EQ(HistorySteps(canvas).size(), steps + (reopened ? 2 : 1));
+            const TShown committed = Shown(canvas);
+            ASSERT_GE(committed.pixels.size(), 2u);
+            EXPECT_NE(committed.pixels, before);
+            EXPECT_EQ(committed.pixels, closing.pixels) << "the last preview is what OK committed";
+            EXPECT_EQ(committed.x, closing.x);
+            EXPECT_EQ(committed.y, closing.y);
+            EXPECT_EQ(committed.canvas, closing.canvas);
+            if (!c.typed) {
+                EXPECT_EQ(committed.pixels, seen.pixels);
+                EXPECT_EQ(committed.x, seen.x);
+                EXPECT_EQ(committed.y, seen.y);
+                EXPECT_EQ(committed.canvas, seen.canvas);
+            }
+        }
+        Trigger(window->form()->action_EditUndo);
+        Trigger(window->form()->action_EditUndo);
+        ASSERT_EQ(HistorySteps(canvas).size(), steps);
     }
 }
 

@@ -1,7 +1,8 @@
 // The text dialog on its own, its clock injected: the − and + buttons in both units, line breaks
 // and OK, "@" faces writing in columns, rotation, Clear and Exchange with the enable states, the
-// quiet second before a preview, remembered values and the three settings keys; and the font
-// chooser: its case-sensitive filter, rows picked by their unfiltered index, the wheel's row.
+// quiet second before a preview after typing and none after a click on a choice, remembered values
+// and the three settings keys; and the font chooser: its case-sensitive filter, rows picked by
+// their unfiltered index, the wheel's row.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -356,6 +358,50 @@ TEST_F(DialogTextTest, PreviewWaitsOneQuietSecondExceptAfterReleasesAndColours) 
     d.changedNow();  // what a picked colour does
     d.previewTick();
     EXPECT_FALSE(d.isPending());
+}
+
+// A click on a choice skips the quiet second: the next tick applies it, so the canvas shows it
+// before OK can be reached. Keystrokes and spin box steps still wait.
+TEST_F(DialogTextTest, AClickOnAChoiceAppliesAtTheNextTickAndTypingWaits) {
+    const struct {
+        const char* name;
+        bool waits;
+        std::function<void(DialogText&)> change;
+    } cases[] = {
+        {"face", false, [](DialogText& d) { d.onFontSelect(2); }},
+        {"face from the chooser", false, [](DialogText& d) { d.selectFont(1); }},
+        {"Bold", false, [](DialogText& d) { QTest::mouseClick(d.boldBox(), Qt::LeftButton); }},
+        {"Italic", false, [](DialogText& d) { QTest::mouseClick(d.italicBox(), Qt::LeftButton); }},
+        {"Strikethrough", false,
+         [](DialogText& d) { QTest::mouseClick(d.strikeBox(), Qt::LeftButton); }},
+        {"Anti-aliasing", false,
+         [](DialogText& d) { QTest::mouseClick(d.antialiasBox(), Qt::LeftButton); }},
+        {"alignment", false, [](DialogText& d) { emit d.alignBox()->activated(1); }},
+        {"unit", false, [](DialogText& d) { emit d.unitBox()->activated(1); }},
+        {"+", false, [](DialogText& d) { QTest::mouseClick(d.plusButton(), Qt::LeftButton); }},
+        {"-", false, [](DialogText& d) { QTest::mouseClick(d.minusButton(), Qt::LeftButton); }},
+        {"Clear", false, [](DialogText& d) { QTest::mouseClick(d.clearButton(), Qt::LeftButton); }},
+        {"Exchange", false,
+         [](DialogText& d) {
+             d.edgeBox(0)->setValue(1);
+             d.edgeBox(1)->setValue(2);
+             g_now += 1000;
+             d.previewTick();
+             QTest::mouseClick(d.exchangeButton(), Qt::LeftButton);
+         }},
+        {"a letter", true, [](DialogText& d) { QTest::keyClicks(d.editor(), "a"); }},
+        {"a size typed", true,
+         [](DialogText& d) { QTest::keyClicks(d.sizeBox()->lineEdit(), "2"); }},
+        {"an edge width", true, [](DialogText& d) { d.edgeBox(0)->setValue(3); }},
+    };
+    for (const auto& c : cases) {
+        DialogText d;
+        g_now = 20000;
+        c.change(d);
+        EXPECT_TRUE(d.isPending()) << c.name;
+        d.previewTick();
+        EXPECT_EQ(d.isPending(), c.waits) << c.name;
+    }
 }
 
 TEST_F(DialogTextTest, NewDialogsStartFromRememberedValuesAndTheSettingsKeys) {

@@ -283,11 +283,16 @@ DialogText::DialogText(QWidget* parent) : QDialog(parent) {
     connect(edge2, QOverload<int>::of(&QSpinBox::valueChanged), this, &DialogText::onEdge);
     connect(clear, &QPushButton::clicked, this, &DialogText::onClear);
     connect(exchange, &QPushButton::clicked, this, &DialogText::onSwap);
+    // A click on a choice is no typing: it skips the quiet second, so that the canvas shows it
+    // before the user can reach OK.
+    const auto picked = [this] {
+        onBoldItalicStrike();
+        changedNow();
+    };
     for (QCheckBox* box : {bold, italic, strike, antialias})
-        connect(box, &QCheckBox::clicked, this, &DialogText::onBoldItalicStrike);
+        connect(box, &QCheckBox::clicked, this, picked);
     for (QComboBox* box : {alignCombo, unitCombo})
-        connect(box, QOverload<int>::of(&QComboBox::activated), this,
-                &DialogText::onBoldItalicStrike);
+        connect(box, QOverload<int>::of(&QComboBox::activated), this, picked);
     connect(edit, &QPlainTextEdit::textChanged, this, &DialogText::onBoldItalicStrike);
     connect(rotSlider, &QSlider::sliderMoved, this, &DialogText::onSliderRot);
     connect(rotSlider, &QSlider::valueChanged, this, &DialogText::onSliderRot);
@@ -385,7 +390,7 @@ void DialogText::selectFont(int index) {
     if (index < 0 || index >= fontCombo->count()) return;
     fontCombo->setCurrentIndex(index);
     memory().fontIndex = index;
-    markChanged();
+    changedNow();
 }
 
 void DialogText::setPreviewTarget(WidgetCanvas* canvas, neet::CMangaLayer* layer, int shape) {
@@ -417,7 +422,7 @@ void DialogText::hideEvent(QHideEvent* event) {
 
 void DialogText::onFontSelect(int index) {
     memory().fontIndex = index;
-    markChanged();
+    changedNow();
 }
 
 void DialogText::onFontPreview(bool /*b*/) {
@@ -452,7 +457,7 @@ void DialogText::onClear(bool /*b*/) {
     edge1->setValue(0);
     edge2->setValue(0);
     update();
-    markChanged();
+    changedNow();
     updateEdgeStates();
 }
 
@@ -466,7 +471,7 @@ void DialogText::onSwap(bool /*b*/) {
     updateEdgeStates();
     edge2->setValue(w1);
     update();
-    markChanged();
+    changedNow();
     updateEdgeStates();
 }
 
@@ -481,14 +486,14 @@ void DialogText::onSizeMinus() {
     const QString text = SizeMinusText(sizeCombo->currentText(), pixelsUnit());
     if (text.isEmpty()) return;
     sizeCombo->lineEdit()->setText(text);
-    markChanged();
+    changedNow();
 }
 
 void DialogText::onSizePlus() {
     const QString text = SizePlusText(sizeCombo->currentText(), pixelsUnit());
     if (text.isEmpty()) return;
     sizeCombo->lineEdit()->setText(text);
-    markChanged();
+    changedNow();
 }
 
 void DialogText::onSliderRot(int value) {
@@ -598,6 +603,16 @@ void DialogText::storeTextStyle(neet::CTextData& text) {
 }
 
 // --- Preview -----------------------------------------------------------------------------------
+
+// OK commits the controls as they stand; a change still waiting for its preview is drawn first,
+// so that the last preview and the committed text are one and the same.
+void DialogText::accept() {
+    if (pending) {
+        pending = false;
+        preview();
+    }
+    QDialog::accept();
+}
 
 void DialogText::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timerId) {

@@ -1,6 +1,6 @@
 // The text dialog: a text with its face, size, spacing, alignment, style, colour, two outline
-// edges and rotation, previewed live on the canvas a second after the last change; and the
-// colour swatches inside it.
+// edges and rotation, previewed live on the canvas a second after the last keystroke and at the
+// timer's next tick after a click on a choice; and the colour swatches inside it.
 #pragma once
 
 #include <QDialog>
@@ -139,6 +139,7 @@ public:
 public slots:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void accept() override;
     void onFontSelect(int index);
     void onFontPreview(bool b);
     void onCharSize();
