@@ -508,6 +508,25 @@ TEST_F(FontChooserTest, FilterIsCaseSensitiveAndClearsBackToTableOrder) {
     EXPECT_EQ(next.list()->shownNames(), (std::vector<std::wstring>{L"IPAGothic", L"@IPAGothic"}));
 }
 
+TEST_F(FontChooserTest, TheFirstOpeningShowsTheListAtItsOwnHeight) {
+    DialogTextFont::forgetGeometry();
+    DialogText text;
+    DialogTextFont chooser(&text);
+    chooser.show();
+    QApplication::processEvents();
+    // The dialog's hint leaves the height to its layout: the list gets the rows it asks for,
+    // not the one or two a bare minimum leaves.
+    EXPECT_GE(chooser.list()->height(), chooser.list()->sizeHint().height());
+    chooser.hide();
+    // A size the user left is kept as it was.
+    DialogTextFont again(&text);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), chooser.size());
+    again.hide();
+    DialogTextFont::forgetGeometry();
+}
+
 TEST_F(FontChooserTest, AFilteredRowPicksItsUnfilteredIndexAndBelowTheLastRowNothing) {
     DialogText text;
     DialogTextFont chooser(&text);

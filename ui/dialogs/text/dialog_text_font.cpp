@@ -269,8 +269,12 @@ void DialogTextFont::showEvent(QShowEvent* event) {
     if (g.has) {
         move(g.rect.topLeft());
         resize(g.rect.size());
-    } else if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
-        neet::CenterOnMainWindow(*this, *main);
+    } else {
+        // The dialog's own hint leaves the height to its layout, whose minimum gives the list a
+        // row or two: a first opening takes the height the layout asks for.
+        if (layout()) resize(size().expandedTo(layout()->sizeHint()));
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+            neet::CenterOnMainWindow(*this, *main);
     }
 }
 
