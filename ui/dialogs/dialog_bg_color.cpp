@@ -6,7 +6,7 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/panels/widget_color.h"
 #include "ui/widgets/widget_color_picker.h"
 
@@ -15,7 +15,6 @@ namespace {
 constexpr int kTextTitle = 22;
 
 DialogBgColor* gCurrent = nullptr;
-KeptPosition gPosition;
 
 // The picker moved: its colour shows in the code field.
 void ShowPickedColour() {
@@ -68,13 +67,13 @@ void DialogBgColor::linkCodeToPicker(void (*fn)()) {
 }
 
 void DialogBgColor::showEvent(QShowEvent* event) {
-    gPosition.Restore(*this);
+    CanvasDialogMemory().bgColorPosition.Restore(*this);
     colorPicker->model().setValue(start);
     QDialog::showEvent(event);
     update();
 }
 
 void DialogBgColor::hideEvent(QHideEvent* event) {
-    gPosition.Keep(*this);
+    CanvasDialogMemory().bgColorPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -13,7 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/select_border_text.h"
 #include "text/messages/tool_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ constexpr int kTextTitle = 0;
 constexpr int kTextFirstPosition = 1;
 constexpr int kPositionCount = 3;
 constexpr int kTextRoundCorners = 150;
-constexpr int kDefaultPosition = 2;
-constexpr int kDefaultWidth = 2;
-constexpr bool kDefaultRound = true;
-
-// Kept for the life of the process, never written to the settings.
-int g_position = kDefaultPosition;
-int g_width = kDefaultWidth;
-bool g_round = kDefaultRound;
-KeptPosition g_place;
 
 }  // namespace
 
@@ -40,19 +31,19 @@ DialogBorder::DialogBorder(QWidget* parent) : QDialog(parent) {
 
     positions = new QComboBox(this);
     for (int i = 0; i < kPositionCount; ++i) positions->addItem(text(kTextFirstPosition + i));
-    positions->setCurrentIndex(g_position);
+    positions->setCurrentIndex(SelectionDialogMemory().border.position);
     box->addWidget(positions);
 
     auto* row = new QHBoxLayout;
     width = new QSpinBox(this);
     width->setRange(kBorderWidthMin, kBorderWidthMax);
-    width->setValue(g_width);
+    width->setValue(SelectionDialogMemory().border.width);
     row->addWidget(width);
     row->addWidget(new QLabel(QStringLiteral("pixel"), this));
     box->addLayout(row);
 
     round = new QCheckBox(uiTextTool(kTextRoundCorners), this);
-    round->setChecked(g_round);
+    round->setChecked(SelectionDialogMemory().border.round);
     box->addWidget(round);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -74,28 +65,27 @@ bool DialogBorder::roundCorners() const {
 }
 
 void DialogBorder::storeSettings(int position, int width, bool round) {
-    if (position >= 0 && position < kPositionCount) g_position = position;
-    if (width >= kBorderWidthMin && width <= kBorderWidthMax) g_width = width;
-    g_round = round;
+    if (position >= 0 && position < kPositionCount)
+        SelectionDialogMemory().border.position = position;
+    if (width >= kBorderWidthMin && width <= kBorderWidthMax)
+        SelectionDialogMemory().border.width = width;
+    SelectionDialogMemory().border.round = round;
 }
 
 int DialogBorder::storedPosition() {
-    return g_position;
+    return SelectionDialogMemory().border.position;
 }
 
 int DialogBorder::storedWidth() {
-    return g_width;
+    return SelectionDialogMemory().border.width;
 }
 
 bool DialogBorder::storedRound() {
-    return g_round;
+    return SelectionDialogMemory().border.round;
 }
 
 void DialogBorder::resetStored() {
-    g_position = kDefaultPosition;
-    g_width = kDefaultWidth;
-    g_round = kDefaultRound;
-    g_place.Forget();
+    SelectionDialogMemory().border = {};
 }
 
 QString DialogBorder::text(int id) {
@@ -104,10 +94,10 @@ QString DialogBorder::text(int id) {
 
 void DialogBorder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_place.Restore(*this);
+    SelectionDialogMemory().border.place.Restore(*this);
 }
 
 void DialogBorder::hideEvent(QHideEvent* event) {
-    g_place.Keep(*this);
+    SelectionDialogMemory().border.place.Keep(*this);
     QDialog::hideEvent(event);
 }

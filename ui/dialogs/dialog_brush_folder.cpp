@@ -8,14 +8,7 @@
 
 #include "base/system/ui_scale.h"
 #include "text/messages/brush_list_text.h"
-#include "ui/dialogs/kept_position.h"
-
-namespace {
-
-// Where the dialog was last hidden, for the life of the process.
-KeptPosition gKept;
-
-}  // namespace
+#include "ui/dialogs/dialog_memory.h"
 
 DialogBrushFolder::DialogBrushFolder(QWidget* parent) : QDialog(parent) {
     setWindowTitle(text(0));
@@ -50,13 +43,13 @@ QSize DialogBrushFolder::sizeHint() const {
 
 void DialogBrushFolder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    gKept.Restore(*this);
+    BrushDialogMemory().folderPosition.Restore(*this);
     // Typing replaces the whole name.
     nameEdit->setFocus();
     nameEdit->selectAll();
 }
 
 void DialogBrushFolder::hideEvent(QHideEvent* event) {
-    gKept.Keep(*this);
+    BrushDialogMemory().folderPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

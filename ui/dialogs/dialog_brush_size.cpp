@@ -6,15 +6,11 @@
 #include <QVBoxLayout>
 
 #include "base/system/ui_scale.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/panels/brush/brush_size_file.h"
 #include "ui/panels/brush/widget_brush_size.h"
 
-namespace {
-
-KeptPosition g_sizePosition;
-
-}  // namespace
+namespace {}  // namespace
 
 DialogBrushSize::DialogBrushSize(const std::vector<double>& sizes, QWidget* parent)
     : QDialog(parent), shown(sizes) {
@@ -47,10 +43,10 @@ void DialogBrushSize::onButtonInit(bool) {
 void DialogBrushSize::showEvent(QShowEvent* event) {
     text->setPlainText(brushSizeText(shown));
     QDialog::showEvent(event);
-    g_sizePosition.Restore(*this);
+    BrushDialogMemory().sizePosition.Restore(*this);
 }
 
 void DialogBrushSize::hideEvent(QHideEvent* event) {
-    g_sizePosition.Keep(*this);
+    BrushDialogMemory().sizePosition.Keep(*this);
     QDialog::hideEvent(event);
 }

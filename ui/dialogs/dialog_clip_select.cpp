@@ -8,18 +8,13 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
 constexpr int kTextTitle = 3500;
 constexpr int kTextLayers = 3501;
 constexpr int kTextSystem = 3502;
-
-// Kept for the life of the process: the position at the last hide and the choice shown then,
-// whether the dialog was accepted or cancelled.
-KeptPosition g_position;
-int g_choice = kClipChoiceOwn;
 
 }  // namespace
 
@@ -46,7 +41,8 @@ DialogClipSelect::DialogClipSelect(QWidget* parent) : QDialog(parent) {
     systemButton = new QRadioButton(uiTextGeneral(kTextSystem), this);
     box->addWidget(layersButton);
     box->addWidget(systemButton);
-    (g_choice == kClipChoiceSystem ? systemButton : layersButton)->setChecked(true);
+    (SelectionDialogMemory().clip.choice == kClipChoiceSystem ? systemButton : layersButton)
+        ->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -62,19 +58,19 @@ QSize DialogClipSelect::sizeHint() const {
 }
 
 void DialogClipSelect::resetRemembered() {
-    g_position.Forget();
-    g_choice = kClipChoiceOwn;
+    SelectionDialogMemory().clip = {};
 }
 
 void DialogClipSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    SelectionDialogMemory().clip.position.Restore(*this);
     update();
 }
 
 void DialogClipSelect::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
-    g_choice = systemButton->isChecked() ? kClipChoiceSystem : kClipChoiceOwn;
+    SelectionDialogMemory().clip.position.Keep(*this);
+    SelectionDialogMemory().clip.choice =
+        systemButton->isChecked() ? kClipChoiceSystem : kClipChoiceOwn;
     QDialog::hideEvent(event);
 }
 

@@ -16,7 +16,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/raster_text.h"
 #include "text/messages/save_option_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/size_box_rows.h"
 
 namespace {
@@ -24,15 +24,9 @@ namespace {
 constexpr int kTextExportTitle = 100;
 constexpr int kTextFitsIn = 101;
 constexpr int kTextFileFormat = 102;
-constexpr int kDefaultQuality = 90;
+
 const char* const kWidthKey = "exportDialog/width";
 const char* const kHeightKey = "exportDialog/height";
-
-// Kept until the program exits, whether the dialog was accepted or not.
-KeptPosition g_exportPosition;
-int g_exportFormat = kExportPng;
-bool g_exportLimit = false;
-int g_exportQuality = kDefaultQuality;
 
 }  // namespace
 
@@ -79,11 +73,11 @@ DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMo
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     box->addWidget(buttons);
 
-    format->setCurrentIndex(g_exportFormat);
-    limit->setChecked(g_exportLimit);
-    sizeBox.width->setEnabled(g_exportLimit);
-    sizeBox.height->setEnabled(g_exportLimit);
-    slider->setValue(g_exportQuality);
+    format->setCurrentIndex(ExportMemory().exportPicture.format);
+    limit->setChecked(ExportMemory().exportPicture.limit);
+    sizeBox.width->setEnabled(ExportMemory().exportPicture.limit);
+    sizeBox.height->setEnabled(ExportMemory().exportPicture.limit);
+    slider->setValue(ExportMemory().exportPicture.quality);
     number->setText(QString::number(slider->value()));
     connect(format, QOverload<int>::of(&QComboBox::activated), this, &DialogExport::onFormat);
     connect(limit, &QCheckBox::clicked, this, &DialogExport::onCheckLimit);
@@ -113,26 +107,23 @@ QSize DialogExport::sizeHint() const {
 }
 
 void DialogExport::resetRemembered() {
-    g_exportPosition.Forget();
-    g_exportFormat = kExportPng;
-    g_exportLimit = false;
-    g_exportQuality = kDefaultQuality;
+    ExportMemory().exportPicture = {};
 }
 
 void DialogExport::onFormat(int index) {
-    g_exportFormat = index;
+    ExportMemory().exportPicture.format = index;
     updateFormatControls();
 }
 
 void DialogExport::onCheckLimit(bool checked) {
-    g_exportLimit = checked;
+    ExportMemory().exportPicture.limit = checked;
     sizeBox.width->setEnabled(checked);
     sizeBox.height->setEnabled(checked);
 }
 
 void DialogExport::onJpegSliderChanged(int position) {
     number->setText(QString::number(position));
-    g_exportQuality = position;
+    ExportMemory().exportPicture.quality = position;
 }
 
 void DialogExport::updateFormatControls() {
@@ -142,10 +133,10 @@ void DialogExport::updateFormatControls() {
 
 void DialogExport::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_exportPosition.Restore(*this);
+    ExportMemory().exportPicture.position.Restore(*this);
 }
 
 void DialogExport::hideEvent(QHideEvent* event) {
-    g_exportPosition.Keep(*this);
+    ExportMemory().exportPicture.position.Keep(*this);
     QDialog::hideEvent(event);
 }

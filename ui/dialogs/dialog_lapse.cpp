@@ -7,7 +7,7 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -15,8 +15,6 @@ constexpr int kTextTitle = 4400;
 constexpr int kTextMirror = 4401;
 constexpr int kTextSelect = 4402;
 constexpr int kTextDraft = 4403;
-
-KeptPosition g_lapsePosition;
 
 }  // namespace
 
@@ -51,15 +49,15 @@ void DialogLapse::storeSettings() {
 }
 
 void DialogLapse::resetRemembered() {
-    g_lapsePosition.Forget();
+    OtherDialogMemory().lapsePosition.Forget();
 }
 
 void DialogLapse::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_lapsePosition.Restore(*this);
+    OtherDialogMemory().lapsePosition.Restore(*this);
 }
 
 void DialogLapse::hideEvent(QHideEvent* event) {
-    g_lapsePosition.Keep(*this);
+    OtherDialogMemory().lapsePosition.Keep(*this);
     QDialog::hideEvent(event);
 }

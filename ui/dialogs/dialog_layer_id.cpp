@@ -6,14 +6,9 @@
 #include <QVBoxLayout>
 
 #include "image/qt/window_util.h"
-#include "ui/dialogs/kept_position.h"
-
-namespace {
+#include "ui/dialogs/dialog_memory.h"
 
 // A debugging aid: its words are not translated.
-KeptPosition g_idPosition;
-
-}  // namespace
 
 DialogLayerID::DialogLayerID(QWidget* parent) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
@@ -53,10 +48,10 @@ QString DialogLayerID::refusedText() {
 
 void DialogLayerID::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_idPosition.Restore(*this);
+    LayerDialogMemory().idPosition.Restore(*this);
 }
 
 void DialogLayerID::hideEvent(QHideEvent* event) {
-    g_idPosition.Keep(*this);
+    LayerDialogMemory().idPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -32,8 +32,8 @@
 #include "text/messages/tool_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/dialog_palette.h"
-#include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/number_box.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_palette.h"
@@ -72,9 +72,6 @@ constexpr int kMaxLines = 100;
 // The one live dialog: the picker's and the width bar's plain callbacks reach it through here.
 DialogLayerProp* g_live = nullptr;
 WidgetCanvas* g_liveCanvas = nullptr;
-KeptPosition g_position;
-QSize g_size;
-bool g_sizeKept = false;
 
 QString Text(int n) {
     return uiTextLayer(kTextBase + n);
@@ -518,21 +515,20 @@ void DialogLayerProp::onWidthChanged() {
 }
 
 void DialogLayerProp::resetRemembered() {
-    g_position.Forget();
-    g_sizeKept = false;
+    LayerDialogMemory().prop = {};
 }
 
 void DialogLayerProp::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (g_sizeKept) resize(g_size);
-    g_position.Restore(*this);
+    if (LayerDialogMemory().prop.sizeKept) resize(LayerDialogMemory().prop.size);
+    LayerDialogMemory().prop.position.Restore(*this);
     nameEdit->setFocus();
     nameEdit->selectAll();
 }
 
 void DialogLayerProp::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
-    g_size = size();
-    g_sizeKept = true;
+    LayerDialogMemory().prop.position.Keep(*this);
+    LayerDialogMemory().prop.size = size();
+    LayerDialogMemory().prop.sizeKept = true;
     QDialog::hideEvent(event);
 }

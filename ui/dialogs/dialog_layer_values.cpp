@@ -13,7 +13,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -26,18 +26,6 @@ constexpr int kTextMergeTitle = 200;
 constexpr int kTextMergeBackground = 203;
 constexpr int kTextMergeInvisible = 204;
 constexpr int kTextMergeText = 205;
-constexpr int kDefaultCustomOpacity = 66;
-
-// Remembered for the life of the process.
-int g_customOpacity = kDefaultCustomOpacity;
-int g_offsetX = 0;
-int g_offsetY = 0;
-bool g_keepInvisible = false;
-bool g_keepText = false;
-bool g_withBackground = true;
-KeptPosition g_opacityPosition;
-KeptPosition g_movePosition;
-KeptPosition g_mergePosition;
 
 void SetUpDialog(QDialog& dialog, const QString& title, QVBoxLayout*& box) {
     neet::RemoveHelpButton(dialog);
@@ -95,14 +83,14 @@ DialogLayerOpacity::DialogLayerOpacity(QWidget* parent) : QDialog(parent) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextGeneral(kTextOpacityTitle), box);
     edit = AddEditRow(*this, box, uiTextGeneral(kTextOpacity), QStringLiteral("%"),
-                      QString::number(g_customOpacity));
+                      QString::number(LayerDialogMemory().opacity.custom));
     AddButtons(*this, box);
     edit->setFocus();
 }
 
 int DialogLayerOpacity::opacity() {
-    g_customOpacity = LayerOpacityPercentOfText(edit->text());
-    return neet::PercentToByte(g_customOpacity);
+    LayerDialogMemory().opacity.custom = LayerOpacityPercentOfText(edit->text());
+    return neet::PercentToByte(LayerDialogMemory().opacity.custom);
 }
 
 QSize DialogLayerOpacity::sizeHint() const {
@@ -110,25 +98,24 @@ QSize DialogLayerOpacity::sizeHint() const {
 }
 
 int DialogLayerOpacity::customOpacity() {
-    return g_customOpacity;
+    return LayerDialogMemory().opacity.custom;
 }
 
 void DialogLayerOpacity::setCustomOpacity(int percent) {
-    g_customOpacity = qBound(0, percent, 100);
+    LayerDialogMemory().opacity.custom = qBound(0, percent, 100);
 }
 
 void DialogLayerOpacity::resetRemembered() {
-    g_customOpacity = kDefaultCustomOpacity;
-    g_opacityPosition.Forget();
+    LayerDialogMemory().opacity = {};
 }
 
 void DialogLayerOpacity::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_opacityPosition.Restore(*this);
+    LayerDialogMemory().opacity.position.Restore(*this);
 }
 
 void DialogLayerOpacity::hideEvent(QHideEvent* event) {
-    g_opacityPosition.Keep(*this);
+    LayerDialogMemory().opacity.position.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -138,8 +125,10 @@ DialogLayerMove::DialogLayerMove(QWidget* parent) : QDialog(parent) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextGeneral(kTextMoveTitle), box);
     const QString px = QStringLiteral("px");
-    xEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveX), px, QString::number(g_offsetX));
-    yEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveY), px, QString::number(g_offsetY));
+    xEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveX), px,
+                       QString::number(LayerDialogMemory().move.offsetX));
+    yEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveY), px,
+                       QString::number(LayerDialogMemory().move.offsetY));
     AddButtons(*this, box);
 }
 
@@ -152,31 +141,29 @@ QSize DialogLayerMove::sizeHint() const {
 }
 
 void DialogLayerMove::remember(int dx, int dy) {
-    g_offsetX = dx;
-    g_offsetY = dy;
+    LayerDialogMemory().move.offsetX = dx;
+    LayerDialogMemory().move.offsetY = dy;
 }
 
 int DialogLayerMove::rememberedX() {
-    return g_offsetX;
+    return LayerDialogMemory().move.offsetX;
 }
 
 int DialogLayerMove::rememberedY() {
-    return g_offsetY;
+    return LayerDialogMemory().move.offsetY;
 }
 
 void DialogLayerMove::resetRemembered() {
-    g_offsetX = 0;
-    g_offsetY = 0;
-    g_movePosition.Forget();
+    LayerDialogMemory().move = {};
 }
 
 void DialogLayerMove::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_movePosition.Restore(*this);
+    LayerDialogMemory().move.position.Restore(*this);
 }
 
 void DialogLayerMove::hideEvent(QHideEvent* event) {
-    g_movePosition.Keep(*this);
+    LayerDialogMemory().move.position.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -188,9 +175,9 @@ DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent) : QD
     keepInvisible = new QCheckBox(uiTextLayer(kTextMergeInvisible), this);
     keepText = new QCheckBox(uiTextLayer(kTextMergeText), this);
     withBackground = new QCheckBox(uiTextLayer(kTextMergeBackground), this);
-    keepInvisible->setChecked(g_keepInvisible);
-    keepText->setChecked(g_keepText);
-    withBackground->setChecked(backgroundAllowed && g_withBackground);
+    keepInvisible->setChecked(LayerDialogMemory().merge.keepInvisible);
+    keepText->setChecked(LayerDialogMemory().merge.keepText);
+    withBackground->setChecked(backgroundAllowed && LayerDialogMemory().merge.withBackground);
     withBackground->setEnabled(backgroundAllowed);
     box->addWidget(keepInvisible);
     box->addWidget(keepText);
@@ -203,36 +190,33 @@ QSize DialogLayerMerge::sizeHint() const {
 }
 
 void DialogLayerMerge::rememberChoices() const {
-    g_keepInvisible = keepInvisible->isChecked();
-    g_keepText = keepText->isChecked();
-    g_withBackground = withBackground->isChecked();
+    LayerDialogMemory().merge.keepInvisible = keepInvisible->isChecked();
+    LayerDialogMemory().merge.keepText = keepText->isChecked();
+    LayerDialogMemory().merge.withBackground = withBackground->isChecked();
 }
 
 bool DialogLayerMerge::rememberedKeepInvisible() {
-    return g_keepInvisible;
+    return LayerDialogMemory().merge.keepInvisible;
 }
 
 bool DialogLayerMerge::rememberedKeepText() {
-    return g_keepText;
+    return LayerDialogMemory().merge.keepText;
 }
 
 bool DialogLayerMerge::rememberedWithBackground() {
-    return g_withBackground;
+    return LayerDialogMemory().merge.withBackground;
 }
 
 void DialogLayerMerge::resetRemembered() {
-    g_keepInvisible = false;
-    g_keepText = false;
-    g_withBackground = true;
-    g_mergePosition.Forget();
+    LayerDialogMemory().merge = {};
 }
 
 void DialogLayerMerge::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_mergePosition.Restore(*this);
+    LayerDialogMemory().merge.position.Restore(*this);
 }
 
 void DialogLayerMerge::hideEvent(QHideEvent* event) {
-    g_mergePosition.Keep(*this);
+    LayerDialogMemory().merge.position.Keep(*this);
     QDialog::hideEvent(event);
 }

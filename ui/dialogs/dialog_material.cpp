@@ -15,14 +15,10 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/koma_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/widgets/widget_color_picker.h"
 
 namespace {
-
-KeptPosition g_komaPosition;
-KeptPosition g_dividePosition;
-KeptPosition g_propPosition;
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
@@ -102,14 +98,14 @@ void DialogMaterialKoma::onSpin(int value) {
 
 void DialogMaterialKoma::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_komaPosition.Restore(*this);
+    ComicDialogMemory().komaPosition.Restore(*this);
     widthSpin->setFocus();
     widthSpin->selectAll();
     onSpin(widthSpin->value());
 }
 
 void DialogMaterialKoma::hideEvent(QHideEvent* event) {
-    g_komaPosition.Keep(*this);
+    ComicDialogMemory().komaPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -144,11 +140,11 @@ QSize DialogMaterialDivide::sizeHint() const {
 
 void DialogMaterialDivide::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_dividePosition.Restore(*this);
+    ComicDialogMemory().dividePosition.Restore(*this);
 }
 
 void DialogMaterialDivide::hideEvent(QHideEvent* event) {
-    g_dividePosition.Keep(*this);
+    ComicDialogMemory().dividePosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -208,7 +204,7 @@ void DialogMaterialProp::onSpin(int value) {
 
 void DialogMaterialProp::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_propPosition.Restore(*this);
+    ComicDialogMemory().materialPropPosition.Restore(*this);
     widthSpin->setFocus();
     widthSpin->selectAll();
     onSpin(widthSpin->value());
@@ -217,6 +213,6 @@ void DialogMaterialProp::showEvent(QShowEvent* event) {
 }
 
 void DialogMaterialProp::hideEvent(QHideEvent* event) {
-    g_propPosition.Keep(*this);
+    ComicDialogMemory().materialPropPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -25,7 +25,7 @@
 #include "text/messages/new_image_text.h"
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/comic/widget_new_comic.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/number_box.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
@@ -34,9 +34,6 @@
 namespace {
 
 WidgetNewStandard* g_current = nullptr;
-
-// The dialog's position at its last hide, for the life of the process.
-KeptPosition g_position;
 
 // A paper or pixel size of the template box; a null text id means the text stands alone.
 struct TPaperTemplate {
@@ -548,12 +545,12 @@ int DialogNew::currentTab() const {
 }
 
 void DialogNew::resetRememberedPosition() {
-    g_position.Forget();
+    CanvasDialogMemory().newImagePosition.Forget();
 }
 
 void DialogNew::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    CanvasDialogMemory().newImagePosition.Restore(*this);
     // A remembered tab this build lacks shows the first.
     if (tabIndex == kTemplateTab)
         tabs->setCurrentWidget(templates);
@@ -567,6 +564,6 @@ void DialogNew::showEvent(QShowEvent* event) {
 }
 
 void DialogNew::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    CanvasDialogMemory().newImagePosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -8,7 +8,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ constexpr int kTextTitle = 3400;
 constexpr int kTextGif = 3401;
 constexpr int kTextCanvas = 3402;
 constexpr int kTextMp4 = 3403;
-
-KeptPosition g_position;
 
 }  // namespace
 
@@ -53,16 +51,16 @@ QSize DialogOpenApng::sizeHint() const {
 }
 
 void DialogOpenApng::resetRemembered() {
-    g_position.Forget();
+    OtherDialogMemory().openApngPosition.Forget();
 }
 
 void DialogOpenApng::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    OtherDialogMemory().openApngPosition.Restore(*this);
     update();
 }
 
 void DialogOpenApng::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    OtherDialogMemory().openApngPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -14,7 +14,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "text/messages/palette_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -24,10 +24,6 @@ constexpr int kTextName = 2;
 constexpr int kTextPrevious = 3;
 constexpr int kTextCurrent = 4;
 constexpr int kHexTop = 0xFFFFFF;
-
-// Kept for the life of the process: where each dialog was at its last hide.
-KeptPosition g_colorPosition;
-KeptPosition g_groupPosition;
 
 PaletteColorAsker g_colorAsker;
 PaletteGroupAsker g_groupAsker;
@@ -173,7 +169,7 @@ QSize DialogPaletteName::sizeHint() const {
 }
 
 void DialogPaletteName::resetRemembered() {
-    g_colorPosition.Forget();
+    OtherDialogMemory().paletteColorPosition.Forget();
 }
 
 QString DialogPaletteName::hexOfFields() const {
@@ -215,7 +211,7 @@ void DialogPaletteName::accept() {
 
 void DialogPaletteName::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_colorPosition.Restore(*this);
+    OtherDialogMemory().paletteColorPosition.Restore(*this);
     const QString hex = hexOfFields();
     hexEdit->setText(hex);
     previousBox->setStyleSheet(SwatchStyle(hex));
@@ -226,7 +222,7 @@ void DialogPaletteName::showEvent(QShowEvent* event) {
 }
 
 void DialogPaletteName::hideEvent(QHideEvent* event) {
-    g_colorPosition.Keep(*this);
+    OtherDialogMemory().paletteColorPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -263,16 +259,16 @@ QSize DialogPaletteGroup::sizeHint() const {
 }
 
 void DialogPaletteGroup::resetRemembered() {
-    g_groupPosition.Forget();
+    OtherDialogMemory().paletteGroupPosition.Forget();
 }
 
 void DialogPaletteGroup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_groupPosition.Restore(*this);
+    OtherDialogMemory().paletteGroupPosition.Restore(*this);
 }
 
 void DialogPaletteGroup::hideEvent(QHideEvent* event) {
-    g_groupPosition.Keep(*this);
+    OtherDialogMemory().paletteGroupPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 

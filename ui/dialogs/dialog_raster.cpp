@@ -13,18 +13,7 @@
 #include "engine/selection/selection.h"
 #include "image/qt/window_util.h"
 #include "text/messages/raster_text.h"
-#include "ui/dialogs/kept_position.h"
-
-namespace {
-
-KeptPosition g_rasterPosition;
-int g_rasterOutput = kRasterColor;
-int g_rasterArea = kAreaCanvas;
-bool g_rasterBlackWhite = false;
-bool g_rasterSkipText = false;
-bool g_rasterNoHalftone = false;
-
-}  // namespace
+#include "ui/dialogs/dialog_memory.h"
 
 WidgetRasterOption::WidgetRasterOption(QWidget* parent) : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
@@ -47,10 +36,10 @@ WidgetRasterOption::WidgetRasterOption(QWidget* parent) : QWidget(parent) {
     noHalftone = new QCheckBox(text(kRasterTextNoHalftone), this);
     box->addWidget(noHalftone);
 
-    output->setCurrentIndex(g_rasterOutput);
-    blackWhite->setChecked(g_rasterBlackWhite);
-    skipText->setChecked(g_rasterSkipText);
-    noHalftone->setChecked(g_rasterNoHalftone);
+    output->setCurrentIndex(ExportMemory().raster.output);
+    blackWhite->setChecked(ExportMemory().raster.blackWhite);
+    skipText->setChecked(ExportMemory().raster.skipText);
+    noHalftone->setChecked(ExportMemory().raster.noHalftone);
 }
 
 void WidgetRasterOption::updateForDocument(const neet::CMangaEngine* document) {
@@ -61,18 +50,18 @@ void WidgetRasterOption::updateForDocument(const neet::CMangaEngine* document) {
         area->addItem(text(kRasterTextAreaFirst + kAreaFinish));
         area->addItem(text(kRasterTextAreaFirst + kAreaSafe));
     }
-    if (g_rasterArea >= area->count()) g_rasterArea = kAreaCanvas;
+    if (ExportMemory().raster.area >= area->count()) ExportMemory().raster.area = kAreaCanvas;
     bool enabled = true;
     if (document) {
         enabled = document->comicGuide.visible;
         const neet::CMangaSelection* selection = document->GetSelection(document->currentSelection);
         if ((selection && selection->IsSelected()) || !enabled) {
-            g_rasterArea = kAreaCanvas;
+            ExportMemory().raster.area = kAreaCanvas;
             enabled = false;
         }
     }
     area->setEnabled(enabled);
-    area->setCurrentIndex(g_rasterArea);
+    area->setCurrentIndex(ExportMemory().raster.area);
 }
 
 int WidgetRasterOption::outputIndex() const {
@@ -96,11 +85,11 @@ bool WidgetRasterOption::isNoHalftone() const {
 }
 
 void WidgetRasterOption::remember() const {
-    g_rasterOutput = output->currentIndex();
-    g_rasterArea = qMax(0, area->currentIndex());
-    g_rasterBlackWhite = blackWhite->isChecked();
-    g_rasterSkipText = skipText->isChecked();
-    g_rasterNoHalftone = noHalftone->isChecked();
+    ExportMemory().raster.output = output->currentIndex();
+    ExportMemory().raster.area = qMax(0, area->currentIndex());
+    ExportMemory().raster.blackWhite = blackWhite->isChecked();
+    ExportMemory().raster.skipText = skipText->isChecked();
+    ExportMemory().raster.noHalftone = noHalftone->isChecked();
 }
 
 QString WidgetRasterOption::text(int id) const {
@@ -108,11 +97,7 @@ QString WidgetRasterOption::text(int id) const {
 }
 
 void WidgetRasterOption::resetRemembered() {
-    g_rasterOutput = kRasterColor;
-    g_rasterArea = kAreaCanvas;
-    g_rasterBlackWhite = false;
-    g_rasterSkipText = false;
-    g_rasterNoHalftone = false;
+    ExportMemory().raster = {};
 }
 
 DialogRaster::DialogRaster(QWidget* parent) : QDialog(parent) {
@@ -137,16 +122,16 @@ QSize DialogRaster::sizeHint() const {
 }
 
 void DialogRaster::resetRemembered() {
-    g_rasterPosition.Forget();
+    ExportMemory().rasterPosition.Forget();
     WidgetRasterOption::resetRemembered();
 }
 
 void DialogRaster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_rasterPosition.Restore(*this);
+    ExportMemory().rasterPosition.Restore(*this);
 }
 
 void DialogRaster::hideEvent(QHideEvent* event) {
-    g_rasterPosition.Keep(*this);
+    ExportMemory().rasterPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -22,7 +22,7 @@
 #include "image/spans/paint.h"
 #include "image/spans/paint_init.h"
 #include "text/messages/rotate_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -31,8 +31,6 @@ constexpr int kDialMargin = 20;
 constexpr uint32_t kCheckerLight = 0xFFF0F0F0u;
 constexpr uint32_t kCheckerDark = 0xFFE0E0E0u;
 constexpr int kCheckerPeriod = 16;  // 8-pixel squares
-
-KeptPosition g_rotatePosition;
 
 // The layer's thumbnail as the dial shows it: colour as it is, 8-bit ink as black on white;
 // other kinds leave the 1 x 1 empty image.
@@ -181,7 +179,7 @@ void DialogLayerRotate::showRounded(double degrees) {
 
 void DialogLayerRotate::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_rotatePosition.Restore(*this);
+    CanvasDialogMemory().rotatePosition.Restore(*this);
     if (edit) {
         edit->setFocus();
         edit->selectAll();
@@ -189,6 +187,6 @@ void DialogLayerRotate::showEvent(QShowEvent* event) {
 }
 
 void DialogLayerRotate::hideEvent(QHideEvent* event) {
-    g_rotatePosition.Keep(*this);
+    CanvasDialogMemory().rotatePosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -13,16 +13,12 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "text/messages/save_option_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
 constexpr int kTextPsdTitle = 1700;
 constexpr int kTextPsdNoAlpha = 1701;
-
-KeptPosition g_jpegPosition;
-KeptPosition g_pngPosition;
-KeptPosition g_psdPosition;
 
 // The common frame: no help button, the width hint's policy, OK and Cancel at the bottom.
 QVBoxLayout* BeginOptionDialog(QDialog& dialog, const QString& title) {
@@ -75,7 +71,7 @@ QSize DialogJpeg::sizeHint() const {
 }
 
 void DialogJpeg::resetRemembered() {
-    g_jpegPosition.Forget();
+    ExportMemory().jpegPosition.Forget();
 }
 
 void DialogJpeg::onSliderChange(int value) {
@@ -84,11 +80,11 @@ void DialogJpeg::onSliderChange(int value) {
 
 void DialogJpeg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_jpegPosition.Restore(*this);
+    ExportMemory().jpegPosition.Restore(*this);
 }
 
 void DialogJpeg::hideEvent(QHideEvent* event) {
-    g_jpegPosition.Keep(*this);
+    ExportMemory().jpegPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -119,16 +115,16 @@ QSize DialogPng::sizeHint() const {
 }
 
 void DialogPng::resetRemembered() {
-    g_pngPosition.Forget();
+    ExportMemory().pngPosition.Forget();
 }
 
 void DialogPng::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_pngPosition.Restore(*this);
+    ExportMemory().pngPosition.Restore(*this);
 }
 
 void DialogPng::hideEvent(QHideEvent* event) {
-    g_pngPosition.Keep(*this);
+    ExportMemory().pngPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -153,15 +149,15 @@ QSize DialogPsd::sizeHint() const {
 }
 
 void DialogPsd::resetRemembered() {
-    g_psdPosition.Forget();
+    ExportMemory().psdPosition.Forget();
 }
 
 void DialogPsd::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_psdPosition.Restore(*this);
+    ExportMemory().psdPosition.Restore(*this);
 }
 
 void DialogPsd::hideEvent(QHideEvent* event) {
-    g_psdPosition.Keep(*this);
+    ExportMemory().psdPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -10,24 +10,12 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/tool_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/widgets/clamp_spin_box.h"
 
 namespace {
 
 constexpr int kTextRound = 140;
-
-struct TExpandStored {
-    int amount = 1;
-    bool round = false;
-    KeptPosition position;
-};
-struct TGaussStored {
-    int radius = 10;
-    KeptPosition position;
-};
-TExpandStored gExpand;
-TGaussStored gGauss;
 
 // The amount row: a spin box of 1..100 and "pixel".
 QSpinBox* AddAmountRow(QDialog* dialog, QVBoxLayout* box, int value) {
@@ -59,9 +47,9 @@ void FocusAll(QSpinBox* spin) {
 DialogSelectExpand::DialogSelectExpand(QWidget* parent) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
     auto* box = new QVBoxLayout(this);
-    spin = AddAmountRow(this, box, gExpand.amount);
+    spin = AddAmountRow(this, box, SelectionDialogMemory().expand.amount);
     round = new QCheckBox(uiTextTool(kTextRound), this);
-    round->setChecked(gExpand.round);
+    round->setChecked(SelectionDialogMemory().expand.round);
     box->addWidget(round);
     AddButtons(this, box);
 }
@@ -75,28 +63,28 @@ bool DialogSelectExpand::roundCorners() const {
 }
 
 void DialogSelectExpand::resetStored() {
-    gExpand = TExpandStored();
+    SelectionDialogMemory().expand = {};
 }
 
 void DialogSelectExpand::showEvent(QShowEvent* event) {
-    gExpand.position.Restore(*this);
+    SelectionDialogMemory().expand.position.Restore(*this);
     QDialog::showEvent(event);
     FocusAll(spin);
 }
 
 void DialogSelectExpand::hideEvent(QHideEvent* event) {
-    gExpand.position.Keep(*this);
+    SelectionDialogMemory().expand.position.Keep(*this);
     // Kept on Cancel too: the next opening shows what was typed.
     spin->interpretText();
-    gExpand.amount = spin->value();
-    gExpand.round = round->isChecked();
+    SelectionDialogMemory().expand.amount = spin->value();
+    SelectionDialogMemory().expand.round = round->isChecked();
     QDialog::hideEvent(event);
 }
 
 DialogSelectGauss::DialogSelectGauss(QWidget* parent) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
     auto* box = new QVBoxLayout(this);
-    spin = AddAmountRow(this, box, gGauss.radius);
+    spin = AddAmountRow(this, box, SelectionDialogMemory().gauss.radius);
     AddButtons(this, box);
 }
 
@@ -105,18 +93,18 @@ int DialogSelectGauss::radius() const {
 }
 
 void DialogSelectGauss::resetStored() {
-    gGauss = TGaussStored();
+    SelectionDialogMemory().gauss = {};
 }
 
 void DialogSelectGauss::showEvent(QShowEvent* event) {
-    gGauss.position.Restore(*this);
+    SelectionDialogMemory().gauss.position.Restore(*this);
     QDialog::showEvent(event);
     FocusAll(spin);
 }
 
 void DialogSelectGauss::hideEvent(QHideEvent* event) {
-    gGauss.position.Keep(*this);
+    SelectionDialogMemory().gauss.position.Keep(*this);
     spin->interpretText();
-    gGauss.radius = spin->value();
+    SelectionDialogMemory().gauss.radius = spin->value();
     QDialog::hideEvent(event);
 }

@@ -9,7 +9,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 const char* const kNoBackupItem = "----------";
 
@@ -18,8 +18,6 @@ namespace {
 constexpr int kTextTitle = 4100;
 constexpr int kTextLabel = 4101;
 constexpr int kMaxVisibleItems = 30;
-
-KeptPosition g_position;
 
 }  // namespace
 
@@ -59,15 +57,15 @@ QSize DialogSettingsImport::sizeHint() const {
 }
 
 void DialogSettingsImport::resetRemembered() {
-    g_position.Forget();
+    OtherDialogMemory().settingsImportPosition.Forget();
 }
 
 void DialogSettingsImport::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    OtherDialogMemory().settingsImportPosition.Restore(*this);
 }
 
 void DialogSettingsImport::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    OtherDialogMemory().settingsImportPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -13,7 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -23,9 +23,6 @@ constexpr int kTextNameTitle = 4220;
 // The tools-and-messages labels of the ruler kinds 0 to 4.
 constexpr int kKindTexts[] = {75, 76, 77, 78, 79};
 constexpr int kDialogWidth = 300;
-
-KeptPosition g_namePosition;
-KeptPosition g_editPosition;
 
 void addButtons(QDialog& dialog, QBoxLayout& box) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -57,16 +54,16 @@ QSize DialogSnap::sizeHint() const {
 }
 
 void DialogSnap::resetRemembered() {
-    g_namePosition.Forget();
+    OtherDialogMemory().snapNamePosition.Forget();
 }
 
 void DialogSnap::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_namePosition.Restore(*this);
+    OtherDialogMemory().snapNamePosition.Restore(*this);
 }
 
 void DialogSnap::hideEvent(QHideEvent* event) {
-    g_namePosition.Keep(*this);
+    OtherDialogMemory().snapNamePosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -105,15 +102,15 @@ QSize DialogSnapEdit::sizeHint() const {
 }
 
 void DialogSnapEdit::resetRemembered() {
-    g_editPosition.Forget();
+    OtherDialogMemory().snapEditPosition.Forget();
 }
 
 void DialogSnapEdit::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_editPosition.Restore(*this);
+    OtherDialogMemory().snapEditPosition.Restore(*this);
 }
 
 void DialogSnapEdit::hideEvent(QHideEvent* event) {
-    g_editPosition.Keep(*this);
+    OtherDialogMemory().snapEditPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

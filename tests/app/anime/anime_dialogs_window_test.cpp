@@ -18,6 +18,7 @@
 #include "tests/ui/window_active.h"
 #include "ui/dialogs/anime/dialog_anime_export.h"
 #include "ui/dialogs/anime/dialog_onion_color.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace anime_dialogs_window_test {
 
@@ -56,10 +57,7 @@ class AnimeDialogsTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        DialogAGIF::resetRemembered();
-        DialogAPNG::resetRemembered();
-        DialogMP4::resetRemembered();
-        DialogConvertMp4::resetRemembered();
+        DialogMemory().Reset();
         settings = neet::CMangaManager::Instance().GetSettings();
         settings->onionColorPrev = 0xFFFF0000u;
         settings->onionColorNext = 0xFF00FF00u;

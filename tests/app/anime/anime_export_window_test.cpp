@@ -29,6 +29,7 @@
 #include "tests/formats/mp4/video_probe.h"
 #include "ui/canvas/anime_frames.h"
 #include "ui/dialogs/anime/dialog_anime_export.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/file_dialogs.h"
 
 namespace anime_export_window_test {
@@ -89,9 +90,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         DialogFileChooser::set(&chooser);
-        DialogAGIF::resetRemembered();
-        DialogAPNG::resetRemembered();
-        DialogMP4::resetRemembered();
+        DialogMemory().Reset();
     }
     void TearDown() override {
         neet::ArmAtomicWriteFailure(false);

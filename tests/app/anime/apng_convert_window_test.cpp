@@ -29,6 +29,7 @@
 #include "tests/app/documents/documents_support.h"
 #include "tests/formats/mp4/video_probe.h"
 #include "ui/dialogs/anime/dialog_anime_export.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/dialog_open_apng.h"
 #include "ui/dialogs/file_dialogs.h"
 
@@ -88,9 +89,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         DialogFileChooser::set(&chooser);
-        DialogConvertGif::resetRemembered();
-        DialogConvertMp4::resetRemembered();
-        DialogOpenApng::resetRemembered();
+        DialogMemory().Reset();
     }
     void TearDown() override {
         DialogFileChooser::set(nullptr);

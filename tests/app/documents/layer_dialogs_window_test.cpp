@@ -21,6 +21,7 @@
 #include "tests/engine/history/document_digest.h"
 #include "ui/dialogs/dialog_layer_prop.h"
 #include "ui/dialogs/dialog_layer_values.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/text/dialog_text.h"
 #include "ui/widgets/widget_trackbar.h"
 
@@ -59,8 +60,7 @@ class LayerDialogsWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        DialogLayerMove::resetRemembered();
-        DialogLayerMerge::resetRemembered();
+        DialogMemory().Reset();
     }
 
     // A new layer of the Layer menu's kind above the current one; it becomes current.
@@ -410,6 +410,50 @@ TEST_F(LayerDialogsWindowTest, WithoutADocumentTheDialogCommandsChangeNothing) {
     EXPECT_EQ(script->remaining(), 0);
     EXPECT_EQ(script->unanswered, 0);
     EXPECT_EQ(DialogLayerMove::rememberedX(), 0);
+}
+
+TEST_F(LayerDialogsWindowTest, OffsetOpenedFromTheMenuShowsTheLastValuesUntilTheMemoryIsReset) {
+    WidgetCanvas* canvas = NewDocument(96, 64, 72);
+    ASSERT_NE(canvas, nullptr);
+    // The entry is enabled only over something to move.
+    Stroke(canvas, QPointF(30, 30), QPointF(60, 30), 10);
+    // Each opening reports what its fields show, then types the next values or cancels.
+    QString shownX, shownY;
+    const auto open = [&](const char* x, const char* y) {
+        shownX.clear();
+        shownY.clear();
+        script->push([&, x, y](QWidget* modal) {
+            auto* d = qobject_cast<DialogLayerMove*>(modal);
+            ASSERT_NE(d, nullptr);
+            shownX = d->xField()->text();
+            shownY = d->yField()->text();
+            if (!x) {
+                d->reject();
+                return;
+            }
+            Retype(d->xField(), QString::fromLatin1(x));
+            Retype(d->yField(), QString::fromLatin1(y));
+            d->accept();
+        });
+        ASSERT_TRUE(
+            ClickMenuEntry(window->form()->menu_Layer, window->form()->action_LayerMoveOfs));
+        ASSERT_TRUE(Drain(canvas));
+        EXPECT_EQ(script->remaining(), 0);
+    };
+    open("12", "-4");
+    EXPECT_EQ(shownX, QStringLiteral("0"));
+    EXPECT_EQ(shownY, QStringLiteral("0"));
+    // The next opening starts from the values given last time.
+    open(nullptr, nullptr);
+    EXPECT_EQ(shownX, QStringLiteral("12"));
+    EXPECT_EQ(shownY, QStringLiteral("-4"));
+    EXPECT_EQ(DialogMemory().layers.move.offsetX, 12);
+    EXPECT_EQ(DialogMemory().layers.move.offsetY, -4);
+    // One reset and the dialog opens as on a fresh start.
+    DialogMemory().Reset();
+    open(nullptr, nullptr);
+    EXPECT_EQ(shownX, QStringLiteral("0"));
+    EXPECT_EQ(shownY, QStringLiteral("0"));
 }
 
 }  // namespace layer_dialogs_window_test

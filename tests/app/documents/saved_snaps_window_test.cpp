@@ -16,6 +16,7 @@
 #include "engine/document/drawing_aids.h"
 #include "engine/document/snap_state.h"
 #include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/dialog_snap.h"
 
 namespace documents_test {
@@ -25,8 +26,7 @@ class SavedSnapsTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        DialogSnap::resetRemembered();
-        DialogSnapEdit::resetRemembered();
+        DialogMemory().Reset();
     }
     void TearDown() override {
         neet::CMangaManager::Instance().GetSnapState()->kind = neet::kSnapOff;

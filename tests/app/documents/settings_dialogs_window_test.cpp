@@ -32,6 +32,7 @@
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_options.h"
 #include "tests/app/documents/documents_support.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/prefs/dialog_about.h"
 #include "ui/dialogs/prefs/dialog_env.h"
 #include "ui/dialogs/prefs/dialog_grid.h"
@@ -79,10 +80,7 @@ protected:
         DocumentWindowTest::SetUp();
         grid = App().grid;
         guidesShown = App().guidesShown;
-        DialogGrid::resetRemembered();
-        DialogGuide::resetRemembered();
-        DialogEnv::resetRemembered();
-        DialogEnvBrush::resetRemembered();
+        DialogMemory().Reset();
         prefs = window->prefs();
         saved = {App().rotateStep, App().rightHanded, App().tabletMode, App().rightSpoit,
                  App().wheelSmoothSens};

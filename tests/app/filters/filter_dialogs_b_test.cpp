@@ -20,6 +20,7 @@
 #include "engine/selection/selection.h"
 #include "filters/core/lut_filters.h"
 #include "tests/app/filters/filter_test_support.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/filter/dialog_filter_align.h"
 #include "ui/dialogs/filter/dialog_filter_level.h"
 #include "ui/dialogs/filter/dialog_filter_speed_lines.h"
@@ -42,15 +43,7 @@ protected:
     }
 
     // What the dialogs keep while the program runs, gone as after a restart.
-    static void ForgetSession() {
-        DialogFilterLevel::forgetPosition();
-        DialogFilterToneCurve::forgetPosition();
-        DialogFilterAlign::forgetSettings();
-        ForgetSpeedLinePositions();
-        for (TSpeedLineKind k :
-             {TSpeedLineKind::kConcentrated, TSpeedLineKind::kFlow, TSpeedLineKind::kUrchin})
-            ResetSpeedLineMemory(k);
-    }
+    static void ForgetSession() { DialogMemory().Reset(); }
 
     // Two selected layers whose content sits at different places: the lower one from x 10, the
     // upper (active) one from x 50.

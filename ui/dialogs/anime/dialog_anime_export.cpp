@@ -12,6 +12,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/number_box.h"
 
@@ -29,22 +30,7 @@ constexpr int kTextFitSeconds = 3301;
 constexpr int kTextSec = 3302;
 constexpr int kTextConvertMp4Title = 3310;
 
-constexpr int kDefaultBitRateIndex = 2;
 constexpr int kBitRateCount = 10;
-
-KeptPosition g_gifPosition;
-KeptPosition g_apngPosition;
-KeptPosition g_mp4Position;
-KeptPosition g_convertGifPosition;
-KeptPosition g_convertMp4Position;
-
-bool g_gifLoop = true;
-bool g_gifTransparent = false;
-bool g_apngTransparent = false;
-bool g_apngLoop = true;
-int g_apngLoopCount = 1;
-int g_mp4BitRateIndex = kDefaultBitRateIndex;
-int g_convertMp4BitRateIndex = kDefaultBitRateIndex;
 
 QSize SmallHint() {
     return QSize(neet::ScaleUI(240), 1);
@@ -177,43 +163,43 @@ void DialogAnimeBase::onCheckShort(bool b) {
 
 // --- Animated GIF ---------------------------------------------------------------------------
 
-DialogAGIF::DialogAGIF() : DialogAnimeBase(g_gifPosition, kTextGifTitle, SmallHint()) {
+DialogAGIF::DialogAGIF()
+    : DialogAnimeBase(AnimeExportMemory().gif.position, kTextGifTitle, SmallHint()) {
     addFrameRateRow();
     loopBox = new QCheckBox(uiTextGeneral(kTextInfinite), this);
-    loopBox->setChecked(g_gifLoop);
+    loopBox->setChecked(AnimeExportMemory().gif.loop);
     transparentBox = new QCheckBox(uiTextGeneral(kTextTransparent), this);
-    transparentBox->setChecked(g_gifTransparent);
+    transparentBox->setChecked(AnimeExportMemory().gif.transparent);
     layout()->addWidget(loopBox);
     layout()->addWidget(transparentBox);
     addButtons(false);
 }
 
 void DialogAGIF::storeChoices() const {
-    g_gifLoop = loopBox->isChecked();
-    g_gifTransparent = transparentBox->isChecked();
+    AnimeExportMemory().gif.loop = loopBox->isChecked();
+    AnimeExportMemory().gif.transparent = transparentBox->isChecked();
 }
 
 void DialogAGIF::resetRemembered() {
-    g_gifPosition.Forget();
-    g_gifLoop = true;
-    g_gifTransparent = false;
+    AnimeExportMemory().gif = {};
 }
 
 // --- APNG -----------------------------------------------------------------------------------
 
-DialogAPNG::DialogAPNG() : DialogAnimeBase(g_apngPosition, kTextApngTitle, SmallHint()) {
+DialogAPNG::DialogAPNG()
+    : DialogAnimeBase(AnimeExportMemory().apng.position, kTextApngTitle, SmallHint()) {
     addFrameRateRow();
     transparentBox = new QCheckBox(uiTextGeneral(kTextTransparent), this);
-    transparentBox->setChecked(g_apngTransparent);
+    transparentBox->setChecked(AnimeExportMemory().apng.transparent);
     loopBox = new QCheckBox(uiTextGeneral(kTextInfinite), this);
-    loopBox->setChecked(g_apngLoop);
+    loopBox->setChecked(AnimeExportMemory().apng.loop);
     layout()->addWidget(transparentBox);
     layout()->addWidget(loopBox);
     auto* row = new QHBoxLayout;
     countLabel = new QLabel(uiTextGeneral(kTextLoopCount), this);
     countBox = new QSpinBox(this);
     countBox->setRange(1, 100);
-    countBox->setValue(g_apngLoopCount);
+    countBox->setValue(AnimeExportMemory().apng.loopCount);
     row->addWidget(countLabel);
     row->addWidget(countBox);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
@@ -227,9 +213,9 @@ int DialogAPNG::plays() const {
 }
 
 void DialogAPNG::storeChoices() const {
-    g_apngTransparent = transparentBox->isChecked();
-    g_apngLoop = loopBox->isChecked();
-    g_apngLoopCount = countBox->value();
+    AnimeExportMemory().apng.transparent = transparentBox->isChecked();
+    AnimeExportMemory().apng.loop = loopBox->isChecked();
+    AnimeExportMemory().apng.loopCount = countBox->value();
 }
 
 void DialogAPNG::onInfinite(bool b) {
@@ -238,55 +224,53 @@ void DialogAPNG::onInfinite(bool b) {
 }
 
 void DialogAPNG::resetRemembered() {
-    g_apngPosition.Forget();
-    g_apngTransparent = false;
-    g_apngLoop = true;
-    g_apngLoopCount = 1;
+    AnimeExportMemory().apng = {};
 }
 
 // --- MP4 ------------------------------------------------------------------------------------
 
-DialogMP4::DialogMP4() : DialogAnimeBase(g_mp4Position, kTextMp4Title, SmallHint()) {
+DialogMP4::DialogMP4()
+    : DialogAnimeBase(AnimeExportMemory().mp4.position, kTextMp4Title, SmallHint()) {
     addFrameRateRow();
-    addBitRateRow(g_mp4BitRateIndex);
+    addBitRateRow(AnimeExportMemory().mp4.bitRateIndex);
     addButtons(false);
 }
 
 int DialogMP4::storeSettings() const {
-    g_mp4BitRateIndex = bitRateCombo->currentIndex();
-    return BitRateOfIndex(g_mp4BitRateIndex);
+    AnimeExportMemory().mp4.bitRateIndex = bitRateCombo->currentIndex();
+    return BitRateOfIndex(AnimeExportMemory().mp4.bitRateIndex);
 }
 
 void DialogMP4::resetRemembered() {
-    g_mp4Position.Forget();
-    g_mp4BitRateIndex = kDefaultBitRateIndex;
+    AnimeExportMemory().mp4 = {};
 }
 
 // --- Conversions ----------------------------------------------------------------------------
 
 DialogConvertGif::DialogConvertGif()
-    : DialogAnimeBase(g_convertGifPosition, kTextConvertGifTitle, ConvertHint()) {
+    : DialogAnimeBase(AnimeExportMemory().convertGif.position, kTextConvertGifTitle,
+                      ConvertHint()) {
     addConvertRows();
     addButtons(true);
 }
 
 void DialogConvertGif::resetRemembered() {
-    g_convertGifPosition.Forget();
+    AnimeExportMemory().convertGif = {};
 }
 
 DialogConvertMp4::DialogConvertMp4()
-    : DialogAnimeBase(g_convertMp4Position, kTextConvertMp4Title, ConvertHint()) {
+    : DialogAnimeBase(AnimeExportMemory().convertMp4.position, kTextConvertMp4Title,
+                      ConvertHint()) {
     addConvertRows();
-    addBitRateRow(g_convertMp4BitRateIndex);
+    addBitRateRow(AnimeExportMemory().convertMp4.bitRateIndex);
     addButtons(true);
 }
 
 int DialogConvertMp4::storeSettings() const {
-    g_convertMp4BitRateIndex = bitRateCombo->currentIndex();
-    return BitRateOfIndex(g_convertMp4BitRateIndex);
+    AnimeExportMemory().convertMp4.bitRateIndex = bitRateCombo->currentIndex();
+    return BitRateOfIndex(AnimeExportMemory().convertMp4.bitRateIndex);
 }
 
 void DialogConvertMp4::resetRemembered() {
-    g_convertMp4Position.Forget();
-    g_convertMp4BitRateIndex = kDefaultBitRateIndex;
+    AnimeExportMemory().convertMp4 = {};
 }

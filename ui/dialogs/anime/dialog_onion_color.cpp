@@ -13,15 +13,13 @@
 #include "engine/document/app_settings.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
 constexpr int kTextTitle = 2680;
 constexpr int kTextPrevious = 2681;
 constexpr int kTextNext = 2682;
-
-KeptPosition g_position;
 
 uint32_t& OnionColor(int which) {
     neet::CMangaSettings* settings = neet::CMangaManager::Instance().GetSettings();
@@ -90,16 +88,16 @@ QSize DialogOnionColor::sizeHint() const {
 }
 
 void DialogOnionColor::resetRemembered() {
-    g_position.Forget();
+    AnimeExportMemory().onionColorPosition.Forget();
 }
 
 void DialogOnionColor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    AnimeExportMemory().onionColorPosition.Restore(*this);
 }
 
 void DialogOnionColor::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    AnimeExportMemory().onionColorPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 

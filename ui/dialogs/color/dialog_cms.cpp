@@ -17,7 +17,7 @@
 #include "engine/color/profile_list.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -37,8 +37,6 @@ constexpr int kTextNoDisplay = 815;
 constexpr int kTextMonitor = 816;
 constexpr int kWidest = 370;
 constexpr int kVisibleItems = 30;
-
-KeptPosition g_position;
 
 const QString kNone = QStringLiteral("-----");
 
@@ -270,17 +268,17 @@ void DialogCMS::onICCFolder(bool) {
 }
 
 void DialogCMS::resetRemembered() {
-    g_position.Forget();
+    OtherDialogMemory().cmsPosition.Forget();
 }
 
 void DialogCMS::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    OtherDialogMemory().cmsPosition.Restore(*this);
     warned = s && !s->HasDisplayProfile();
     if (warned) QMessageBox::warning(this, QString(), uiTextGeneral(kTextNoDisplay));
 }
 
 void DialogCMS::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    OtherDialogMemory().cmsPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

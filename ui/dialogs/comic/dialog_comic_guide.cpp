@@ -23,12 +23,10 @@
 #include "text/messages/new_image_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/comic/comic_size_rows.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
-
-KeptPosition g_position;
 
 // A field as a length: no number, or none finite, is 0; the rest is held to 0..max, so a typed
 // "-5" or "1e308" never reaches the guide.
@@ -152,16 +150,16 @@ void DialogComicGuide::writeGuide(neet::CMangaEngine& document) const {
 }
 
 void DialogComicGuide::resetRememberedPosition() {
-    g_position.Forget();
+    ComicDialogMemory().guidePosition.Forget();
 }
 
 void DialogComicGuide::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    ComicDialogMemory().guidePosition.Restore(*this);
 }
 
 void DialogComicGuide::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    ComicDialogMemory().guidePosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 

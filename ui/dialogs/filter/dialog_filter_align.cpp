@@ -9,14 +9,9 @@
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/filter_launcher.h"
 #include "ui/canvas/widget_canvas.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
-
-KeptPosition gAlignPosition;
-int gAlignPos = 0;
-int gAlignBase = 0;
-int gAlignRef = 0;
 
 constexpr int kAlignTextBase = 1900;
 constexpr int kAlignPositionItems = 6;
@@ -38,17 +33,18 @@ QComboBox* MakeAlignCombo(QWidget* parent, int firstText, int count, int current
 }  // namespace
 
 void DialogFilterAlign::forgetSettings() {
-    gAlignPosition.Forget();
-    gAlignPos = gAlignBase = gAlignRef = 0;
+    FilterMemory().align = {};
 }
 
 DialogFilterAlign::DialogFilterAlign(QWidget* parent)
-    : DialogFilterFrame(gAlignPosition, kAlignTextBase, {}, parent) {
+    : DialogFilterFrame(FilterMemory().align.position, kAlignTextBase, {}, parent) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    position = MakeAlignCombo(this, kAlignTextBase + 10, kAlignPositionItems, gAlignPos);
-    base = MakeAlignCombo(this, kAlignTextBase + 20, kAlignBaseItems, gAlignBase);
-    reference = MakeAlignCombo(this, kAlignTextBase + 30, kAlignReferenceItems, gAlignRef);
+    position =
+        MakeAlignCombo(this, kAlignTextBase + 10, kAlignPositionItems, FilterMemory().align.pos);
+    base = MakeAlignCombo(this, kAlignTextBase + 20, kAlignBaseItems, FilterMemory().align.base);
+    reference =
+        MakeAlignCombo(this, kAlignTextBase + 30, kAlignReferenceItems, FilterMemory().align.ref);
     addRow(nullptr, position, nullptr, 0, 1, 0);
     addRow(nullptr, base, nullptr, 0, 1, 0);
     addRow(nullptr, reference, nullptr, 0, 1, 0);
@@ -82,18 +78,18 @@ void DialogFilterAlign::enableBase() {
 }
 
 void DialogFilterAlign::onComboPos(int value) {
-    gAlignPos = value;
+    FilterMemory().align.pos = value;
     enableBase();
     preview();
 }
 
 void DialogFilterAlign::onComboBase(int value) {
-    gAlignBase = value;
+    FilterMemory().align.base = value;
     preview();
 }
 
 void DialogFilterAlign::onComboRef(int value) {
-    gAlignRef = value;
+    FilterMemory().align.ref = value;
     preview();
 }
 

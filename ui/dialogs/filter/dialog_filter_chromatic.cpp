@@ -4,28 +4,23 @@
 #include <QSlider>
 
 #include "filters/kernels/channel_ops.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
 constexpr int kChromaticText = 400;
 constexpr TFilterPreviewTiming kChromaticTiming{100, 50};
-constexpr int kStartX = 5;
-constexpr int kStartY = 0;
-
-KeptPosition gChromaticPosition;
-int gChromaticX = kStartX;
-int gChromaticY = kStartY;
 
 }  // namespace
 
 DialogFilterChromaticAbe::DialogFilterChromaticAbe(QWidget* parent)
-    : DialogFilterFrame(gChromaticPosition, kChromaticText, kChromaticTiming, parent) {
+    : DialogFilterFrame(FilterMemory().chromatic.position, kChromaticText, kChromaticTiming,
+                        parent) {
     setWindowTitle(text(0));
-    sliderX =
-        HorizontalSlider(this, -neet::kMaxChromaticShift, neet::kMaxChromaticShift, gChromaticX);
-    sliderY =
-        HorizontalSlider(this, -neet::kMaxChromaticShift, neet::kMaxChromaticShift, gChromaticY);
+    sliderX = HorizontalSlider(this, -neet::kMaxChromaticShift, neet::kMaxChromaticShift,
+                               FilterMemory().chromatic.x);
+    sliderY = HorizontalSlider(this, -neet::kMaxChromaticShift, neet::kMaxChromaticShift,
+                               FilterMemory().chromatic.y);
     // Placeholders until the first show writes the values.
     valueX = new QLabel("100", this);
     valueY = new QLabel("100", this);
@@ -38,16 +33,14 @@ DialogFilterChromaticAbe::DialogFilterChromaticAbe(QWidget* parent)
 }
 
 void DialogFilterChromaticAbe::forgetSession() {
-    gChromaticPosition.Forget();
-    gChromaticX = kStartX;
-    gChromaticY = kStartY;
+    FilterMemory().chromatic = {};
 }
 
 void DialogFilterChromaticAbe::updateLabels() {
     valueX->setText(QString::number(sliderX->value()));
     valueY->setText(QString::number(sliderY->value()));
-    gChromaticX = sliderX->value();
-    gChromaticY = sliderY->value();
+    FilterMemory().chromatic.x = sliderX->value();
+    FilterMemory().chromatic.y = sliderY->value();
 }
 
 void DialogFilterChromaticAbe::showEvent(QShowEvent* event) {

@@ -10,9 +10,9 @@
 #include "filters/kernels/colour_adjust.h"
 #include "filters/kernels/colour_balance.h"
 #include "text/messages/transform_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/filter/colour_adjust_values.h"
 #include "ui/dialogs/filter/filter_values.h"
-#include "ui/dialogs/kept_position.h"
 
 namespace {
 
@@ -45,26 +45,19 @@ constexpr int kHueSpaceHSL = 1;
 constexpr int kHueSpaceHSV = 2;
 constexpr int kBalanceRange = 255;
 
-// What the dialogs remember while the program runs.
-KeptPosition gHuePosition;
-int gHueSpace = kHueSpaceHCL;
-KeptPosition gBalancePosition;
-KeptPosition gChannelPosition;
 constexpr int kIdentitySources[4] = {neet::kChannelAlpha, neet::kChannelRed, neet::kChannelGreen,
                                      neet::kChannelBlue};
-int gChannelSources[4] = {neet::kChannelAlpha, neet::kChannelRed, neet::kChannelGreen,
-                          neet::kChannelBlue};
 
 }  // namespace
 
 // --- Hue / saturation / brightness ---------------------------------------------------------------
 
 DialogFilterHue::DialogFilterHue(QWidget* parent)
-    : DialogFilterFrame(gHuePosition, kHueText, kHueTiming, parent) {
+    : DialogFilterFrame(FilterMemory().hue.position, kHueText, kHueTiming, parent) {
     setWindowTitle(text(kHueItemTitle));
     space = new QComboBox(this);
     space->addItems({"HCL", "HSL", "HSV"});
-    space->setCurrentIndex(gHueSpace);
+    space->setCurrentIndex(FilterMemory().hue.space);
     addRow(new QLabel(text(kHueItemSpace), this), space, nullptr, 0, 0, 0)->addStretch();
     hue = HorizontalSlider(this, -180, 180, 0, true);
     saturation = HorizontalSlider(this, 0, 200, 100, true);
@@ -84,12 +77,11 @@ DialogFilterHue::DialogFilterHue(QWidget* parent)
 }
 
 void DialogFilterHue::forgetSession() {
-    gHuePosition.Forget();
-    gHueSpace = kHueSpaceHCL;
+    FilterMemory().hue = {};
 }
 
 void DialogFilterHue::onColorSpace(int idx) {
-    gHueSpace = idx;
+    FilterMemory().hue.space = idx;
     preview();
 }
 
@@ -149,7 +141,7 @@ void DialogFilterHue::applyFilter() {
 // --- Colour balance ------------------------------------------------------------------------------
 
 DialogFilterColorBalance::DialogFilterColorBalance(QWidget* parent)
-    : DialogFilterFrame(gBalancePosition, 0, kBalanceTiming, parent) {
+    : DialogFilterFrame(FilterMemory().balance.position, 0, kBalanceTiming, parent) {
     setWindowTitle(uiTextColorBalance(kBalanceTitle));
     for (int i = 0; i < 3; ++i) {
         sliders[i] = HorizontalSlider(this, -kBalanceRange, kBalanceRange, 0, false);
@@ -174,7 +166,7 @@ DialogFilterColorBalance::DialogFilterColorBalance(QWidget* parent)
 }
 
 void DialogFilterColorBalance::forgetSession() {
-    gBalancePosition.Forget();
+    FilterMemory().balance = {};
 }
 
 neet::TColorBalance DialogFilterColorBalance::amounts() const {
@@ -217,14 +209,14 @@ void DialogFilterColorBalance::applyFilter() {
 // --- Channel operation ---------------------------------------------------------------------------
 
 DialogFilterChannelOp::DialogFilterChannelOp(QWidget* parent)
-    : DialogFilterFrame(gChannelPosition, kChannelOpText, {}, parent) {
+    : DialogFilterFrame(FilterMemory().channel.position, kChannelOpText, {}, parent) {
     setWindowTitle(text(0));
     const char* const captions[4] = {"A =", "R =", "G =", "B ="};
     for (int i = 0; i < 4; ++i) {
         channels[i] = new QComboBox(this);
         channels[i]->setMaxVisibleItems(20);
         for (int s = 0; s < kChannelSourceCount; ++s) channels[i]->addItem(channelSourceText(s));
-        channels[i]->setCurrentIndex(gChannelSources[i]);
+        channels[i]->setCurrentIndex(FilterMemory().channel.sources[i]);
         addRow(new QLabel(captions[i], this), channels[i], nullptr, 1, 2, 0);
     }
     reset = new QPushButton(text(kChannelItemReset), this);
@@ -247,18 +239,18 @@ DialogFilterChannelOp::DialogFilterChannelOp(QWidget* parent)
 }
 
 void DialogFilterChannelOp::forgetSession() {
-    gChannelPosition.Forget();
-    for (int i = 0; i < 4; ++i) gChannelSources[i] = kIdentitySources[i];
+    FilterMemory().channel.position.Forget();
+    for (int i = 0; i < 4; ++i) FilterMemory().channel.sources[i] = kIdentitySources[i];
 }
 
 void DialogFilterChannelOp::onComboChanged(int) {
-    for (int i = 0; i < 4; ++i) gChannelSources[i] = channels[i]->currentIndex();
+    for (int i = 0; i < 4; ++i) FilterMemory().channel.sources[i] = channels[i]->currentIndex();
     preview();
 }
 
 void DialogFilterChannelOp::setSources(const int sources[4]) {
     for (int i = 0; i < 4; ++i) {
-        gChannelSources[i] = sources[i];
+        FilterMemory().channel.sources[i] = sources[i];
         channels[i]->setCurrentIndex(sources[i]);
     }
 }

@@ -6,7 +6,7 @@
 #include "base/numeric/math_util.h"
 #include "base/system/ui_scale.h"
 #include "filters/kernels/swirl_wave.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -21,14 +21,6 @@ constexpr int kDistortDialogWidth = 350;
 // the same in every language.
 const char* const kWaveAmplitudeCaption = "Amplitude";
 const char* const kWaveLengthCaption = "Wavelength";
-
-constexpr int kWaveAmplitudeStart = 10;
-constexpr int kWaveLengthStart = 60;
-
-KeptPosition gSwirlPosition;
-KeptPosition gWavePosition;
-int gWaveAmplitude = kWaveAmplitudeStart;
-int gWaveLength = kWaveLengthStart;
 
 QSlider* DistortSlider(QWidget* parent, int min, int max, int value) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
@@ -46,7 +38,7 @@ QString PixelsText(int value) {
 // --- Swirl ---------------------------------------------------------------------------------------
 
 DialogFilterSwirl::DialogFilterSwirl(QWidget* parent)
-    : DialogFilterFrame(gSwirlPosition, kSwirlText, kDistortTiming, parent) {
+    : DialogFilterFrame(FilterMemory().swirl.position, kSwirlText, kDistortTiming, parent) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     // Every opening starts unturned.
@@ -59,7 +51,7 @@ DialogFilterSwirl::DialogFilterSwirl(QWidget* parent)
 }
 
 void DialogFilterSwirl::forgetSession() {
-    gSwirlPosition.Forget();
+    FilterMemory().swirl = {};
 }
 
 QSize DialogFilterSwirl::sizeHint() const {
@@ -89,11 +81,11 @@ void DialogFilterSwirl::applyFilter() {
 // --- Wave ----------------------------------------------------------------------------------------
 
 DialogFilterWave::DialogFilterWave(QWidget* parent)
-    : DialogFilterFrame(gWavePosition, kWaveText, kDistortTiming, parent) {
+    : DialogFilterFrame(FilterMemory().wave.position, kWaveText, kDistortTiming, parent) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    amplitude = DistortSlider(this, 0, 100, gWaveAmplitude);
-    length = DistortSlider(this, 4, 400, gWaveLength);
+    amplitude = DistortSlider(this, 0, 100, FilterMemory().wave.amplitude);
+    length = DistortSlider(this, 4, 400, FilterMemory().wave.length);
     amplitudeValue = new QLabel(this);
     lengthValue = new QLabel(this);
     addRow(new QLabel(kWaveAmplitudeCaption, this), amplitude, amplitudeValue, 2, 6, 1);
@@ -106,9 +98,7 @@ DialogFilterWave::DialogFilterWave(QWidget* parent)
 }
 
 void DialogFilterWave::forgetSession() {
-    gWavePosition.Forget();
-    gWaveAmplitude = kWaveAmplitudeStart;
-    gWaveLength = kWaveLengthStart;
+    FilterMemory().wave = {};
 }
 
 QSize DialogFilterWave::sizeHint() const {
@@ -122,8 +112,8 @@ void DialogFilterWave::updateLabels() {
 
 void DialogFilterWave::onValueChange(int) {
     updateLabels();
-    gWaveAmplitude = amplitude->value();
-    gWaveLength = length->value();
+    FilterMemory().wave.amplitude = amplitude->value();
+    FilterMemory().wave.length = length->value();
     markChanged();
 }
 

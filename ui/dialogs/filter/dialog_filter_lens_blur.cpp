@@ -14,9 +14,9 @@
 #include "canvas/view/view_layer_cache.h"
 #include "filters/kernels/lens_blur.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/filter/blur_values.h"
 #include "ui/dialogs/filter/filter_values.h"
-#include "ui/dialogs/kept_position.h"
 
 namespace {
 
@@ -25,18 +25,16 @@ constexpr int kBrightnessMin = 200;
 constexpr int kBrightnessMax = 400;
 constexpr double kFirstRadius = 4.0;
 
-KeptPosition gLensPosition;
-int gLensRadiusPos = -1;  // -1: not opened yet
-
 }  // namespace
 
 DialogFilterLensBlur::DialogFilterLensBlur(QWidget* parent)
-    : DialogFilterFrame(gLensPosition, kLensText, {}, parent),
+    : DialogFilterFrame(FilterMemory().lens.position, kLensText, {}, parent),
       lens(std::make_unique<neet::CLensBlur>()) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    if (gLensRadiusPos < 0) gLensRadiusPos = radiusPosition(lensRadiusScale(), kFirstRadius);
-    radiusPos = HorizontalSlider(this, 0, kRadiusSliderMax, gLensRadiusPos);
+    if (FilterMemory().lens.radiusPos < 0)
+        FilterMemory().lens.radiusPos = radiusPosition(lensRadiusScale(), kFirstRadius);
+    radiusPos = HorizontalSlider(this, 0, kRadiusSliderMax, FilterMemory().lens.radiusPos);
     brightness = HorizontalSlider(this, kBrightnessMin, kBrightnessMax, kBrightnessMin);
     radiusValue = new QLabel("1", this);
     brightnessValue = new QLabel("2.0", this);
@@ -56,8 +54,7 @@ DialogFilterLensBlur::DialogFilterLensBlur(QWidget* parent)
 DialogFilterLensBlur::~DialogFilterLensBlur() = default;
 
 void DialogFilterLensBlur::forgetSession() {
-    gLensPosition.Forget();
-    gLensRadiusPos = -1;
+    FilterMemory().lens = {};
 }
 
 double DialogFilterLensBlur::radius() const {
@@ -73,7 +70,7 @@ void DialogFilterLensBlur::onValueChange(int) {
     updateLabels();
     pending = true;
     lastChange = neet::GetTimeMs();
-    gLensRadiusPos = radiusPos->value();
+    FilterMemory().lens.radiusPos = radiusPos->value();
 }
 
 void DialogFilterLensBlur::startPreview() {

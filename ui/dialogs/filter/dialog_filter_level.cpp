@@ -10,14 +10,12 @@
 #include "filters/core/lut_filters.h"
 #include "filters/kernels/monochrome.h"
 #include "ui/canvas/widget_canvas.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/widgets/trackbar_model.h"
 #include "ui/widgets/widget_histogram.h"
 #include "ui/widgets/widget_trackbar.h"
 
 namespace {
-
-KeptPosition gLevelPosition;
 
 constexpr int kLevelTextInput = 0;
 constexpr int kLevelTextOutput = 1;
@@ -50,14 +48,14 @@ neet::TLevelParam LevelParamFromKnobs(double black, double middle, double white,
 DialogFilterLevel* DialogFilterLevel::shown = nullptr;
 
 void DialogFilterLevel::forgetPosition() {
-    gLevelPosition.Forget();
+    FilterMemory().level = {};
 }
 
 DialogFilterLevel::DialogFilterLevel(QWidget* parent)
     : DialogFilterLevel(kLevelModeLevels, parent) {}
 
 DialogFilterLevel::DialogFilterLevel(int mode, QWidget* parent)
-    : DialogFilterFrame(gLevelPosition, 0, {}, parent), levelMode(mode) {
+    : DialogFilterFrame(FilterMemory().level.position, 0, {}, parent), levelMode(mode) {
     const bool levels = mode == kLevelModeLevels;
     setWindowTitle(text(levels ? kLevelTextTitle : kLineExtractTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);

@@ -25,8 +25,8 @@
 #include "image/tiles/image_blit.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/filter/blur_values.h"
-#include "ui/dialogs/kept_position.h"
 #include "ui/widgets/widget_direction.h"
 
 namespace {
@@ -37,9 +37,6 @@ constexpr int kThumbWidth = 200;
 constexpr int kThumbHeight = 150;
 constexpr int kPreviewMargin = 32;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-KeptPosition gMotionPosition;
-int gMotionDistance = kMotionDistanceStart;
 
 neet::CMangaLayer* CurrentLayer(WidgetCanvas* canvas) {
     if (!canvas || !canvas->canvas() || !canvas->canvas()->IsValid()) return nullptr;
@@ -126,7 +123,7 @@ void WidgetMotionBlurPreview::resizeEvent(QResizeEvent*) {
 // --- Dialog --------------------------------------------------------------------------------------
 
 DialogFilterMotionBlur::DialogFilterMotionBlur(QWidget* parent)
-    : DialogFilterFrame(gMotionPosition, kMotionText, {}, parent) {
+    : DialogFilterFrame(FilterMemory().motion.position, kMotionText, {}, parent) {
     setWindowTitle(text(0));
     direction = new WidgetImageDir(this);
     direction->setAngle(0.0);
@@ -135,8 +132,9 @@ DialogFilterMotionBlur::DialogFilterMotionBlur(QWidget* parent)
     top->addWidget(direction);
     top->addWidget(preview_);
     rows()->addLayout(top);
-    distance = HorizontalSlider(this, kMotionDistanceMin, kMotionDistanceMax, gMotionDistance);
-    value = new QLabel(QString::number(gMotionDistance), this);
+    distance = HorizontalSlider(this, kMotionDistanceMin, kMotionDistanceMax,
+                                FilterMemory().motion.distance);
+    value = new QLabel(QString::number(FilterMemory().motion.distance), this);
     addRow(new QLabel(text(1), this), distance, value, 1, 4, 1);
     check = new QCheckBox(text(2), this);
     check->setChecked(false);
@@ -153,8 +151,7 @@ DialogFilterMotionBlur::DialogFilterMotionBlur(QWidget* parent)
 }
 
 void DialogFilterMotionBlur::forgetSession() {
-    gMotionPosition.Forget();
-    gMotionDistance = kMotionDistanceStart;
+    FilterMemory().motion = {};
 }
 
 double DialogFilterMotionBlur::angle() const {
@@ -172,7 +169,7 @@ void DialogFilterMotionBlur::showEvent(QShowEvent* event) {
 
 void DialogFilterMotionBlur::onSliderPx(int v) {
     value->setText(QString::number(v));
-    gMotionDistance = v;
+    FilterMemory().motion.distance = v;
 }
 
 void DialogFilterMotionBlur::onSliderRelease() {

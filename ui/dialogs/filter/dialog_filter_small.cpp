@@ -12,8 +12,8 @@
 #include "filters/kernels/noise.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/filter/filter_values.h"
-#include "ui/dialogs/kept_position.h"
 
 namespace {
 
@@ -32,20 +32,6 @@ constexpr TFilterPreviewTiming kImmediate{};
 // Design width of the one-row dialogs.
 constexpr int kWideDialog = 350;
 
-// What the dialogs remember while the program runs.
-KeptPosition gBrightPosition;
-KeptPosition gGaussPosition;
-int gGaussRadiusPos = -1;  // -1: not opened yet
-KeptPosition gUnsharpPosition;
-int gUnsharpRadiusPos = -1;
-int gUnsharpAmount = 100;
-KeptPosition gNoisePosition;
-int gNoiseStrength = 50;
-KeptPosition gMosaicPosition;
-int gMosaicSize = 16;
-KeptPosition gPosterPosition;
-int gPosterSteps = 4;
-
 QSize WideHint(const QSize& hint) {
     return QSize(neet::ScaleUI(kWideDialog), hint.height());
 }
@@ -55,7 +41,7 @@ QSize WideHint(const QSize& hint) {
 // --- Brightness / contrast -----------------------------------------------------------------------
 
 DialogFilterBright::DialogFilterBright(QWidget* parent)
-    : DialogFilterFrame(gBrightPosition, kBrightText, kBrightTiming, parent) {
+    : DialogFilterFrame(FilterMemory().bright.position, kBrightText, kBrightTiming, parent) {
     setWindowTitle(text(0));
     bright = HorizontalSlider(this, -100, 100, 0, false);
     contrast = HorizontalSlider(this, -100, 100, 0, false);
@@ -71,7 +57,7 @@ DialogFilterBright::DialogFilterBright(QWidget* parent)
 }
 
 void DialogFilterBright::forgetSession() {
-    gBrightPosition.Forget();
+    FilterMemory().bright = {};
 }
 
 void DialogFilterBright::onBrightChange(int value) {
@@ -99,10 +85,12 @@ void DialogFilterBright::applyFilter() {
 // --- Gaussian blur -------------------------------------------------------------------------------
 
 DialogFilterGauss::DialogFilterGauss(QWidget* parent)
-    : DialogFilterFrame(gGaussPosition, kGaussText, kBlurTiming, parent) {
+    : DialogFilterFrame(FilterMemory().gauss.position, kGaussText, kBlurTiming, parent) {
     setWindowTitle(text(0));
-    if (gGaussRadiusPos < 0) gGaussRadiusPos = radiusPosition(gaussRadiusScale(), 4.0);
-    radiusSlider = HorizontalSlider(this, 0, kRadiusSliderMax, gGaussRadiusPos, true);
+    if (FilterMemory().gauss.radiusPos < 0)
+        FilterMemory().gauss.radiusPos = radiusPosition(gaussRadiusScale(), 4.0);
+    radiusSlider =
+        HorizontalSlider(this, 0, kRadiusSliderMax, FilterMemory().gauss.radiusPos, true);
     value = new QLabel(radiusText(radius()), this);
     addRow(new QLabel(text(1), this), radiusSlider, value, 1, 5, 1);
     addPreviewBox(2);
@@ -112,8 +100,7 @@ DialogFilterGauss::DialogFilterGauss(QWidget* parent)
 }
 
 void DialogFilterGauss::forgetSession() {
-    gGaussPosition.Forget();
-    gGaussRadiusPos = -1;
+    FilterMemory().gauss = {};
 }
 
 double DialogFilterGauss::radius() const {
@@ -123,7 +110,7 @@ double DialogFilterGauss::radius() const {
 void DialogFilterGauss::onValueChange(int position) {
     value->setText(radiusText(radius()));
     markChanged();
-    gGaussRadiusPos = position;
+    FilterMemory().gauss.radiusPos = position;
 }
 
 void DialogFilterGauss::updatePreview(neet::KeshelCanvas& canvas) {
@@ -140,12 +127,14 @@ void DialogFilterGauss::applyFilter() {
 // --- Unsharp mask --------------------------------------------------------------------------------
 
 DialogFilterUnsharpMask::DialogFilterUnsharpMask(QWidget* parent)
-    : DialogFilterFrame(gUnsharpPosition, kUnsharpText, kBlurTiming, parent) {
+    : DialogFilterFrame(FilterMemory().unsharp.position, kUnsharpText, kBlurTiming, parent) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    if (gUnsharpRadiusPos < 0) gUnsharpRadiusPos = radiusPosition(unsharpRadiusScale(), 1.0);
-    radiusPos = HorizontalSlider(this, 0, kRadiusSliderMax, gUnsharpRadiusPos, false);
-    amount = HorizontalSlider(this, 1, 300, gUnsharpAmount, false);
+    if (FilterMemory().unsharp.radiusPos < 0)
+        FilterMemory().unsharp.radiusPos = radiusPosition(unsharpRadiusScale(), 1.0);
+    radiusPos =
+        HorizontalSlider(this, 0, kRadiusSliderMax, FilterMemory().unsharp.radiusPos, false);
+    amount = HorizontalSlider(this, 1, 300, FilterMemory().unsharp.amount, false);
     radiusValue = new QLabel(this);
     amountValue = new QLabel(this);
     addRow(new QLabel(text(1), this), radiusPos, radiusValue, 0, 1, 0);
@@ -159,9 +148,7 @@ DialogFilterUnsharpMask::DialogFilterUnsharpMask(QWidget* parent)
 }
 
 void DialogFilterUnsharpMask::forgetSession() {
-    gUnsharpPosition.Forget();
-    gUnsharpRadiusPos = -1;
-    gUnsharpAmount = 100;
+    FilterMemory().unsharp = {};
 }
 
 QSize DialogFilterUnsharpMask::sizeHint() const {
@@ -180,8 +167,8 @@ void DialogFilterUnsharpMask::updateLabels() {
 void DialogFilterUnsharpMask::onValueChange(int) {
     updateLabels();
     markChanged();
-    gUnsharpRadiusPos = radiusPos->value();
-    gUnsharpAmount = amount->value();
+    FilterMemory().unsharp.radiusPos = radiusPos->value();
+    FilterMemory().unsharp.amount = amount->value();
 }
 
 void DialogFilterUnsharpMask::updatePreview(neet::KeshelCanvas& canvas) {
@@ -199,11 +186,11 @@ void DialogFilterUnsharpMask::applyFilter() {
 // --- Noise ---------------------------------------------------------------------------------------
 
 DialogFilterNoise::DialogFilterNoise(QWidget* parent)
-    : DialogFilterFrame(gNoisePosition, kNoiseText, kBlurTiming, parent) {
+    : DialogFilterFrame(FilterMemory().noise.position, kNoiseText, kBlurTiming, parent) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    strength = HorizontalSlider(this, 1, 255, gNoiseStrength, true);
-    value = new QLabel(QString::number(gNoiseStrength), this);
+    strength = HorizontalSlider(this, 1, 255, FilterMemory().noise.strength, true);
+    value = new QLabel(QString::number(FilterMemory().noise.strength), this);
     addRow(new QLabel(text(1), this), strength, value, 0, 1, 0);
     type = new QComboBox(this);
     type->addItem(text(3));
@@ -217,8 +204,7 @@ DialogFilterNoise::DialogFilterNoise(QWidget* parent)
 }
 
 void DialogFilterNoise::forgetSession() {
-    gNoisePosition.Forget();
-    gNoiseStrength = 50;
+    FilterMemory().noise = {};
 }
 
 QSize DialogFilterNoise::sizeHint() const {
@@ -227,7 +213,7 @@ QSize DialogFilterNoise::sizeHint() const {
 
 void DialogFilterNoise::onValueChange(int v) {
     value->setText(QString::number(v));
-    gNoiseStrength = v;
+    FilterMemory().noise.strength = v;
     markChanged();
 }
 
@@ -254,11 +240,11 @@ void DialogFilterNoise::applyFilter() {
 // --- Mosaic --------------------------------------------------------------------------------------
 
 DialogFilterMosaic::DialogFilterMosaic(QWidget* parent)
-    : DialogFilterFrame(gMosaicPosition, kMosaicText, kImmediate, parent) {
+    : DialogFilterFrame(FilterMemory().mosaic.position, kMosaicText, kImmediate, parent) {
     setWindowTitle(text(0));
     size = new QSpinBox(this);
     size->setRange(2, 256);
-    size->setValue(gMosaicSize);
+    size->setValue(FilterMemory().mosaic.size);
     addRow(new QLabel(text(1), this), size, nullptr, 1, 3, 0);
     addButtons();
     connect(size, QOverload<int>::of(&QSpinBox::valueChanged), this,
@@ -267,12 +253,11 @@ DialogFilterMosaic::DialogFilterMosaic(QWidget* parent)
 }
 
 void DialogFilterMosaic::forgetSession() {
-    gMosaicPosition.Forget();
-    gMosaicSize = 16;
+    FilterMemory().mosaic = {};
 }
 
 void DialogFilterMosaic::hideEvent(QHideEvent* event) {
-    gMosaicSize = size->value();
+    FilterMemory().mosaic.size = size->value();
     DialogFilterFrame::hideEvent(event);
 }
 
@@ -300,11 +285,11 @@ void DialogFilterMosaic::applyFilter() {
 // --- Posterization -------------------------------------------------------------------------------
 
 DialogFilterPoster::DialogFilterPoster(QWidget* parent)
-    : DialogFilterFrame(gPosterPosition, kPosterText, kImmediate, parent) {
+    : DialogFilterFrame(FilterMemory().poster.position, kPosterText, kImmediate, parent) {
     setWindowTitle(text(0));
     steps = new QSpinBox(this);
     steps->setRange(2, 128);
-    steps->setValue(gPosterSteps);
+    steps->setValue(FilterMemory().poster.steps);
     addRow(new QLabel(text(1), this), steps, nullptr, 0, 1, 0);
     addButtons();
     connect(steps, QOverload<int>::of(&QSpinBox::valueChanged), this, &DialogFilterPoster::onSpin);
@@ -312,12 +297,11 @@ DialogFilterPoster::DialogFilterPoster(QWidget* parent)
 }
 
 void DialogFilterPoster::forgetSession() {
-    gPosterPosition.Forget();
-    gPosterSteps = 4;
+    FilterMemory().poster = {};
 }
 
 void DialogFilterPoster::onSpin(int value) {
-    gPosterSteps = value;
+    FilterMemory().poster.steps = value;
     preview();
 }
 

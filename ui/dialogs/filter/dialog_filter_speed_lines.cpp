@@ -12,15 +12,12 @@
 #include "filters/kernels/filter_kernels.h"
 #include "text/messages/filter_dialog_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/widgets/slider_alpha.h"
 #include "ui/widgets/widget_direction.h"
 
 namespace {
-
-KeptPosition gConcentPosition;
-KeptPosition gRyusenPosition;
-KeptPosition gUrchinPosition;
 
 // The selection's content bounds when it holds any tile; false without.
 bool SpeedLineSelectionBounds(const neet::CMangaEngine& engine, neet::TRect& bounds) {
@@ -44,9 +41,7 @@ const char* SpeedLineTimingLabel(TSpeedLineKind kind) {
 }  // namespace
 
 void ForgetSpeedLinePositions() {
-    gConcentPosition.Forget();
-    gRyusenPosition.Forget();
-    gUrchinPosition.Forget();
+    FilterMemory().speedLines = {};
 }
 
 DialogFilterSpeedLines::DialogFilterSpeedLines(TSpeedLineKind kind, KeptPosition& position,
@@ -251,21 +246,22 @@ void DialogFilterSpeedLines::applyFilter() {
 }
 
 DialogFilterLineConcent::DialogFilterLineConcent(QWidget* parent)
-    : DialogFilterSpeedLines(TSpeedLineKind::kConcentrated, gConcentPosition, parent) {}
+    : DialogFilterSpeedLines(TSpeedLineKind::kConcentrated, FilterMemory().speedLines.concent,
+                             parent) {}
 
 QSize DialogFilterLineConcent::sizeHint() const {
     return QSize(neet::ScaleUI(600), 1);
 }
 
 DialogFilterLineRyusen::DialogFilterLineRyusen(QWidget* parent)
-    : DialogFilterSpeedLines(TSpeedLineKind::kFlow, gRyusenPosition, parent) {}
+    : DialogFilterSpeedLines(TSpeedLineKind::kFlow, FilterMemory().speedLines.ryusen, parent) {}
 
 QSize DialogFilterLineRyusen::sizeHint() const {
     return QSize(neet::ScaleUI(500), 1);
 }
 
 DialogFilterLineUrchin::DialogFilterLineUrchin(QWidget* parent)
-    : DialogFilterSpeedLines(TSpeedLineKind::kUrchin, gUrchinPosition, parent) {}
+    : DialogFilterSpeedLines(TSpeedLineKind::kUrchin, FilterMemory().speedLines.urchin, parent) {}
 
 QSize DialogFilterLineUrchin::sizeHint() const {
     return QSize(neet::ScaleUI(500), 1);

@@ -11,12 +11,10 @@
 #include "engine/layer/layer.h"
 #include "filters/core/lut_filters.h"
 #include "ui/canvas/widget_canvas.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/widgets/widget_tone_curve.h"
 
 namespace {
-
-KeptPosition gToneCurvePosition;
 
 constexpr int kToneCurveTextTitle = 0;
 constexpr int kToneCurveTextReset = 1;
@@ -31,11 +29,11 @@ bool HasChannelCurves(neet::KeshelCanvas* canvas) {
 }  // namespace
 
 void DialogFilterToneCurve::forgetPosition() {
-    gToneCurvePosition.Forget();
+    FilterMemory().toneCurve = {};
 }
 
 DialogFilterToneCurve::DialogFilterToneCurve(QWidget* parent)
-    : DialogFilterFrame(gToneCurvePosition, 200, {}, parent) {
+    : DialogFilterFrame(FilterMemory().toneCurve.position, 200, {}, parent) {
     setWindowTitle(text(kToneCurveTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     curves = new WidgetToneCurve(this);

@@ -24,7 +24,7 @@
 #include "image/plain/resample.h"
 #include "image/qt/qt_image.h"
 #include "image/tiles/tile_image.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ constexpr TFilterPreviewTiming kWagaraTiming{100, 500};
 constexpr uint32_t kStripBackground = 0xFF404040u;
 constexpr int kThumbDensity = 30;
 constexpr int kThumbMargin = 3;
-
-// What the dialog remembers while the program runs.
-KeptPosition gWagaraPosition;
-int gWagaraType = 0;
-int gWagaraSize = 32;
-int gWagaraAngle = 0;
-int gWagaraDensity = 40;
 
 DialogFilterWagara* gOpenWagara = nullptr;
 
@@ -136,20 +129,20 @@ void WidgetWagara::mousePressEvent(QMouseEvent* event) {
 // --- The dialog ----------------------------------------------------------------------------------
 
 DialogFilterWagara::DialogFilterWagara(QWidget* parent)
-    : DialogFilterFrame(gWagaraPosition, kWagaraText, kWagaraTiming, parent) {
+    : DialogFilterFrame(FilterMemory().wagara.position, kWagaraText, kWagaraTiming, parent) {
     gOpenWagara = this;
     setWindowTitle(text(50));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     type = new QComboBox(this);
     type->setMaxVisibleItems(30);
     for (int i = 0; i < neet::kWagaraCount; ++i) type->addItem(text(kPatternNames + i));
-    type->setCurrentIndex(gWagaraType);
+    type->setCurrentIndex(FilterMemory().wagara.type);
     addRow(new QLabel(text(51), this), type, nullptr, 1, 3, 0);
     strip = new WidgetWagara(this);
     rows()->addWidget(strip);
-    size = HorizontalSlider(this, 8, 512, gWagaraSize);
-    angle = HorizontalSlider(this, -180, 180, gWagaraAngle);
-    density = HorizontalSlider(this, 0, 100, gWagaraDensity);
+    size = HorizontalSlider(this, 8, 512, FilterMemory().wagara.size);
+    angle = HorizontalSlider(this, -180, 180, FilterMemory().wagara.angle);
+    density = HorizontalSlider(this, 0, 100, FilterMemory().wagara.density);
     sizeValue = new QLabel(this);
     angleValue = new QLabel(this);
     densityValue = new QLabel(this);
@@ -163,7 +156,7 @@ DialogFilterWagara::DialogFilterWagara(QWidget* parent)
     random = new QPushButton(text(55), this);
     addRow(exchange, random, nullptr, 1, 1, 0);
     addButtons();
-    const bool dots = gWagaraType == kPolkaDot;
+    const bool dots = FilterMemory().wagara.type == kPolkaDot;
     for (QWidget* w : {static_cast<QWidget*>(densityName), static_cast<QWidget*>(density),
                        static_cast<QWidget*>(densityValue)})
         w->setEnabled(dots);
@@ -184,11 +177,7 @@ DialogFilterWagara::~DialogFilterWagara() {
 }
 
 void DialogFilterWagara::forgetSession() {
-    gWagaraPosition.Forget();
-    gWagaraType = 0;
-    gWagaraSize = 32;
-    gWagaraAngle = 0;
-    gWagaraDensity = 40;
+    FilterMemory().wagara = {};
 }
 
 DialogFilterWagara* DialogFilterWagara::openDialog() {
@@ -212,7 +201,7 @@ void DialogFilterWagara::updateLabels() {
 void DialogFilterWagara::chooseType(int index) {
     if (index < 0 || index >= neet::kWagaraCount) return;
     type->setCurrentIndex(index);
-    gWagaraType = index;
+    FilterMemory().wagara.type = index;
     const bool dots = index == kPolkaDot;
     densityName->setEnabled(dots);
     density->setEnabled(dots);
@@ -226,19 +215,19 @@ void DialogFilterWagara::onComboType(int index) {
 }
 
 void DialogFilterWagara::onSizeChange(int value) {
-    gWagaraSize = value;
+    FilterMemory().wagara.size = value;
     updateLabels();
     markChanged();
 }
 
 void DialogFilterWagara::onRotChange(int value) {
-    gWagaraAngle = value;
+    FilterMemory().wagara.angle = value;
     updateLabels();
     markChanged();
 }
 
 void DialogFilterWagara::onDensityChange(int value) {
-    gWagaraDensity = value;
+    FilterMemory().wagara.density = value;
     updateLabels();
     markChanged();
 }

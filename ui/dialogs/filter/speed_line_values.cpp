@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "text/messages/filter_dialog_text.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ constexpr int kAspectPortrait = 1109;
 
 int KindIndex(TSpeedLineKind kind) {
     return std::clamp(int(kind), 0, kSpeedLineKinds - 1);
-}
-
-TSpeedLineMemory MakeSpeedLineDefaults(TSpeedLineKind kind) {
-    TSpeedLineMemory memory;
-    const std::vector<TSpeedLineRow>& rows = SpeedLineRows(kind);
-    for (size_t i = 0; i < rows.size(); ++i) memory.values[i] = rows[i].initial;
-    return memory;
 }
 
 // The five rows every kind has; v receives the values held to their rows' ranges.
@@ -110,12 +104,15 @@ QString SpeedLineValueText(const TSpeedLineRow& row, int value) {
     }
 }
 
+TSpeedLineMemory MakeSpeedLineDefaults(TSpeedLineKind kind) {
+    TSpeedLineMemory memory;
+    const std::vector<TSpeedLineRow>& rows = SpeedLineRows(kind);
+    for (size_t i = 0; i < rows.size(); ++i) memory.values[i] = rows[i].initial;
+    return memory;
+}
+
 TSpeedLineMemory& SpeedLineMemory(TSpeedLineKind kind) {
-    static TSpeedLineMemory memories[kSpeedLineKinds] = {
-        MakeSpeedLineDefaults(TSpeedLineKind::kConcentrated),
-        MakeSpeedLineDefaults(TSpeedLineKind::kFlow),
-        MakeSpeedLineDefaults(TSpeedLineKind::kUrchin)};
-    return memories[KindIndex(kind)];
+    return FilterMemory().speedLineValues[KindIndex(kind)];
 }
 
 void ResetSpeedLineMemory(TSpeedLineKind kind) {

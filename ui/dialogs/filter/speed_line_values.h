@@ -44,7 +44,9 @@ struct TSpeedLineMemory {
     uint32_t seed = 0;
     double direction = 0.0;
 };
-// The kind's memory, process-wide; the first use holds the defaults.
+// The kind's defaults: each row's first value, seed 0 and direction 0.
+TSpeedLineMemory MakeSpeedLineDefaults(TSpeedLineKind kind);
+// The kind's memory, kept with the other filter dialogs' values.
 TSpeedLineMemory& SpeedLineMemory(TSpeedLineKind kind);
 // The defaults into the memory, seed 0 and direction 0.
 void ResetSpeedLineMemory(TSpeedLineKind kind);

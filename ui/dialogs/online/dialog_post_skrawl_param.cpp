@@ -11,6 +11,7 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/size_box_rows.h"
 
 namespace {
@@ -24,12 +25,6 @@ constexpr int kWorkspaceType = 1;
 const char* const kWidthKey = "skrawlSketchDialog/width";
 const char* const kHeightKey = "skrawlSketchDialog/height";
 
-// Kept until the program exits, accepted or not.
-int g_skrawlType = 0;
-bool g_skrawlLimit = false;
-bool g_skrawlPlaced = false;
-QPoint g_skrawlPosition;
-
 }  // namespace
 
 DialogPostSkrawlParam::DialogPostSkrawlParam(QWidget* parent, QSettings* settings,
@@ -42,7 +37,7 @@ DialogPostSkrawlParam::DialogPostSkrawlParam(QWidget* parent, QSettings* setting
     type = new QComboBox(this);
     type->addItem(uiTextGeneral(kTextCanvasImage));
     type->addItem(uiTextGeneral(kTextWorkspaceImage));
-    type->setCurrentIndex(g_skrawlType == kWorkspaceType ? kWorkspaceType : 0);
+    type->setCurrentIndex(OtherDialogMemory().skrawl.type == kWorkspaceType ? kWorkspaceType : 0);
     box->addWidget(type);
 
     transparent = new QCheckBox(uiTextGeneral(kTextTransparent), this);
@@ -50,7 +45,7 @@ DialogPostSkrawlParam::DialogPostSkrawlParam(QWidget* parent, QSettings* setting
 
     auto* limitRow = new QHBoxLayout;
     limit = new QCheckBox(uiTextGeneral(kTextFitsIn), this);
-    limit->setChecked(g_skrawlLimit);
+    limit->setChecked(OtherDialogMemory().skrawl.limit);
     limitRow->addWidget(limit);
     box->addLayout(limitRow);
 
@@ -87,18 +82,16 @@ QSize DialogPostSkrawlParam::sizeHint() const {
 }
 
 void DialogPostSkrawlParam::resetRemembered() {
-    g_skrawlType = 0;
-    g_skrawlLimit = false;
-    g_skrawlPlaced = false;
+    OtherDialogMemory().skrawl = {};
 }
 
 void DialogPostSkrawlParam::onCheckLimit(bool checked) {
-    g_skrawlLimit = checked;
+    OtherDialogMemory().skrawl.limit = checked;
     updateEnabled();
 }
 
 void DialogPostSkrawlParam::onComboType(int index) {
-    g_skrawlType = index;
+    OtherDialogMemory().skrawl.type = index;
     updateEnabled();
 }
 
@@ -112,15 +105,15 @@ void DialogPostSkrawlParam::updateEnabled() {
 
 void DialogPostSkrawlParam::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (g_skrawlPlaced) {
-        move(g_skrawlPosition);
+    if (OtherDialogMemory().skrawl.placed) {
+        move(OtherDialogMemory().skrawl.position);
     } else if (centreOn) {
         neet::CenterOnMainWindow(*this, *centreOn->window());
     }
 }
 
 void DialogPostSkrawlParam::hideEvent(QHideEvent* event) {
-    g_skrawlPosition = pos();
-    g_skrawlPlaced = true;
+    OtherDialogMemory().skrawl.position = pos();
+    OtherDialogMemory().skrawl.placed = true;
     QDialog::hideEvent(event);
 }

@@ -17,7 +17,7 @@
 #include "text/messages/env_text.h"
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/number_box.h"
 #include "ui/panels/brush/edit/brush_gamma.h"
 
@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kThumbSideMin = 16;
 constexpr int kThumbSideMax = 8192;
-
-KeptPosition g_envPosition;
-KeptPosition g_brushPosition;
 
 // A heading (or, for a null text, a stretch in its place) and a control, 10 : 20.
 void addRow(QVBoxLayout* box, QWidget* owner, const QString& heading, QWidget* control) {
@@ -252,17 +249,17 @@ void DialogEnv::onCheckThumb(bool) {
 }
 
 void DialogEnv::resetRemembered() {
-    g_envPosition.Forget();
+    PrefsDialogMemory().envPosition.Forget();
 }
 
 void DialogEnv::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_envPosition.Restore(*this);
+    PrefsDialogMemory().envPosition.Restore(*this);
     updateControls();
 }
 
 void DialogEnv::hideEvent(QHideEvent* event) {
-    g_envPosition.Keep(*this);
+    PrefsDialogMemory().envPosition.Keep(*this);
     QDialog::hideEvent(event);
 }
 
@@ -310,15 +307,15 @@ QSize DialogEnvBrush::sizeHint() const {
 }
 
 void DialogEnvBrush::resetRemembered() {
-    g_brushPosition.Forget();
+    PrefsDialogMemory().envBrushPosition.Forget();
 }
 
 void DialogEnvBrush::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_brushPosition.Restore(*this);
+    PrefsDialogMemory().envBrushPosition.Restore(*this);
 }
 
 void DialogEnvBrush::hideEvent(QHideEvent* event) {
-    g_brushPosition.Keep(*this);
+    PrefsDialogMemory().envBrushPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

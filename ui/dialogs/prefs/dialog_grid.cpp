@@ -12,7 +12,7 @@
 #include "base/system/ui_scale.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 
 namespace {
 
@@ -22,8 +22,6 @@ constexpr int kTextHeight = 1802;
 constexpr int kTextSubdivisions = 1803;
 constexpr int kTextDivision = 1804;
 constexpr int kMaxDivisionItems = 40;
-
-KeptPosition g_position;
 
 // A tab page sized by its design width; its rows stack and end with a stretch.
 class GridPage : public QWidget {
@@ -146,15 +144,15 @@ TGridDialogValues DialogGrid::values() const {
 }
 
 void DialogGrid::resetRemembered() {
-    g_position.Forget();
+    PrefsDialogMemory().gridPosition.Forget();
 }
 
 void DialogGrid::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    PrefsDialogMemory().gridPosition.Restore(*this);
 }
 
 void DialogGrid::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
+    PrefsDialogMemory().gridPosition.Keep(*this);
     QDialog::hideEvent(event);
 }

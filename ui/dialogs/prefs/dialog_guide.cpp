@@ -12,7 +12,7 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
@@ -22,14 +22,6 @@ constexpr int kTextDirection = 3601;
 constexpr int kTextVertical = 3602;
 constexpr int kTextHorizontal = 3603;
 constexpr int kTextPosition = 3604;
-
-struct TRememberedGuide {
-    int direction = 0;
-    double number = 100.0;
-    int unit = kUnitPixel;
-};
-TRememberedGuide g_guide;
-KeptPosition g_position;
 
 }  // namespace
 
@@ -80,14 +72,15 @@ DialogGuide::DialogGuide(int dpi, QWidget* parent) : QDialog(parent) {
     groupBox->addWidget(vertical);
     groupBox->addWidget(horizontal);
     box->addWidget(group);
-    (g_guide.direction == 1 ? horizontal : vertical)->setChecked(true);
+    (PrefsDialogMemory().guide.direction == 1 ? horizontal : vertical)->setChecked(true);
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(uiTextGeneral(kTextPosition), this), 1);
     field = new WidgetSizeUnit(this);
     row->addWidget(field, 2);
     box->addLayout(row);
-    field->setValue(QString::number(g_guide.number, 'g', 6), g_guide.unit, dpi);
+    field->setValue(QString::number(PrefsDialogMemory().guide.number, 'g', 6),
+                    PrefsDialogMemory().guide.unit, dpi);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -104,22 +97,21 @@ double DialogGuide::position() const {
 }
 
 void DialogGuide::resetRemembered() {
-    g_guide = TRememberedGuide();
-    g_position.Forget();
+    PrefsDialogMemory().guide = {};
 }
 
 void DialogGuide::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_position.Restore(*this);
+    PrefsDialogMemory().guide.position.Restore(*this);
 }
 
 void DialogGuide::hideEvent(QHideEvent* event) {
-    g_position.Keep(*this);
-    g_guide.direction = isHorizontal();
+    PrefsDialogMemory().guide.position.Keep(*this);
+    PrefsDialogMemory().guide.direction = isHorizontal();
     bool ok = false;
     const double number = field->edit()->text().toDouble(&ok);
     // "nan" and "inf" read as numbers but would come back as text no field can use.
-    g_guide.number = ok && std::isfinite(number) ? number : 0.0;
-    g_guide.unit = field->unit();
+    PrefsDialogMemory().guide.number = ok && std::isfinite(number) ? number : 0.0;
+    PrefsDialogMemory().guide.unit = field->unit();
     QDialog::hideEvent(event);
 }

@@ -11,15 +11,13 @@
 #include "brush/model/stroke_input.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/widgets/widget_picture.h"
 
 namespace {
 
 constexpr int kTextTitle = 3200;
 constexpr int kTextNote = 3201;
-
-KeptPosition g_strokePosition;
 
 void addButtons(QDialog& dialog, QBoxLayout& box) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -104,15 +102,15 @@ QSize DialogLastStroke::sizeHint() const {
 }
 
 void DialogLastStroke::resetRemembered() {
-    g_strokePosition.Forget();
+    PrefsDialogMemory().strokePosition.Forget();
 }
 
 void DialogLastStroke::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    g_strokePosition.Restore(*this);
+    PrefsDialogMemory().strokePosition.Restore(*this);
 }
 
 void DialogLastStroke::hideEvent(QHideEvent* event) {
-    g_strokePosition.Keep(*this);
+    PrefsDialogMemory().strokePosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -17,18 +17,11 @@
 #include "image/qt/screen_image.h"
 #include "image/qt/window_util.h"
 #include "text/messages/scene3d_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/scene3d/object_list_view3d.h"
 #include "ui/hub/ui_hub.h"
 
 namespace {
-
-// Where the dialogs stood when they were last hidden.
-struct TKeptGeometry {
-    bool stored = false;
-    QRect geometry;
-};
-TKeptGeometry editorGeometry;
-TKeptGeometry nameGeometry;
 
 QWidget* mainWindowOf(QWidget* w) {
     if (QWidget* p = w->parentWidget()) return p->window();
@@ -37,7 +30,7 @@ QWidget* mainWindowOf(QWidget* w) {
     return nullptr;
 }
 
-void showAtKept(QWidget& w, const TKeptGeometry& kept) {
+void showAtKept(QWidget& w, const TComicDialogMemory::TGeometry& kept) {
     if (kept.stored) {
         w.setGeometry(kept.geometry);
     } else if (QWidget* main = mainWindowOf(&w)) {
@@ -73,12 +66,12 @@ QSize Dialog3DProp::sizeHint() const {
 }
 
 void Dialog3DProp::showEvent(QShowEvent* event) {
-    showAtKept(*this, nameGeometry);
+    showAtKept(*this, ComicDialogMemory().sceneName);
     QDialog::showEvent(event);
 }
 
 void Dialog3DProp::hideEvent(QHideEvent* event) {
-    nameGeometry = {true, geometry()};
+    ComicDialogMemory().sceneName = {true, geometry()};
     QDialog::hideEvent(event);
 }
 
@@ -239,7 +232,7 @@ void Dialog3D::onButtonOk(bool) {
 }
 
 void Dialog3D::showEvent(QShowEvent* event) {
-    showAtKept(*this, editorGeometry);
+    showAtKept(*this, ComicDialogMemory().sceneEditor);
     updateStatusText();
     view3d->wheelSum = 0;
     view3d->view().SetModified(false);
@@ -248,7 +241,7 @@ void Dialog3D::showEvent(QShowEvent* event) {
 }
 
 void Dialog3D::hideEvent(QHideEvent* event) {
-    editorGeometry = {true, geometry()};
+    ComicDialogMemory().sceneEditor = {true, geometry()};
     for (QAction* a : {actSelect, actMove, actRotate}) a->setEnabled(true);
     actCamera->setChecked(false);
     actMove->setChecked(false);

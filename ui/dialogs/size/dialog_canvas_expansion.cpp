@@ -11,7 +11,7 @@
 #include "engine/document/document.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/size/size_units.h"
 
 namespace {
@@ -19,15 +19,8 @@ namespace {
 constexpr int kTextTitle = 3800;
 constexpr int kTextEdgeFirst = 3810;  // above, below, left, right
 
-// What the last opening left, for the life of the process.
-struct TStored {
-    bool checked[DialogCanvasExpansion::kEdges] = {true, true, true, true};
-    int amounts[DialogCanvasExpansion::kEdges] = {};
-    QString texts[DialogCanvasExpansion::kEdges] = {"0", "0", "0", "0"};
-    int units[DialogCanvasExpansion::kEdges] = {};
-};
-TStored gStored;
-KeptPosition gPosition;
+static_assert(TCanvasDialogMemory::TExpansion::kEdges == DialogCanvasExpansion::kEdges,
+              "the remembered edges match the dialog's");
 
 }  // namespace
 
@@ -37,17 +30,17 @@ DialogCanvasExpansion::DialogCanvasExpansion(QWidget* parent) : QDialog(parent) 
     for (int i = 0; i < kEdges; ++i) {
         auto* line = new QHBoxLayout();
         boxes[i] = new QCheckBox(uiTextGeneral(kTextEdgeFirst + i), this);
-        boxes[i]->setChecked(gStored.checked[i]);
+        boxes[i]->setChecked(CanvasDialogMemory().expansion.checked[i]);
         line->addWidget(boxes[i], 2);
-        edits[i] = new QLineEdit(gStored.texts[i], this);
+        edits[i] = new QLineEdit(CanvasDialogMemory().expansion.texts[i], this);
         line->addWidget(edits[i], 2);
         units[i] = new QComboBox(this);
         fillSizeUnits(units[i], false);
-        units[i]->setCurrentIndex(gStored.units[i]);
+        units[i]->setCurrentIndex(CanvasDialogMemory().expansion.units[i]);
         line->addWidget(units[i], 1);
-        amount[i] = gStored.amounts[i];
-        edits[i]->setEnabled(gStored.checked[i]);
-        units[i]->setEnabled(gStored.checked[i]);
+        amount[i] = CanvasDialogMemory().expansion.amounts[i];
+        edits[i]->setEnabled(CanvasDialogMemory().expansion.checked[i]);
+        units[i]->setEnabled(CanvasDialogMemory().expansion.checked[i]);
         box->addLayout(line);
         connect(boxes[i], &QCheckBox::clicked, this, &DialogCanvasExpansion::onCheck);
     }
@@ -69,8 +62,7 @@ DialogCanvasExpansion::DialogCanvasExpansion(QWidget* parent) : QDialog(parent) 
 }
 
 void DialogCanvasExpansion::resetStored() {
-    gStored = TStored();
-    gPosition.Forget();
+    CanvasDialogMemory().expansion = {};
 }
 
 int DialogCanvasExpansion::dpi() const {
@@ -87,8 +79,8 @@ int DialogCanvasExpansion::edgePixels(int i) const {
 void DialogCanvasExpansion::showEdgeInUnit(int i, int unit) {
     if (i < 0 || i >= kEdges) return;
     edits[i]->setText(pixelsToSizeText(amount[i], sizeUnitAt(unit, false), dpi(), 0));
-    gStored.units[i] = unit;
-    gStored.texts[i] = edits[i]->text();
+    CanvasDialogMemory().expansion.units[i] = unit;
+    CanvasDialogMemory().expansion.texts[i] = edits[i]->text();
 }
 
 void DialogCanvasExpansion::onCheck(bool) {
@@ -96,14 +88,14 @@ void DialogCanvasExpansion::onCheck(bool) {
         const bool on = boxes[i]->isChecked();
         edits[i]->setEnabled(on);
         units[i]->setEnabled(on);
-        gStored.checked[i] = on;
+        CanvasDialogMemory().expansion.checked[i] = on;
     }
 }
 
 void DialogCanvasExpansion::edited(int i) {
     amount[i] = edgePixels(i);
-    gStored.amounts[i] = amount[i];
-    gStored.texts[i] = edits[i]->text();
+    CanvasDialogMemory().expansion.amounts[i] = amount[i];
+    CanvasDialogMemory().expansion.texts[i] = edits[i]->text();
 }
 
 void DialogCanvasExpansion::onEdit0(const QString&) {
@@ -132,11 +124,11 @@ void DialogCanvasExpansion::onCombo3(int index) {
 }
 
 void DialogCanvasExpansion::showEvent(QShowEvent* event) {
-    gPosition.Restore(*this);
+    CanvasDialogMemory().expansion.position.Restore(*this);
     QDialog::showEvent(event);
 }
 
 void DialogCanvasExpansion::hideEvent(QHideEvent* event) {
-    gPosition.Keep(*this);
+    CanvasDialogMemory().expansion.position.Keep(*this);
     QDialog::hideEvent(event);
 }

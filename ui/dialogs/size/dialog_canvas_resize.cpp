@@ -17,13 +17,11 @@
 #include "engine/document/document.h"
 #include "image/qt/window_util.h"
 #include "text/messages/size_text.h"
-#include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/size/size_units.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
-
-KeptPosition gPosition;
 
 constexpr uint32_t kCheckLight = 0xFFE0E0E0u;
 constexpr uint32_t kCheckDark = 0x00C0C0C0u;
@@ -223,13 +221,13 @@ void DialogCanvasResize::onRadioChange() {
 }
 
 void DialogCanvasResize::showEvent(QShowEvent* event) {
-    gPosition.Restore(*this);
+    CanvasDialogMemory().resizePosition.Restore(*this);
     QDialog::showEvent(event);
     widthEdit->setFocus();
     widthEdit->selectAll();
 }
 
 void DialogCanvasResize::hideEvent(QHideEvent* event) {
-    gPosition.Keep(*this);
+    CanvasDialogMemory().resizePosition.Keep(*this);
     QDialog::hideEvent(event);
 }

@@ -12,15 +12,11 @@
 
 #include "image/qt/window_util.h"
 #include "text/messages/size_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size/size_units.h"
 
-namespace {
-
-KeptPosition gResolutionPosition;
-KeptPosition gTimelinePosition;
-
-}  // namespace
+namespace {}  // namespace
 
 DialogImageSizeBase::DialogImageSizeBase(QWidget* parent, bool validated, KeptPosition& kept)
     : QDialog(parent), position(kept) {
@@ -162,7 +158,7 @@ void DialogImageSizeBase::hideEvent(QHideEvent* event) {
 }
 
 DialogCanvasReso2::DialogCanvasReso2(QWidget* parent)
-    : DialogImageSizeBase(parent, true, gResolutionPosition) {
+    : DialogImageSizeBase(parent, true, CanvasDialogMemory().resolutionPosition) {
     method = new QComboBox(this);
     method->addItem(text(kImageSizeTextStandard));
     method->addItem(text(kImageSizeTextNearest));
@@ -174,6 +170,6 @@ int DialogCanvasReso2::interpolation() const {
 }
 
 DialogTimeline::DialogTimeline(QWidget* parent)
-    : DialogImageSizeBase(parent, false, gTimelinePosition) {
+    : DialogImageSizeBase(parent, false, CanvasDialogMemory().timelinePosition) {
     finishLayout(nullptr, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "text/messages/general_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_color.h"
 
@@ -32,10 +33,6 @@ constexpr int kTextMenu = 115;
 constexpr int kTextUiColor0 = 120;
 
 using namespace neet::refresh;
-
-// Copied by "Copy Style", for every document alike.
-bool g_styleCopied = false;
-neet::CTextLayerData g_copiedStyle;
 
 }  // namespace
 
@@ -120,12 +117,11 @@ WidgetLayerContextMenu::WidgetLayerContextMenu(std::function<WidgetCanvas*()> so
 WidgetLayerContextMenu::~WidgetLayerContextMenu() = default;
 
 bool WidgetLayerContextMenu::styleCopied() {
-    return g_styleCopied;
+    return LayerDialogMemory().style.copied;
 }
 
 void WidgetLayerContextMenu::resetCopiedStyle() {
-    g_styleCopied = false;
-    g_copiedStyle = neet::CTextLayerData();
+    LayerDialogMemory().style = {};
 }
 
 WidgetCanvas* WidgetLayerContextMenu::canvas() const {
@@ -147,7 +143,7 @@ QMenu* WidgetLayerContextMenu::build(int layerIndex) {
     action(kMergeSelected)->setEnabled(e && CanMergeSelected(*e));
     action(kTextToImage)->setEnabled(text);
     action(kTextCopyStyle)->setEnabled(text);
-    action(kTextPasteStyle)->setEnabled(text && g_styleCopied);
+    action(kTextPasteStyle)->setEnabled(text && LayerDialogMemory().style.copied);
     action(kImportAsSelection)->setEnabled(e && CanImportAsSelection(*e));
     action(kImportAsSelectionAdd)->setEnabled(e && CanImportAsSelection(*e));
     action(kImportImageFile)->setEnabled(e && e->CanAddLayer());
@@ -268,14 +264,14 @@ void WidgetLayerContextMenu::onMenuTextCopyProp() {
     WidgetCanvas* c = canvas();
     const neet::CMangaLayer* l = c && c->engine() ? c->engine()->layers.GetCurrentItem() : nullptr;
     if (!l || !l->IsText()) return;
-    g_copiedStyle.CopyFrom(l->GetText());
-    g_styleCopied = true;
+    LayerDialogMemory().style.text.CopyFrom(l->GetText());
+    LayerDialogMemory().style.copied = true;
 }
 
 void WidgetLayerContextMenu::onMenuTextPasteProp() {
     WidgetCanvas* c = canvas();
-    if (!c || !g_styleCopied) return;
-    c->controller()->PasteTextStyle(g_copiedStyle);
+    if (!c || !LayerDialogMemory().style.copied) return;
+    c->controller()->PasteTextStyle(LayerDialogMemory().style.text);
     WidgetCanvas::host().refreshPanels(LAYER | NAVI_R | CHILD_R);
 }
 

@@ -27,15 +27,10 @@
 #include "image/qt/qt_image.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/widgets/color_picker.h"
 
 namespace {
-
-struct TGalleryPlace {
-    bool valid = false;
-    QPoint position;
-};
-TGalleryPlace gGalleryPlace;
 
 void MarkUnreadable(TThumbEntry& entry) {
     entry.thumbnail = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -392,8 +387,8 @@ QSize DialogBrushMaterial::sizeHint() const {
 
 void DialogBrushMaterial::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (gGalleryPlace.valid) {
-        move(gGalleryPlace.position);
+    if (BrushDialogMemory().gallery.valid) {
+        move(BrushDialogMemory().gallery.position);
     } else if (parentWidget()) {
         neet::CenterOnMainWindow(*this, *parentWidget()->window());
     }
@@ -402,8 +397,8 @@ void DialogBrushMaterial::showEvent(QShowEvent* event) {
 }
 
 void DialogBrushMaterial::hideEvent(QHideEvent* event) {
-    gGalleryPlace.valid = true;
-    gGalleryPlace.position = pos();
+    BrushDialogMemory().gallery.valid = true;
+    BrushDialogMemory().gallery.position = pos();
     QDialog::hideEvent(event);
 }
 

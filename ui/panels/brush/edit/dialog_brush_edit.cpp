@@ -30,6 +30,7 @@
 #include "canvas/core/manager.h"
 #include "image/qt/window_util.h"
 #include "text/messages/brush_edit_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/panels/brush/brush_thumb_worker.h"
 #include "ui/panels/brush/edit/brush_edit_pages.h"
 #include "ui/panels/brush/edit/brush_edit_preview.h"
@@ -41,14 +42,6 @@
 namespace {
 
 DialogBrushEdit* gEditor = nullptr;
-
-// Kept while the program runs: where the editor was last and which tab the user chose.
-struct TEditorPlace {
-    bool valid = false;
-    QRect geometry;
-    int tab = 0;
-};
-TEditorPlace gPlace;
 
 void WidthDragStep() {
     if (gEditor) gEditor->widthDragged(false);
@@ -270,7 +263,7 @@ DialogBrushEdit* DialogBrushEdit::instance() {
 }
 
 int DialogBrushEdit::lastTab() const {
-    return gPlace.tab;
+    return BrushDialogMemory().editor.tab;
 }
 
 neet::CBrushInfo* DialogBrushEdit::target() {
@@ -402,7 +395,7 @@ void DialogBrushEdit::getBrushInfo(neet::CBrushInfo* brush, bool selectName, boo
     }
     tabWidget->setVisible(!unified);
     loading = false;
-    if (!unified) tabWidget->setCurrentIndex(gPlace.tab);
+    if (!unified) tabWidget->setCurrentIndex(BrushDialogMemory().editor.tab);
 
     blend->setCurrentIndex(neet::BlendModeToListIndex(b->blend, false));
     blend->setEnabled(b->UsesDrawColor());
@@ -571,7 +564,7 @@ void DialogBrushEdit::timerEvent(QTimerEvent* event) {
 }
 
 void DialogBrushEdit::onTabChanged(int index) {
-    if (!loading && index >= 0) gPlace.tab = index;
+    if (!loading && index >= 0) BrushDialogMemory().editor.tab = index;
 }
 
 void DialogBrushEdit::onBrushName(QString) {
@@ -706,9 +699,9 @@ void DialogBrushEdit::reject() {
 
 void DialogBrushEdit::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (gPlace.valid) {
-        move(gPlace.geometry.topLeft());
-        resize(gPlace.geometry.size());
+    if (BrushDialogMemory().editor.valid) {
+        move(BrushDialogMemory().editor.geometry.topLeft());
+        resize(BrushDialogMemory().editor.geometry.size());
     } else {
         if (hooks.mainWindow && hooks.mainWindow())
             neet::CenterOnMainWindow(*this, *hooks.mainWindow());
@@ -721,8 +714,8 @@ void DialogBrushEdit::showEvent(QShowEvent* event) {
 }
 
 void DialogBrushEdit::hideEvent(QHideEvent* event) {
-    gPlace.valid = true;
-    gPlace.geometry = QRect(pos(), size());
+    BrushDialogMemory().editor.valid = true;
+    BrushDialogMemory().editor.geometry = QRect(pos(), size());
     pending = false;
     QDialog::hideEvent(event);
     emit visibilityChanged(false);

@@ -18,19 +18,12 @@
 #include "image/plain/pixel_access.h"
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/panels/brush/script/bs_samples.h"
 #include "ui/panels/brush/script/code_editor.h"
 #include "ui/panels/brush/script/widget_bs.h"
 
 QPointer<DialogBS> DialogBS::editorWindow;
-
-namespace {
-
-// Where the window stood when it was last hidden, for the next show in this process.
-QRect g_geometry;
-bool g_hasGeometry = false;
-
-}  // namespace
 
 QString brushScriptFileFault(EBrushScriptFileFault fault, const QString& path) {
     // The editor's own failures, which no text table holds; in the order of the faults.
@@ -257,9 +250,9 @@ void DialogBS::runScript(bool reload) {
 
 void DialogBS::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (g_hasGeometry) {
-        move(g_geometry.topLeft());
-        resize(g_geometry.size());
+    if (BrushDialogMemory().script.valid) {
+        move(BrushDialogMemory().script.geometry.topLeft());
+        resize(BrushDialogMemory().script.geometry.size());
     } else if (QWidget* main = owner->window()) {
         neet::CenterOnMainWindow(*this, *main);
     }
@@ -280,8 +273,8 @@ void DialogBS::showEvent(QShowEvent* event) {
 
 void DialogBS::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    g_geometry = QRect(pos(), size());
-    g_hasGeometry = true;
+    BrushDialogMemory().script.geometry = QRect(pos(), size());
+    BrushDialogMemory().script.valid = true;
     saveWorkFile();
     owner->editorVisibilityChanged(false);
 }
