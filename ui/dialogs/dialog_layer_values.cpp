@@ -208,14 +208,6 @@ void DialogLayerMerge::rememberChoices() const {
     g_withBackground = withBackground->isChecked();
 }
 
-bool DialogLayerMerge::rememberedKeepInvisible() {
-    return g_keepInvisible;
-}
-
-bool DialogLayerMerge::rememberedKeepText() {
-    return g_keepText;
-}
-
 bool DialogLayerMerge::rememberedWithBackground() {
     return g_withBackground;
 }
