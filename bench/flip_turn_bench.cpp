@@ -51,7 +51,7 @@ void BM_TurnTiledQuarter(benchmark::State& state) {
     neet::CImageTile32 image;
     FillSource(image);
     for (auto _ : state) {
-        if (!neet::RotateTiledCW32(image)) state.SkipWithError("turn failed");
+        if (!neet::TurnTiled(image, neet::kTurnClockwise)) state.SkipWithError("turn failed");
         benchmark::DoNotOptimize(image.tiles);
     }
     Finish(state);
@@ -131,7 +131,7 @@ void BM_PixmanQuarterTurn(benchmark::State& state) {
     // Both turned the same way: our turn of the same picture agrees in every pixel.
     neet::CImageTile32 ours;
     FillSource(ours);
-    neet::RotateTiledCW32(ours);
+    neet::TurnTiled(ours, neet::kTurnClockwise);
     int64_t differing = 0;
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)

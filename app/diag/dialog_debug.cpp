@@ -37,10 +37,6 @@ void DialogDebug::setDumpEnabled(bool on) {
     gDumpEnabled = on;
 }
 
-bool DialogDebug::isDumpEnabled() {
-    return gDumpEnabled;
-}
-
 DialogDebug::DialogDebug(QWidget* parent) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
     setContentsMargins(4, 4, 4, 4);

@@ -38,7 +38,6 @@ public:
     // The mip-tile dump: while on, "Export Mip Tiles" writes each cached view tile as a PNG
     // into the debug folder before opening it. Off at start.
     static void setDumpEnabled(bool on);
-    static bool isDumpEnabled();
 
 public slots:
     void onClear(bool b);

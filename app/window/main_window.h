@@ -288,7 +288,6 @@ public:
     // Whole-canvas repaints the switch step made since the window was built.
     int fullToolRepaintCount() const { return fullToolRepaints; }
     // "env/huion": the pen's tail end leaves the tool alone.
-    bool huionOn() const { return huion; }
     void setHuion(bool on) { huion = on; }
     // The "tool/" keys of Config.ini onto the bars' controls and back; out-of-range values come
     // in range, an index outside a box keeps the box's choice.
@@ -297,7 +296,6 @@ public:
     // Pixels of one press of a move button: 1 unless an amount is asked for, then 1..10000.
     int moveStep() const;
     int comicFrameWidth() const { return bars.frameWidth; }
-    void setComicFrameWidth(int width) { bars.frameWidth = width; }
     void setCurrentGradientIndex(int index);
     int currentGradientIndex() const { return currentGradient; }
     // The gradient list of the tool's Custom mode, the built-in gradients to start with.
@@ -352,7 +350,6 @@ public:
     // The brush-script folder, ending in a slash.
     const QString& brushScriptFolderPath() const { return brushScriptFolder; }
     const QString& abortMarkerPath() const { return abortPath; }
-    const QString& startupLogPath() const { return startupLogFile; }
     const QString& configPath() const { return configFile; }
     const QString& languagePath() const { return languageFile; }
     const QString& shortcutPath() const { return shortcutFile; }
@@ -1105,8 +1102,6 @@ private:
     void onIdleTick();
     // A pending option edit of the brush control panel, unless a stroke is running.
     void commitBrushControl();
-    // The BRUSHCONTROL and BRUSHCONTROLFIXED rows of refreshPanels.
-    void refreshBrushList(unsigned flags);
     void addPresetBrush();
     void onStartupSteps();
 

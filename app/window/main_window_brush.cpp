@@ -205,13 +205,6 @@ void MainWindow::addPresetBrush() {
     if (list->insertBrush(dialog.brush())) list->updateLayout();
 }
 
-void MainWindow::refreshBrushList(unsigned flags) {
-    if (!brushWidget || !(flags & RefreshFlag::BRUSHLIST)) return;
-    WidgetBrushList* list = brushWidget->list();
-    list->UpdateCurrentThumbCache();
-    list->update();
-}
-
 void MainWindow::syncBrushListToTool() {
     if (!brushWidget) return;
     WidgetBrushList* list = brushWidget->list();

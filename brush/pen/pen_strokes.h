@@ -104,14 +104,11 @@ public:
 
     // --- Rendering ----------------------------------------------------------------------------
     void SetRedabAll(bool on);
-    void SetTileMode(bool on) { tileMode = on; }
-    bool IsTileMode() const { return tileMode; }
     void SetClock(int64_t (*now)()) { clock.now = now; }
     void RedabStrokes();
     void MarkStrokeChanged(int index);
     CDirtyTileGrid CollectStrokeTiles(int w, int h) const;
     const CDirtyTileGrid& PendingTiles() const { return pendingTiles; }
-    int64_t GetRenderClock() const { return renderClock; }
 
     // --- Selection and hit tests ----------------------------------------------------------------
     void ClearSelection();

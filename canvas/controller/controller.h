@@ -58,7 +58,6 @@ public:
     CMangaToolState* GetToolState() const { return toolState; }
     CMangaSnapState* GetSnapState() const { return snapState; }
     CMangaSettings* GetSettings() const { return settings; }
-    CMangaManager& GetCore() const { return core; }
     CMangaBrushTool* GetBrushTool() const { return brushTool.get(); }
     CMangaShapePreview* GetShapePreview() const { return shapePreview.get(); }
     CVectorEditTool* GetDispatcher() const { return dispatcher.get(); }
@@ -68,7 +67,6 @@ public:
     // Physical key state: the platform's, or the test's query.
     bool IsKeyHeld(int vk) const;
     void SetKeyQuery(CMangaKeyState::TKeyQuery query) { keyQuery = query; }
-    CMangaKeyState::TKeyQuery GetKeyQuery() const { return keyQuery; }
 
     // --- Pointer entry points (buttons 1 primary, 2 secondary, 4 middle) ------------------------
     // The canvas hands every pointer event on here.

@@ -97,7 +97,6 @@ public:
     const CImage32& RenderReduced(int width, int height, const CMangaReducedDrawOptions& options,
                                   bool reuse);
     const CImage32& RenderReducedForBench(int width, int height, bool reuse);
-    int64_t GetReducedRenderMs() const { return reducedRenderMs; }
 
     // --- Queries and forwards ------------------------------------------------------------------
     CMangaManager* GetManager() const { return manager; }
@@ -116,7 +115,6 @@ public:
     int32_t GetToolContacts() const { return toolContacts; }
     int32_t GetWheelAccumulator() const { return wheelAccumulator; }
     double GetPinchScale() const { return pinchScale; }
-    double GetPinchRotation() const { return pinchRotation; }
     bool IsStrokeRunning() const;
     // On the thread that runs the stroke: while held, the brush tool gathers what its segments
     // change instead of drawing the view after each; releasing the hold or ShowHeldStrokeView

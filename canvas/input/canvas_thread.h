@@ -37,7 +37,6 @@ public:
 
     // Right after construction; the canvas is not owned.
     void SetCanvas(KeshelCanvas* c) { canvas = c; }
-    KeshelCanvas* GetCanvas() const { return canvas; }
 
     // GUI thread. A queued event returns 0.
     int Submit(const TPointerEvent& event);

@@ -144,7 +144,6 @@ public:
     int GetRulerCursorX() const { return rulerCursorX; }
     int GetRulerCursorY() const { return rulerCursorY; }
     void SetClipRect(const TRect& r) { clipRect = r; }
-    const TRect& GetClipRect() const { return clipRect; }
     // Every drawing call paints only inside this rectangle (empty: the whole target): the view
     // redraws one area at a time, and pixels outside it are not cleared before the next pass.
     void SetDrawArea(const TRect& r) { drawArea = r; }
@@ -253,7 +252,6 @@ public:
     // The curve ruler's last drawn edit box and polyline (valid after a redraw).
     const TCurveRulerAreas& CurveRulerAreas() const { return curveAreas; }
     TSnapRulerEdit& SnapRulerEdit() { return snapEdit; }
-    TCurveRulerIcons& CurveRulerIcons() { return curveIcons; }
 
     // --- Switches ------------------------------------------------------------------------------
     bool vectorHandles = true;  // the overlay pass draws vector handles only while set

@@ -33,7 +33,6 @@ public:
     bool Step(const CTransform& t, const std::vector<TQuadBounds>* cells, TQuadBounds& area,
               bool& changed);
     void Clear();
-    bool IsRecorded() const { return recorded; }
 
 private:
     // What decides the preview's geometry apart from the corners or mesh points.

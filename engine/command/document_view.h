@@ -45,7 +45,6 @@ public:
 
     CMangaEngine* GetEngine() const { return engine; }
     void SetSink(CMangaViewSink* s) { sink = s; }
-    CMangaViewSink* GetSink() const { return sink; }
 
     // The floating transform of the view: the canvas view owns one; a headless view has the one
     // attached to it, or none.

@@ -207,7 +207,6 @@ public:
     // The budget the held steps keep to (kUndoMemoryBudget unless set); a lower one takes effect
     // at the next push or undo.
     void SetMemoryBudget(int64_t bytes) { memoryBudget = bytes; }
-    int64_t GetMemoryBudget() const { return memoryBudget; }
     // slot 0..127, unchecked.
     CMangaUndoItem* GetUndoItem(int slot) { return &undoItems[slot]; }
     CMangaUndoItem* GetRedoItem(int slot) { return &redoItems[slot]; }

@@ -625,8 +625,6 @@ public:
 private:
     friend class CMangaLayerMask;
 
-    template <class Img>
-    bool SizeDepth(Img& image, Img& backup, int w, int h);
     bool ResizeInUse(int w, int h, int bits);
     int DocWidth() const;
     int DocHeight() const;

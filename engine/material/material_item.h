@@ -69,8 +69,6 @@ public:
 
     // The bitmap becomes a copy of image and its levels are rebuilt; false when it cannot be had.
     bool SetBitmap(const CImage32& image);
-    int BitmapWidth() const { return bitmap.width; }
-    int BitmapHeight() const { return bitmap.height; }
 
     // Top-left, top-right, bottom-right, bottom-left; a polygon gives four zero points.
     void GetCorners(TPoint2 out[4]) const;

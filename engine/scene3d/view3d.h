@@ -55,7 +55,6 @@ public:
 
     // Width and height give the aspect of the rendered area; sides below 1 count as 1.
     void SetRenderFrame(int w, int h);
-    const TRect& GetRenderFrame() const { return renderFrame; }
     void SetBackground(const CImage32* image) { background = image; }
     void SetKeyQuery(KeyQuery query) { keyDown = std::move(query); }
     void SetToolMode(int mode) { toolMode = mode; }
@@ -68,7 +67,6 @@ public:
     bool IsSliderDragged(int which) const { return sliderDrag[which]; }
     C3DScene* GetScene() const { return scene; }
     const CImageView& GetDisplay() const { return *display; }
-    const CImage32& GetRenderImage() const { return *renderImage; }
     int RenderWidth() const;
     int RenderHeight() const;
 

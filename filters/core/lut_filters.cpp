@@ -247,25 +247,4 @@ bool LevelKernel(TFilterRun& run, const TLevelParam& level) {
     return LevelTables(level, t) && RunTables(run, t);
 }
 
-bool BrightnessKernel(TFilterRun& run, int brightness, int contrast) {
-    TLutTables t;
-    return BrightnessTables(brightness, contrast, t) && RunTables(run, t);
-}
-
-bool ToneCurveKernel(TFilterRun& run, const TToneCurves& curves) {
-    TLutTables t;
-    return ToneCurveTables(curves, t) && RunTables(run, t);
-}
-
-bool PosterizeKernel(TFilterRun& run, int levels) {
-    TLutTables t;
-    return PosterizeTables(levels, t) && RunTables(run, t);
-}
-
-bool NegaPosiKernel(TFilterRun& run) {
-    TLutTables t;
-    NegaPosiTables(t);
-    return RunTables(run, t);
-}
-
 }  // namespace neet

@@ -47,10 +47,6 @@ void PreviewPosterize(KeshelCanvas& canvas, int levels);
 // take the colour tables, 8-bit images the plain one (brightness negated: 8-bit values are ink
 // density), masks the 16-bit table where the filter has one. False on failure or stop.
 bool LevelKernel(TFilterRun& run, const TLevelParam& level);
-bool BrightnessKernel(TFilterRun& run, int brightness, int contrast);
-bool ToneCurveKernel(TFilterRun& run, const TToneCurves& curves);
-bool PosterizeKernel(TFilterRun& run, int levels);
-bool NegaPosiKernel(TFilterRun& run);
 
 bool IsValidBrightnessContrast(int brightness, int contrast);
 bool IsValidToneCurves(const TToneCurves& curves);

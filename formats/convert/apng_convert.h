@@ -25,7 +25,6 @@ public:
     CConvertFrameChoice(int frameCount, int targetSeconds, double duration);
     // Asked once for each frame in file order.
     bool Take(int index);
-    bool KeepsAll() const { return m_all; }
 
 private:
     int m_last;

@@ -54,7 +54,6 @@ public:
     // the last one took; its frame goes out at the tick that finishes it. A forced frame
     // finishes it at once. Tests set the rows of the next band (at least 1).
     void SetBandRows(int rows) { bandRows = rows < 1 ? 1 : rows; }
-    int GetBandRows() const { return bandRows; }
     // A whole picture is being drawn and has not yet made its frame.
     bool IsDrawingWhole() const { return drawing; }
     // The rows of the band after one of rows that took tookMs: as many as take about the budget

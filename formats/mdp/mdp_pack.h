@@ -122,7 +122,6 @@ public:
     void SetDataStart(int64_t offset) { m_dataStart = offset; }
     // The offset at which the chunk sequence must end (the file's size unless set).
     void SetDataEnd(int64_t offset) { m_dataEnd = offset; }
-    int64_t GetDataStart() const { return m_dataStart; }
     int64_t GetFileSize() const { return m_fileSize; }
 
     // The first chunk of that name: header and body (none when the raw size is 0). False when

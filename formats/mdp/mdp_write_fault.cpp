@@ -35,10 +35,6 @@ void DisarmMDPWriteFailure() {
     gCountdown.store(0, std::memory_order_relaxed);
 }
 
-int64_t MDPWritesPassed() {
-    return gPassed.load(std::memory_order_relaxed);
-}
-
 bool MDPWriteFailureFired() {
     return gFired.load(std::memory_order_relaxed);
 }

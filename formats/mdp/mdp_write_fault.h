@@ -15,8 +15,6 @@ bool MDPWriteAllowed();
 // the count of writes passed.
 void ArmMDPWriteFailure(int64_t n);
 void DisarmMDPWriteFailure();
-// Writes passed since the last arming, the failing one included.
-int64_t MDPWritesPassed();
 // Whether the armed failure has happened since the last arming.
 bool MDPWriteFailureFired();
 

@@ -155,27 +155,12 @@ bool AppendPsdMergedImage(CByteBuffer& out, int channels, int rowBytes, int heig
     return ok;
 }
 
-bool AppendPsdBytes(CByteBuffer& out, const uint8_t* data, int64_t n) {
-    if (n <= 0) return true;
-    uint8_t* at = out.BeginAppend(n);
-    if (!at) return false;
-    std::memcpy(at, data, size_t(n));
-    out.EndAppend(n, true);
-    return true;
-}
-
 void PokePsdInt32(CByteBuffer& out, int64_t pos, uint32_t value) {
     uint8_t* p = out.GetData() + pos;
     p[0] = uint8_t(value >> 24);
     p[1] = uint8_t(value >> 16);
     p[2] = uint8_t(value >> 8);
     p[3] = uint8_t(value);
-}
-
-void PokePsdInt16(CByteBuffer& out, int64_t pos, uint16_t value) {
-    uint8_t* p = out.GetData() + pos;
-    p[0] = uint8_t(value >> 8);
-    p[1] = uint8_t(value);
 }
 
 }  // namespace neet

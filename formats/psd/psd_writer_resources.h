@@ -55,12 +55,7 @@ using TPsdRowFill = void (*)(void* context, int channel, int y, uint8_t* bytes);
 bool AppendPsdMergedImage(CByteBuffer& out, int channels, int rowBytes, int height,
                           TPsdRowFill fill, void* context, TProgressFunc progress);
 
-// Appends n bytes growing the buffer to exactly its new size, for the large blocks of pixel data
-// (no doubled capacity to clear); false when it cannot grow.
-bool AppendPsdBytes(CByteBuffer& out, const uint8_t* data, int64_t n);
-
 // Overwrites four bytes at pos with the big-endian value (the lengths filled in afterwards).
 void PokePsdInt32(CByteBuffer& out, int64_t pos, uint32_t value);
-void PokePsdInt16(CByteBuffer& out, int64_t pos, uint16_t value);
 
 }  // namespace neet

@@ -30,7 +30,6 @@ public:
     int Width() const { return width; }
     int Height() const { return height; }
     int BytesPerRow() const { return bytesPerRow; }
-    bool IsPow2() const { return isPow2; }
     uint8_t* Pixels() { return pixels; }
     const uint8_t* Pixels() const { return pixels; }
     bool UsesInlineBuffer() const { return pixels == inlineBuffer; }

@@ -36,12 +36,7 @@ public:
     }
     // Cell i at (0, 0); its first character's turn in vertical text.
     TRect Cell(int i) const;
-    bool CellTurned(int i) const {
-        CutCells();
-        return cells[size_t(i)].turned;
-    }
     int Height() const { return height; }
-    int Ascent() const { return ascent; }
 
     // Draws with the painter's pen at (x, y) (the top of the line).
     void Draw(QPainter& painter, int x, int y) const;

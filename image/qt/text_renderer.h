@@ -44,7 +44,6 @@ public:
         this->face = face;
         this->charSet = charSet;
     }
-    void SetFontSource(int source) { fontSource = source; }
     void SetSize(int height) { this->height = height; }
     int GetSize() const { return height; }
     void SetCharSpacing(int spacing) { charSpacing = spacing; }

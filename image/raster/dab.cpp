@@ -1862,32 +1862,13 @@ bool SetupDab16(TDabParam16& p, const TDabStyle16& s, const TRect* rect, double 
                 double r) {
     return SetupCheckedDab(p, s, rect, x, y, r);
 }
-bool SetupDab32(TDabParam32& p, const TDabStyle32& s, const TRect* rect, double x, double y,
-                double r) {
-    return SetupCheckedDab(p, s, rect, x, y, r);
-}
 bool SetupDab64(TDabParam64& p, const TDabStyle64& s, const TRect* rect, double x, double y,
                 double r) {
     return SetupCheckedDab(p, s, rect, x, y, r);
 }
 
-void DabSpan1(CImageTile1& image, CImageTile8* mask, const CImage8* texture, TDabParam8& p, int y) {
-    DabSpanT<1>(image, mask, texture, p, y);
-}
 void DabSpan8(CImageTile8& image, CImageTile8* mask, const CImage8* texture, TDabParam8& p, int y) {
     DabSpanT<8>(image, mask, texture, p, y);
-}
-void DabSpan16(CImageTile16& image, CImageTile8* mask, const CImage8* texture, TDabParam16& p,
-               int y) {
-    DabSpanT<16>(image, mask, texture, p, y);
-}
-void DabSpan32(CImageTile32& image, CImageTile8* mask, const CImage8* texture, TDabParam32& p,
-               int y) {
-    DabSpanT<32>(image, mask, texture, p, y);
-}
-void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, TDabParam64& p,
-               int y) {
-    DabSpanT<64>(image, mask, texture, p, y);
 }
 
 const uint64_t* DabFalloffWeights(double r, int amplitude, int kind, double power) {

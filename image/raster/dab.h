@@ -166,24 +166,14 @@ bool SetupDab8(TDabParam8& param, const TDabStyle8& style, const TRect* rect, do
                double r);
 bool SetupDab16(TDabParam16& param, const TDabStyle16& style, const TRect* rect, double x, double y,
                 double r);
-bool SetupDab32(TDabParam32& param, const TDabStyle32& style, const TRect* rect, double x, double y,
-                double r);
 bool SetupDab64(TDabParam64& param, const TDabStyle64& style, const TRect* rect, double x, double y,
                 double r);
 
 // Paint row y of param's rectangle; the row fields of param must be set for y. The style's
 // settings are resolved once per call, never per pixel. Only the row's painted pixels inside the
 // image are written, and only their tiles are allocated.
-void DabSpan1(CImageTile1& image, CImageTile8* mask, const CImage8* texture, TDabParam8& param,
-              int y);
 void DabSpan8(CImageTile8& image, CImageTile8* mask, const CImage8* texture, TDabParam8& param,
               int y);
-void DabSpan16(CImageTile16& image, CImageTile8* mask, const CImage8* texture, TDabParam16& param,
-               int y);
-void DabSpan32(CImageTile32& image, CImageTile8* mask, const CImage8* texture, TDabParam32& param,
-               int y);
-void DabSpan64(CImageTile64& image, CImageTile8* mask, const CImage8* texture, TDabParam64& param,
-               int y);
 
 // The falloff weights (BuildFalloffTable's) of a dab of radius r, from the thread's cache: built
 // only where the thread's last soft dab had other weights, so a stroke of one size builds them

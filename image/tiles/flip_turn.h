@@ -37,32 +37,6 @@ enum TTileTurn : int {
 template <class T>
 bool TurnTiled(CImageTile<T, 128>& image, int turn, TProgressFunc progress = nullptr);
 
-bool FlipTiledH1(CImageTile<CImage1, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledH8(CImageTile<CImage8, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledH16(CImageTile<CImage16, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledH32(CImageTile<CImage32, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledH64(CImageTile<CImage64, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledV1(CImageTile<CImage1, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledV8(CImageTile<CImage8, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledV16(CImageTile<CImage16, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledV32(CImageTile<CImage32, 128>& image, TProgressFunc progress = nullptr);
-bool FlipTiledV64(CImageTile<CImage64, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiled180x1(CImageTile<CImage1, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiled180x8(CImageTile<CImage8, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiled180x16(CImageTile<CImage16, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiled180x32(CImageTile<CImage32, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiled180x64(CImageTile<CImage64, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCW1(CImageTile<CImage1, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCW8(CImageTile<CImage8, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCW16(CImageTile<CImage16, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCW32(CImageTile<CImage32, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCW64(CImageTile<CImage64, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCCW1(CImageTile<CImage1, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCCW8(CImageTile<CImage8, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCCW16(CImageTile<CImage16, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCCW32(CImageTile<CImage32, 128>& image, TProgressFunc progress = nullptr);
-bool RotateTiledCCW64(CImageTile<CImage64, 128>& image, TProgressFunc progress = nullptr);
-
 // Tests: the next turns fail once `blocks` new pixel blocks have been made (0: the first new
 // block fails); a negative count switches the failure off. CountTurnBlocksMade gives the number
 // of new blocks the last turn that got that far made.

@@ -111,7 +111,6 @@ public:
     bool isCursorInView() const { return cursorInView; }
     double lastX() const { return lastMoveX; }
     double lastY() const { return lastMoveY; }
-    int64_t historyCountAtPress() const { return historyAtPress; }
     int lastCursorId() const { return cursorId; }
     bool isScrollPending() const { return scrollPending; }
     const std::vector<neet::TPenEvent>& rawTabletSamples() const { return rawSamples; }

@@ -68,8 +68,6 @@ public:
     QLineEdit* nameField() const { return nameEdit; }
     QLineEdit* channelField(int channel) const { return channelEdits[channel]; }
     WidgetColorLayer* picker() const { return colorPicker; }
-    WidgetPaletteGrid* paletteView() const { return palette; }
-    QLabel* paletteLabel() const { return paletteEntry; }
     QCheckBox* halftoneCheck() const { return halftoneOn; }
     QComboBox* halftoneTypeCombo() const { return halftoneKind; }
     QComboBox* densityCombo() const { return density; }
@@ -79,7 +77,6 @@ public:
     QCheckBox* ignoreCheck() const { return ignoreEdges; }
     QSpinBox* frameSpin() const { return frames; }
     QCheckBox* draftCheck() const { return draft; }
-    QCheckBox* emissionCheck() const { return emission; }
 
     // Live application, all to the dialog's layer.
     void applyColor(uint32_t colour);

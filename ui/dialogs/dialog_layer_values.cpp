@@ -195,14 +195,6 @@ void DialogLayerMerge::rememberChoices() const {
     LayerDialogMemory().merge.withBackground = withBackground->isChecked();
 }
 
-bool DialogLayerMerge::rememberedKeepInvisible() {
-    return LayerDialogMemory().merge.keepInvisible;
-}
-
-bool DialogLayerMerge::rememberedKeepText() {
-    return LayerDialogMemory().merge.keepText;
-}
-
 bool DialogLayerMerge::rememberedWithBackground() {
     return LayerDialogMemory().merge.withBackground;
 }

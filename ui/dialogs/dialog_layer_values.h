@@ -92,8 +92,6 @@ public:
 
     // The three boxes as they are now become the next opening's choices.
     void rememberChoices() const;
-    static bool rememberedKeepInvisible();
-    static bool rememberedKeepText();
     static bool rememberedWithBackground();
     static void resetRemembered();
 

@@ -59,7 +59,6 @@ public:
     int frameCounter() const { return counter; }
     void setFrameCounter(int value) { counter = value; }
     int displayedIndex() const { return displayed; }
-    int holdCount() const { return hold; }
     bool servedFromCache() const { return served; }
     bool rebuildPending() const { return rebuild; }
     const neet::CImage32& display() const { return displayImage; }

@@ -20,8 +20,6 @@ public:
     void setZoom(double zoom);
     // The grid's current entry follows a colour set elsewhere (first RGB match).
     void selectColor(uint32_t colour);
-    // The colour profiles the grid is painted through; null, or a null result, paints unconverted.
-    void setProfilesSource(neet::CMangaICCProfiles* (*source)()) { profilesSource = source; }
     // After a change of the list: scroll bar and grid take the widget's size again.
     void updateScrollBar();
 

@@ -376,33 +376,6 @@ TYPED_TEST(FlipTurnTest, ImageKeepsWorkingAfterTheTurn) {
     EXPECT_NE(image.RowBuffer(15), nullptr);
 }
 
-// The named members are the codes' operations.
-TEST(FlipTurnNames, NamedMembersRunTheirOperation) {
-    Tile<CImage8> a(3, 2), b(3, 2);
-    a.SetPixel(0, 0, 9);
-    b.SetPixel(0, 0, 9);
-    ASSERT_TRUE(FlipTiledH8(a));
-    EXPECT_EQ(a.GetPixel(2, 0), 9);
-    ASSERT_TRUE(FlipTiledV8(b));
-    EXPECT_EQ(b.GetPixel(0, 1), 9);
-    Tile<CImage64> c(3, 2);
-    c.SetPixel(0, 0, 9);
-    ASSERT_TRUE(RotateTiled180x64(c));
-    EXPECT_EQ(c.GetPixel(2, 1), 9u);
-    Tile<CImage1> d(3, 2);
-    d.SetPixel(0, 0, 1);
-    ASSERT_TRUE(RotateTiledCW1(d));
-    EXPECT_EQ(d.GetPixel(1, 0), 1);
-    Tile<CImage16> e(3, 2);
-    e.SetPixel(0, 0, 9);
-    ASSERT_TRUE(RotateTiledCCW16(e));
-    EXPECT_EQ(e.GetPixel(0, 2), 9);
-    Tile<CImage32> f(3, 2);
-    f.SetPixel(2, 1, 9);
-    ASSERT_TRUE(RotateTiledCW32(f));
-    EXPECT_EQ(f.GetPixel(0, 2), 9u);
-}
-
 std::vector<TProgressInfo> gReports;
 bool Record(TProgressInfo* info) {
     gReports.push_back(*info);
@@ -416,7 +389,7 @@ TEST(FlipTurnNames, FirstReportIsTheFirstTileRowAndCancelIsIgnored) {
     image.SetPixel(0, 0, 0xFF000001u);
     TJumpingClockScope clock;
     gReports.clear();
-    ASSERT_TRUE(RotateTiledCW32(image, Record));
+    ASSERT_TRUE(TurnTiled(image, kTurnClockwise, Record));
     ASSERT_FALSE(gReports.empty());
     EXPECT_EQ(gReports[0].kind, 0);
     EXPECT_DOUBLE_EQ(gReports[0].percent, 100.0 / 3.0);

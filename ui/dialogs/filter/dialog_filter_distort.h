@@ -43,8 +43,6 @@ public:
 
     QSlider* amplitudeSlider() const { return amplitude; }
     QSlider* lengthSlider() const { return length; }
-    QLabel* amplitudeLabel() const { return amplitudeValue; }
-    QLabel* lengthLabel() const { return lengthValue; }
     QSize sizeHint() const override;
 
 protected:

@@ -72,7 +72,6 @@ public:
     QSlider* radiusSlider() const { return radiusPos; }
     QSlider* amountSlider() const { return amount; }
     QLabel* radiusLabel() const { return radiusValue; }
-    QLabel* amountLabel() const { return amountValue; }
     double radius() const;
     QSize sizeHint() const override;
 

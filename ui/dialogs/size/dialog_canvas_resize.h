@@ -40,7 +40,6 @@ public:
     // Draws the view as the paint event shows it (the tests and the bench read it).
     const QImage& redraw();
     const QImage& picture() const { return view; }
-    const neet::CImage32& thumbnailImage() const { return thumbnail; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

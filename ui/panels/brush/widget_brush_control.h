@@ -84,7 +84,6 @@ public:
     QComboBox* antiAliasCombo() const { return antiAlias; }
     QComboBox* textureCombo() const { return texture; }
     QScrollArea* optionScrollArea() const { return optionArea; }
-    QLabel* hintText() const { return hintLabel; }
     QLabel* optionName(int i) const { return rows[size_t(i)].name; }
     QSlider* optionSlider(int i) const { return rows[size_t(i)].slider; }
     QCheckBox* optionCheck(int i) const { return rows[size_t(i)].check; }

@@ -170,7 +170,6 @@ public:
     }
     // Whether a context menu runs modally on a right-button release (tests switch it off).
     void setMenusModal(bool on) { menusModal = on; }
-    int activationCount() const { return activations; }
 
 signals:
     // Activation's refresh step: control, preview and editor follow the brush.

@@ -43,10 +43,6 @@ void WidgetBrushTop::setSearchText(const QString& text) {
     if (!text.isEmpty()) field->setText(text);
 }
 
-QString WidgetBrushTop::searchText() const {
-    return field->text();
-}
-
 void WidgetBrushTop::applyFilter() {
     const bool on = check->isChecked();
     if (on) list->searchBrushes(field->text());

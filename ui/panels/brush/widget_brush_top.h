@@ -18,7 +18,6 @@ public:
     static QString text(int id);
     // The search text of the main settings; an empty text keeps the field as it is.
     void setSearchText(const QString& text);
-    QString searchText() const;
     // Searches when the box is checked, shows the results or the full list, activates the
     // shown current entry and repaints the list.
     void applyFilter();

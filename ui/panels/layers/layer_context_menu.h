@@ -48,8 +48,6 @@ public:
     // A fresh menu for the layer under the click, its entries enabled and checked; the caller
     // owns it. Exposed for tests, which trigger its actions without running it.
     QMenu* build(int layerIndex);
-    // The list's row to layer mapping, for when the list exists after the menu.
-    void setRowMapping(std::function<int(int)> mapping) { rowToLayer = std::move(mapping); }
     int menuLayer() const { return clickedLayer; }
 
     enum Entry {

@@ -138,8 +138,6 @@ public:
     int lastScrollValue() const { return lastScroll; }
     int ctrlMark() const { return ctrlMarkRow; }
     int ctrlMarkIsMask() const { return ctrlMarkOnMask; }
-    const neet::TRect& layerThumb() const { return layerThumbRect; }
-    const neet::TRect& maskThumb() const { return maskThumbRect; }
     const neet::TRect& link() const { return linkRect; }
     // How often the hovered folder's composite was rendered: once per folder and content state.
     int folderPreviewRenders() const { return previewRenders; }

@@ -30,7 +30,6 @@ public:
     QAction* add8Action() const { return add8; }
     QAction* add1Action() const { return add1; }
     QAction* addFolderAction() const { return addFolder; }
-    QAction* addMaskAction() const { return addMask; }
     QAction* duplicateAction() const { return duplicate; }
     QAction* mergeAction() const { return merge; }
     QAction* removeAction() const { return remove; }

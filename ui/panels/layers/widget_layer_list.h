@@ -31,8 +31,6 @@ public:
     LayerListView& view() { return *listView; }
     QScrollBar* scrollBar() const { return bar; }
     int autoScrollTimerId() const { return timerId; }
-    // Layer index the context menu was opened on; -1 when none.
-    int menuLayerIndex() const { return menuLayer; }
 
     // Places the scroll bar and sizes the view (resize, refreshes, preferences).
     void updateScrollBar();

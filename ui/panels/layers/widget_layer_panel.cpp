@@ -273,46 +273,6 @@ void WidgetLayerPanel::onActAlpha(int idx) {
     applyPreset(neet::PercentToByte(10 * (idx + 1)));
 }
 
-void WidgetLayerPanel::onActAlpha0() {
-    onActAlpha(0);
-}
-
-void WidgetLayerPanel::onActAlpha1() {
-    onActAlpha(1);
-}
-
-void WidgetLayerPanel::onActAlpha2() {
-    onActAlpha(2);
-}
-
-void WidgetLayerPanel::onActAlpha3() {
-    onActAlpha(3);
-}
-
-void WidgetLayerPanel::onActAlpha4() {
-    onActAlpha(4);
-}
-
-void WidgetLayerPanel::onActAlpha5() {
-    onActAlpha(5);
-}
-
-void WidgetLayerPanel::onActAlpha6() {
-    onActAlpha(6);
-}
-
-void WidgetLayerPanel::onActAlpha7() {
-    onActAlpha(7);
-}
-
-void WidgetLayerPanel::onActAlpha8() {
-    onActAlpha(8);
-}
-
-void WidgetLayerPanel::onActAlpha9() {
-    onActAlpha(9);
-}
-
 void WidgetLayerPanel::onActAlphaCustom() {
     applyPreset(neet::PercentToByte(customOpacity()));
 }

@@ -77,16 +77,6 @@ public slots:
     void onReference();
     void onLabelAlpha();
     void onActAlpha(int idx);
-    void onActAlpha0();
-    void onActAlpha1();
-    void onActAlpha2();
-    void onActAlpha3();
-    void onActAlpha4();
-    void onActAlpha5();
-    void onActAlpha6();
-    void onActAlpha7();
-    void onActAlpha8();
-    void onActAlpha9();
     void onActAlphaCustom();
     void onActAlphaDialog();
 

@@ -173,7 +173,6 @@ public:
     void updateAll();
     // "env/showNaviRot": the rotation bar stays shown; leaving the panel hides no bar.
     void syncRotationBar(bool alwaysShown);
-    bool rotationBarAlwaysShown() const { return keepRotation; }
 
 protected:
     void enterEvent(QEvent* event) override;

@@ -68,7 +68,6 @@ public:
     QCheckBox* enableBox() const { return enable; }
     QComboBox* presetCombo() const { return preset; }
     QComboBox* fadeCombo() const { return fadeShape; }
-    QComboBox* inkCombo() const { return inkShape; }
     QSlider* slider(int i) const { return sliders[size_t(i)]; }
     QLabel* value(int i) const { return values[size_t(i)]; }
 
@@ -110,7 +109,6 @@ public:
     QComboBox* opCombo() const { return operation; }
     WidgetTrackbarSimple2* effectBar() const { return effect; }
     QLabel* effectText() const { return effectLabel; }
-    QCheckBox* randomBox() const { return random; }
     const QStringList& files() const { return fileList; }
 
 public slots:

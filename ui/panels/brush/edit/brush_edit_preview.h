@@ -20,10 +20,8 @@ public:
     QSize sizeHint() const override;
     // -1 renders the whole brush; 0..2 (a unified brush's set previews) only repaint.
     void setIndex(int n) { index = n; }
-    int previewIndex() const { return index; }
     void setLog(std::function<void(const QString&)> sink) { log = std::move(sink); }
     const neet::CImageView& strokeImage() const { return stroke; }
-    int renderCount() const { return renders; }
 
 public slots:
     void updateBrushPreview(neet::CBrushInfo* info);

@@ -262,10 +262,6 @@ DialogBrushEdit* DialogBrushEdit::instance() {
     return gEditor;
 }
 
-int DialogBrushEdit::lastTab() const {
-    return BrushDialogMemory().editor.tab;
-}
-
 neet::CBrushInfo* DialogBrushEdit::target() {
     // The library may have moved or dropped the entry since it was loaded: only an entry that
     // still carries the serial is written.

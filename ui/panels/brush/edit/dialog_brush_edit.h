@@ -81,20 +81,15 @@ public:
     // The 50 ms timer's work (tests send the timer event with this id).
     int timerId() const { return timer; }
     bool isPending() const { return pending; }
-    int lastTab() const;
 
-    WidgetBrushEditPreview* mainPreview() const { return preview; }
     WidgetBrushEditPreview* setPreview(int i) const { return setPreviews[size_t(i)]; }
     QLineEdit* nameEdit() const { return name; }
     QComboBox* kindCombo() const { return kind; }
     QComboBox* blendCombo() const { return blend; }
     QComboBox* tipCombo() const { return tip; }
-    QLabel* tipText() const { return tipLabel; }
     QPushButton* galleryButton() const { return gallery; }
     WidgetTrackbarSimple2* widthBar() const { return widthTrack; }
     QLineEdit* widthEdit() const { return width; }
-    WidgetTrackbarSimple* minWidthBar() const { return minTrack; }
-    QLabel* minWidthText() const { return minLabel; }
     WidgetTrackbarSimple* opacityBar() const { return opacityTrack; }
     QLabel* opacityText() const { return opacityLabel; }
     QCheckBox* sizeByPressure() const { return pressWidth; }
@@ -108,8 +103,6 @@ public:
     WidgetBrushEditTexture* texturePage() const { return texture; }
     WidgetBrushEditPP* ppPage() const { return pp; }
     const QStringList& tipFiles() const { return tipList; }
-    // The gallery the tip button opens, while it is open (tests answer it).
-    QDialog* openGallery() const { return galleryDialog; }
 
 signals:
     void visibilityChanged(bool shown);

@@ -55,7 +55,6 @@ public:
 
     QLabel* languageLabel() const { return language; }
     QSlider* widthSlider() const { return width; }
-    QLabel* widthValueLabel() const { return widthValue; }
     QLabel* nameLabel(int n) const { return names[n]; }
     QSlider* slider(int n) const { return sliders[n]; }
     QCheckBox* checkBox(int n) const { return checks[n]; }
