@@ -380,6 +380,9 @@ public slots:
     bool isWheelForbidden();
     void endFloating(bool endLiquify);
     void endFloating();
+    // endFloating for a command that writes a file; false while a gesture still holds a
+    // transform box, whose layers' pixels are then set aside and would be written missing.
+    bool endFloatingForWrite();
     void heapSecure();
 
     // Recent-file and recent-folder entries of the File menu, newest first.

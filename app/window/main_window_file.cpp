@@ -92,17 +92,17 @@ void MainWindow::onFileMRUFolder(int index) {
 }
 
 void MainWindow::onFileSave() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->save();
 }
 
 void MainWindow::onFileSaveAs() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->saveAs();
 }
 
 void MainWindow::onFileSaveAsDate() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->saveAsDate();
 }
 

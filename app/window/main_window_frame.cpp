@@ -109,6 +109,13 @@ void MainWindow::endFloating() {
     endFloating(true);
 }
 
+bool MainWindow::endFloatingForWrite() {
+    endFloating(true);
+    WidgetCanvas* canvas = currentCanvas();
+    const neet::KeshelCanvas* keshel = canvas ? canvas->canvas() : nullptr;
+    return !(keshel && keshel->IsValid() && keshel->IsTransforming());
+}
+
 void MainWindow::heapSecure() {
     // Only what can be rebuilt is freed: the views' cached tiles. The histories stay, so that
     // a failed memory test before a save never costs the user their undo steps.

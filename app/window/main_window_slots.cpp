@@ -20,23 +20,23 @@
 
 // File menu.
 void MainWindow::onFileExport() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();
 }
 void MainWindow::onFileExportAGIF() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->exportAnimatedGif();
 }
 void MainWindow::onFileExportAPNG() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->exportApng();
 }
 void MainWindow::onFileExportMP4() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->exportMp4();
 }
 void MainWindow::onFileSerial() {
-    endFloating(true);
+    if (!endFloatingForWrite()) return;
     if (WidgetCanvas* canvas = currentCanvas()) canvas->exportSerialPng();
 }
 void MainWindow::onFilePrint() {

@@ -131,12 +131,15 @@ protected:
         DocumentWindowTest::TearDown();
     }
 
-    // A 200 x 150 document with a block of strokes in its middle.
+    // A 200 x 150 document with a block of strokes in its middle. The strokes are placed in the
+    // document: a late layout of the new window may still move the view after it was placed, and
+    // a block drawn at view positions could then touch an edge and make a transform grow the layer.
     WidgetCanvas* BlockDocument() {
         WidgetCanvas* canvas = NewDocument(200, 150, 72);
         if (!canvas) return nullptr;
         window->setBrushTool();
-        for (int y = 50; y <= 90; y += 4) Stroke(canvas, QPointF(60, y), QPointF(120, y), 12);
+        for (int y = 50; y <= 90; y += 4)
+            Stroke(canvas, ToView(canvas, 60, y), ToView(canvas, 120, y), 12);
         EXPECT_TRUE(Drain(canvas));
         return canvas;
     }
@@ -234,7 +237,7 @@ protected:
                 w.layer = canvas->engine()->GetLayers()->GetCurrent();
                 w.commitLabel = "Liquify Done";
                 window->setLiquifyTool();
-                Stroke(canvas, QPointF(50, 70), QPointF(130, 74), 16);
+                Stroke(canvas, ToView(canvas, 50, 70), ToView(canvas, 130, 74), 16);
                 if (!Drain(canvas)) return Refused("the liquify stroke did not end");
                 Settle();
                 break;
@@ -395,6 +398,41 @@ TEST_F(FloatingCommitWindowTest, GuardedCommandsCommitFloatingWorkAsTheStepBefor
             script = std::make_unique<documents_test::ModalScript>();
         }
     }
+}
+
+// A box still held by the pointer keeps the layer's pixels aside and cannot be committed under
+// the gesture: File > Save writes nothing then, rather than a file without them. Once the
+// pointer lets go, the same command commits the move and writes it.
+TEST_F(FloatingCommitWindowTest, SavingWhileTheBoxIsHeldWritesNothingUntilThePointerLetsGo) {
+    WidgetCanvas* canvas = BlockDocument();
+    ASSERT_NE(canvas, nullptr);
+    const int layer = canvas->engine()->GetLayers()->GetCurrent();
+    const int left = LeftEdge(CopyDocument(canvas), layer);
+    ASSERT_GE(left, 0);
+    Click(Form().menu_Select, Form().action_SelectTransform);
+    ASSERT_TRUE(Transforming(canvas));
+    const neet::TRect r = canvas->view()->GetTransform()->GetSourceRect();
+    const QPointF grab(r.x + r.w * 0.5, r.y + r.h * 0.5);
+    SendMouse(canvas, QEvent::MouseButtonPress, ToView(canvas, grab.x(), grab.y()));
+    SendMouse(canvas, QEvent::MouseMove, ToView(canvas, grab.x() + 6, grab.y()));
+    Settle();
+    const QString path = TempPath(QStringLiteral("held.mdp"));
+    QFile::remove(path);
+    script->file(path);
+    Click(Form().menu_File, Form().action_FileSave);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(Transforming(canvas));
+
+    SendMouse(canvas, QEvent::MouseButtonRelease, ToView(canvas, grab.x() + 6, grab.y()));
+    Settle();
+    Click(Form().menu_File, Form().action_FileSave);
+    EXPECT_FALSE(Transforming(canvas));
+    EXPECT_EQ(FromEnd(Labels(canvas), 0), "Transform");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    CloseAll();
+    WidgetCanvas* reopened = window->openFileInNewCanvas(path, false, false);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(LeftEdge(CopyDocument(reopened), layer), left + 6);
 }
 
 // An untouched transform box holds the layer's pixels aside all the same: saving ends it and
