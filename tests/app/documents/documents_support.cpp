@@ -328,10 +328,18 @@ WidgetCanvas* DocumentWindowTest::NewDocument(int width, int height, int dpi, bo
 
 void DocumentWindowTest::PlaceAtOrigin(WidgetCanvas* canvas) {
     neet::CMangaView* view = canvas->view();
-    view->GetParam()->SetZoom(1.0);
-    view->PlaceDocumentPoint(0, 0, 0, 0);
-    canvas->onUpdate();
-    Settle();
+    // A new window's layout may still be settling and resize the canvas, which moves the view:
+    // placed again until a round of events leaves it where it was put.
+    for (int round = 0; round < 10; ++round) {
+        view->GetParam()->SetZoom(1.0);
+        view->PlaceDocumentPoint(0, 0, 0, 0);
+        canvas->onUpdate();
+        const QSize size = canvas->size();
+        Settle();
+        double vx = 0.0, vy = 0.0;
+        view->DocumentToScreen(0, 0, vx, vy);
+        if (canvas->size() == size && vx == 0.0 && vy == 0.0) return;
+    }
 }
 
 void DocumentWindowTest::Stroke(WidgetCanvas* canvas, QPointF from, QPointF to, int moves) {
