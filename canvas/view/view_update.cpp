@@ -2,6 +2,7 @@
 // through cached view tiles at the display level, the unrotated work image, the rotated display
 // image and the overlays, presented into the screen image and queued for repaint.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -58,16 +59,21 @@ struct TViewTileJob {
     CMangaViewLayerCache* planned = nullptr;
 };
 
-// The tiles one worker renders in order.
-struct TViewTileGroup {
-    std::vector<TViewTileJob*> jobs;
+// The tiles of one frame, taken one at a time by the workers from a shared counter: a worker
+// that starts late or is held up by the system takes fewer, instead of holding up the frame with
+// a fixed share. Each worker draws with its own slot.
+struct TViewTileQueue {
+    std::vector<TViewTileJob>* jobs = nullptr;
+    std::atomic<size_t> next{0};
 };
 
 void RenderTileGroup(TParallelFuncParam* param) {
     int thread = 0;
-    auto* group = static_cast<TViewTileGroup*>(GetParallelParam(param, &thread, nullptr, nullptr));
-    if (!group) return;
-    for (TViewTileJob* job : group->jobs) {
+    auto* queue = static_cast<TViewTileQueue*>(GetParallelParam(param, &thread, nullptr, nullptr));
+    if (!queue) return;
+    const size_t count = queue->jobs->size();
+    for (size_t k = queue->next.fetch_add(1); k < count; k = queue->next.fetch_add(1)) {
+        TViewTileJob* job = &(*queue->jobs)[k];
         GetProfiler().Start(5);
         if (job->planned)
             job->planned->RevealCell(
@@ -78,16 +84,15 @@ void RenderTileGroup(TParallelFuncParam* param) {
     }
 }
 
-// Renders every job, in groups of jobs whose indices agree modulo the thread count when there
-// are more jobs than threads.
+// Renders every job on up to the thread count of workers.
 void ParallelForTileGroups(std::vector<TViewTileJob>& jobs, int requested) {
     if (jobs.empty()) return;
     const int t = GetThreadCount(requested);
-    const size_t groupCount = size_t(t) < jobs.size() ? size_t(t) : jobs.size();
-    std::vector<TViewTileGroup> groups(groupCount);
-    for (size_t j = 0; j < jobs.size(); ++j) groups[j % groupCount].jobs.push_back(&jobs[j]);
-    std::vector<TViewTileGroup*> items;
-    for (TViewTileGroup& g : groups) items.push_back(&g);
+    const size_t workers = size_t(t) < jobs.size() ? size_t(t) : jobs.size();
+    TViewTileQueue queue;
+    queue.jobs = &jobs;
+    // One item per worker, each the same queue: the item's thread index names its slot.
+    std::vector<TViewTileQueue*> items(workers, &queue);
     TParallelFunc run(RenderTileGroup);
     run.Run(items);
 }
@@ -395,8 +400,9 @@ void CMangaView::FillTiles(const TViewUpdateOptions& options, double m, int leve
 }
 
 bool CMangaView::ComposesOnDisplay(bool full, double m, const TViewUpdateOptions& options) const {
-    // Below a zoom of 1 whole tiles are composed, more than the update copies to the display.
-    if (full || m < 1.0) return false;
+    // Below a zoom of 1 a partial update composes whole tiles, more than it copies to the
+    // display; a full update composes them all either way, and saves the copy of the frame.
+    if (m < 1.0 && !full) return false;
     const double angle = param->GetAngle();
     const double flips[2] = {param->GetFlipX(), param->GetFlipY()};
     return CopiesWorkPlainly(angle, residualScale, UseSmoothing(residualScale, angle, options),
@@ -468,7 +474,8 @@ void CMangaView::ComposeTiles(int x, int y, int w, int h, bool full, double m, d
     }
     profiler.Stop(8);
     if (onDisplay) {
-        workBehind.Union(dirty);
+        // A full update leaves the whole display ahead, background included.
+        workBehind.Union(full ? TRect(0, 0, display->width, display->height) : dirty);
         return;
     }
 
@@ -605,8 +612,8 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     ChooseRenderScale(mip.scale, mip.remainder, param->GetZoom());
     const double mag = renderScale > 1 ? renderScale : 1.0;
     const double r = renderScale > 1 ? residualScale : mip.remainder;
-    const bool onDisplay = ComposesOnDisplay(full, mip.scale, options);
-    if (!onDisplay) CatchUpWork();
+    // A full update decides where it composes once the work image has its size.
+    if (!full && !ComposesOnDisplay(false, mip.scale, options)) CatchUpWork();
     CProfiler& profiler = GetProfiler();
     if (full) {
         if (options.resizeWork) {
@@ -614,6 +621,7 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             ResizeWorkImage(residualScale);
             profiler.Stop(1);
         }
+        if (!ComposesOnDisplay(true, mip.scale, options)) CatchUpWork();
         // A plain copy of the work image writes every display pixel; a turned or scaled one
         // leaves the background around it.
         const double angle = param->GetAngle();
@@ -627,6 +635,7 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
             profiler.Stop(2);
         }
     }
+    const bool onDisplay = ComposesOnDisplay(full, mip.scale, options);
     // Small updates too: a drag on a mesh point repaints only the part it changed.
     renderer->PrepareMeshQuads(mip.level);
     // Whatever tiles render now show the transform as it is.
@@ -660,7 +669,7 @@ void CMangaView::UpdateRectPresenting(int x, int y, int w, int h, const TViewUpd
     // A resized work image shows the background wherever the tiles leave it, and only there.
     if (full && options.resizeWork &&
         !PiecesCoverWork(*tileCache, TRect(x, y, w, h), mip.scale, mag, *work))
-        FillView(*work, Settings().referenceBackground);
+        FillView(onDisplay ? *display : *work, Settings().referenceBackground);
     ComposeTiles(x, y, w, h, full, mip.scale, mag, options);
     TRect presented = full ? TRect(0, 0, width, height) : DocumentRectToScreenRect(x, y, w, h);
     if (!full && alsoPresent.w > 0 && alsoPresent.h > 0) presented.Union(alsoPresent);

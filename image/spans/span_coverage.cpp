@@ -239,13 +239,90 @@ int NormalBlocks32(const TPixel32& f, uint32_t o, TPixel32* d, const uint8_t* co
 }
 #endif
 
+#if defined(NEET_COVERAGE_AVX2)
+#define NEET_AVX2 __attribute__((target("avx2")))
+
+NEET_AVX2 inline __m256i Div255x16Avx2(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(1));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Div255(p * (255 - w) + colour * w) on 16-bit lanes.
+NEET_AVX2 inline __m256i MixColourAvx2(__m256i p16, __m256i colour16, __m256i w) {
+    return Div255x16Avx2(
+        _mm256_add_epi16(_mm256_mullo_epi16(p16, _mm256_sub_epi16(_mm256_set1_epi16(255), w)),
+                         _mm256_mullo_epi16(colour16, w)));
+}
+
+// NormalBlocks32 eight pixels at a time where all eight are opaque (a layer over the
+// composite), lane for lane the arithmetic of its opaque blocks; other blocks go to it.
+template <bool Fast>
+NEET_AVX2 int NormalBlocks32Avx2(const TPixel32& f, uint32_t o, TPixel32* d, const uint8_t* cov,
+                                 int n) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i opacity = _mm256_set1_epi16(short(o));
+    const __m256i colour16 = _mm256_cvtepu8_epi16(_mm_set1_epi32(int(f.ToWord())));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t c8;
+        std::memcpy(&c8, cov + i, 8);
+        if (c8 == 0) continue;
+        __m256i* q = reinterpret_cast<__m256i*>(d + i);
+        const __m256i px = _mm256_loadu_si256(q);
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(px, alphaMask), alphaMask);
+        if (_mm256_movemask_epi8(opaque) != -1) {
+            NormalBlocks32<Fast>(f, o, d + i, cov + i, 8);
+            continue;
+        }
+        // Each pixel's coverage in the four 16-bit lanes of its channels, pixels in order.
+        const __m128i c = _mm_cvtsi64_si128(int64_t(c8));
+        const __m128i pairs = _mm_unpacklo_epi8(c, c);
+        __m256i w03 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi16(pairs, pairs));
+        __m256i w47 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi16(pairs, pairs));
+        if (!Fast) {
+            w03 = Div255x16Avx2(_mm256_mullo_epi16(w03, opacity));
+            w47 = Div255x16Avx2(_mm256_mullo_epi16(w47, opacity));
+        }
+        // Zero coverage mixes nothing and full coverage at full opacity gives the colour.
+        const __m256i lo =
+            MixColourAvx2(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(px)), colour16, w03);
+        const __m256i hi =
+            MixColourAvx2(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(px, 1)), colour16, w47);
+        // The pack interleaves the halves' 128-bit lanes; the permute puts the pixels back.
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(q, _mm256_or_si256(packed, alphaMask));
+    }
+    return i + NormalBlocks32<Fast>(f, o, d + i, cov + i, n - i);
+}
+#undef NEET_AVX2
+#endif
+
+#if defined(__SSE2__)
+using TNormalBlocks32 = int (*)(const TPixel32&, uint32_t, TPixel32*, const uint8_t*, int);
+
+// Chosen once, at the first span, for plain colours and for opaque colours at full opacity; the
+// test hook swaps them between spans.
+#if defined(NEET_COVERAGE_AVX2)
+CCpuDispatch<TNormalBlocks32> g_normalBlocks32({NormalBlocks32<false>, nullptr,
+                                                NormalBlocks32Avx2<false>, nullptr});
+CCpuDispatch<TNormalBlocks32> g_normalBlocks32Fast({NormalBlocks32<true>, nullptr,
+                                                    NormalBlocks32Avx2<true>, nullptr});
+#else
+CCpuDispatch<TNormalBlocks32> g_normalBlocks32({NormalBlocks32<false>, nullptr, nullptr, nullptr});
+CCpuDispatch<TNormalBlocks32> g_normalBlocks32Fast({NormalBlocks32<true>, nullptr, nullptr,
+                                                    nullptr});
+#endif
+#endif
+
 template <bool Tex, bool L, bool Fast>
 void C32NormalLoop(const C32& ctx, TPixel32* d, const uint8_t* cov, int n) {
     const TPixel32 f = ctx.colour;
     const uint32_t o = ctx.opacity;
     int i = 0;
 #if defined(__SSE2__)
-    if constexpr (!Tex && !L) i = NormalBlocks32<Fast>(f, o, d, cov, n);
+    if constexpr (!Tex && !L)
+        i = (Fast ? g_normalBlocks32Fast : g_normalBlocks32).Get()(f, o, d, cov, n);
 #endif
     TTexSampler<Tex ? kTexBefore : kTexNone> tex(ctx);
     for (; i < n; ++i) {
@@ -997,6 +1074,15 @@ namespace span {
 bool SetCoverage64SpanLevel(int level) {
 #if defined(__SSE2__)
     return g_normalPlainBlocks.Force(level);
+#else
+    return level == 0;
+#endif
+}
+
+bool SetCoverage32SpanLevel(int level) {
+#if defined(__SSE2__)
+    if (!g_normalBlocks32.Force(level)) return false;
+    return g_normalBlocks32Fast.Force(level);
 #else
     return level == 0;
 #endif

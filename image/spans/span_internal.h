@@ -282,6 +282,18 @@ bool SetImageSpanLevel(int level);
 // Test hook: the same for the blocks of the normal 8-bit coverage span onto 64-bit pixels.
 bool SetCoverage64SpanLevel(int level);
 
+// Test hook: the same for the blocks of the normal 64-bit image-row span onto opaque 32-bit
+// pixels, 0 SSE2 or 2 AVX2.
+bool SetImage64SpanLevel(int level);
+
+// Test hook: the same for the blocks of the normal 8-bit coverage span onto 32-bit pixels, 0 SSE2
+// or 2 AVX2.
+bool SetCoverage32SpanLevel(int level);
+
+// Test hook: the same for the blocks of the layer normal span through 1-bit masks onto opaque
+// 32-bit pixels, 0 SSE2 or 2 AVX2.
+bool SetMaskSpanLevel(int level);
+
 // n / den truncated, for den in 1..65535 and n below 256 * den: both are exact floats, and the
 // rounded float quotient stays closer to the true one (half an ulp, at most 2^-17 below 256) than
 // the true one comes to the next integer (1 / den), so truncation gives the integer quotient.

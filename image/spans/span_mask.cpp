@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NEET_MASK_AVX2 1
+#endif
+
 #include "base/numeric/bits.h"
+#include "base/system/cpu_dispatch.h"
 #include "image/spans/span_internal.h"
 
 namespace neet {
@@ -156,6 +165,103 @@ void Mask32InverseKeepAlpha(const C32& ctx, TPixel32* d, int start, const uint8_
     });
 }
 
+#if defined(__SSE2__)
+// Mix256 of the colour by g into the covered pixels of blocks of four opaque ones (a layer over
+// the composite); stops at a block with a covered pixel that is not opaque. Returns the pixels
+// done, a multiple of four.
+int Mix256OpaqueBlocks(TPixel32 c, int32_t g, TPixel32* d, const uint8_t* mask, int bit, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    // c * g + d * (256 - g) stays below 256 * 255, inside a 16-bit lane.
+    const __m128i colourG = _mm_mullo_epi16(
+        _mm_unpacklo_epi8(_mm_set1_epi32(int(c.ToWord())), zero), _mm_set1_epi16(short(g)));
+    const __m128i keep = _mm_set1_epi16(short(256 - g));
+    const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int b = bit + i;
+        uint32_t bits = uint32_t(mask[b >> 3]) >> (b & 7);
+        if ((b & 7) > 4) bits |= uint32_t(mask[(b >> 3) + 1]) << (8 - (b & 7));
+        bits &= 15;
+        if (bits == 0) continue;
+        __m128i* q = reinterpret_cast<__m128i*>(d + i);
+        const __m128i px = _mm_loadu_si128(q);
+        const __m128i covered =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(bits)), lanes), lanes);
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(px, alphaMask), alphaMask);
+        if (_mm_movemask_epi8(_mm_andnot_si128(opaque, covered)) != 0) return i;
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(colourG, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), keep)), 8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(colourG, _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), keep)), 8);
+        const __m128i mixed = _mm_or_si128(_mm_packus_epi16(lo, hi), alphaMask);
+        _mm_storeu_si128(
+            q, _mm_or_si128(_mm_and_si128(covered, mixed), _mm_andnot_si128(covered, px)));
+    }
+    return i;
+}
+#endif
+
+#if defined(NEET_MASK_AVX2)
+#define NEET_AVX2 __attribute__((target("avx2")))
+
+// Mix256OpaqueBlocks eight pixels (a mask byte) at a time, lane for lane the same arithmetic;
+// the tail goes to the four-pixel blocks.
+NEET_AVX2 int Mix256OpaqueBlocksAvx2(TPixel32 c, int32_t g, TPixel32* d, const uint8_t* mask,
+                                     int bit, int n) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i colourG = _mm256_mullo_epi16(
+        _mm256_cvtepu8_epi16(_mm_set1_epi32(int(c.ToWord()))), _mm256_set1_epi16(short(g)));
+    const __m256i keep = _mm256_set1_epi16(short(256 - g));
+    const __m256i lanes = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int b = bit + i;
+        uint32_t bits = uint32_t(mask[b >> 3]) >> (b & 7);
+        if ((b & 7) != 0) bits |= uint32_t(mask[(b >> 3) + 1]) << (8 - (b & 7));
+        bits &= 255;
+        if (bits == 0) continue;
+        __m256i* q = reinterpret_cast<__m256i*>(d + i);
+        const __m256i px = _mm256_loadu_si256(q);
+        const __m256i covered =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(bits)), lanes), lanes);
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(px, alphaMask), alphaMask);
+        if (!_mm256_testc_si256(opaque, covered)) return i;
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(colourG, _mm256_mullo_epi16(
+                                          _mm256_cvtepu8_epi16(_mm256_castsi256_si128(px)), keep)),
+            8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(
+                colourG,
+                _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(px, 1)), keep)),
+            8);
+        // The pack interleaves the halves' 128-bit lanes; the permute puts the pixels back.
+        const __m256i mixed = _mm256_or_si256(
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)),
+            alphaMask);
+        _mm256_storeu_si256(q, _mm256_blendv_epi8(px, mixed, covered));
+    }
+    return i + Mix256OpaqueBlocks(c, g, d + i, mask, bit + i, n - i);
+}
+#undef NEET_AVX2
+#endif
+
+#if defined(__SSE2__)
+using TMix256OpaqueBlocks = int (*)(TPixel32, int32_t, TPixel32*, const uint8_t*, int, int);
+
+// Chosen once, at the first span; the test hook swaps it between spans.
+CCpuDispatch<TMix256OpaqueBlocks> g_mix256OpaqueBlocks({
+    Mix256OpaqueBlocks, nullptr,
+#if defined(NEET_MASK_AVX2)
+        Mix256OpaqueBlocksAvx2,
+#else
+        nullptr,
+#endif
+        nullptr
+});
+#endif
+
 // Opaque: an opaque colour at full opacity, which simply replaces covered pixels.
 template <bool Opaque>
 void Mask32LayerNormalLoop(const C32& ctx, TPixel32* d, int start, const uint8_t* mask, int bit,
@@ -165,8 +271,7 @@ void Mask32LayerNormalLoop(const C32& ctx, TPixel32* d, int start, const uint8_t
     const int32_t g = ((o + 1) * c.a) >> 8;
     const TPixel32 onEmpty = o < 255 ? span::WithAlpha(c, uint32_t(g)) : c;
     d += start;
-    ForSetBits(mask, bit, n, [&](int i) {
-        TPixel32& p = d[i];
+    const auto paint = [&](TPixel32& p) {
         if (Opaque) {
             p = c;
         } else if (p.a == 0) {
@@ -176,7 +281,23 @@ void Mask32LayerNormalLoop(const C32& ctx, TPixel32* d, int start, const uint8_t
         } else {
             BlendLayerNormal32(p, c, uint8_t(o));
         }
-    });
+    };
+#if defined(__SSE2__)
+    if constexpr (!Opaque) {
+        // Opaque runs go four at a time; a block of other alphas goes alone, then the blocks
+        // resume.
+        int i = 0;
+        while (i < n) {
+            i += g_mix256OpaqueBlocks.Get()(c, g, d + i, mask, bit + i, n - i);
+            const int count = std::min(4, n - i);
+            TPixel32* block = d + i;
+            ForSetBits(mask, bit + i, count, [&](int k) { paint(block[k]); });
+            i += count;
+        }
+        return;
+    }
+#endif
+    ForSetBits(mask, bit, n, [&](int i) { paint(d[i]); });
 }
 
 void Mask32LayerNormal(const C32& ctx, TPixel32* d, int start, const uint8_t* mask, int bit,
@@ -312,4 +433,18 @@ void TPaintContext1::FillBitsBetween(uint8_t* row, double x0, double x1) const {
     BitRunOp(row, start, count, (colour & 1) != 0, kBitOpCopy);
 }
 
+}  // namespace neet
+
+namespace neet {
+namespace span {
+
+bool SetMaskSpanLevel(int level) {
+#if defined(__SSE2__)
+    return g_mix256OpaqueBlocks.Force(level);
+#else
+    return level == 0;
+#endif
+}
+
+}  // namespace span
 }  // namespace neet

@@ -327,6 +327,13 @@ bool WalkRows(Ctx& ctx, Dst& dst, Src& src, int dstX, int dstY, int srcX, int sr
     const TRowSpan<DstImage, SrcImage, Ctx> span(ctx);
     using Rule = typename TRowKind<SrcImage>::Rule;
     const bool useMasks = masks && !masks->empty();
+    // Every written row spans the same columns, so the dirty rectangle grows over the first and
+    // the last of them once the walk is done, the same rectangle as grown row by row.
+    int firstWritten = -1, lastWritten = -1;
+    const auto written = [&firstWritten, &lastWritten](int y) {
+        if (firstWritten < 0) firstWritten = y;
+        lastWritten = y;
+    };
     for (int y = b.dstY; y < b.dstY + b.height; ++y) {
         const int sy = b.srcY + (y - b.dstY);
         if (skipEmpty && !src.HasContent(b.srcX, sy, b.width)) continue;
@@ -343,7 +350,7 @@ bool WalkRows(Ctx& ctx, Dst& dst, Src& src, int dstX, int dstY, int srcX, int sr
                 });
                 ctx.x = b.dstX;
                 dst.End(b.dstX, y, b.width);
-                GrowDirty(ctx, b.dstX, y, b.width);
+                written(y);
                 continue;
             }
         }
@@ -360,7 +367,11 @@ bool WalkRows(Ctx& ctx, Dst& dst, Src& src, int dstX, int dstY, int srcX, int sr
         ctx.y = y;
         span(ctx, drow, b.dstX, srow, b.srcX, b.width);
         dst.End(b.dstX, y, b.width);
-        GrowDirty(ctx, b.dstX, y, b.width);
+        written(y);
+    }
+    if (firstWritten >= 0) {
+        GrowDirty(ctx, b.dstX, firstWritten, b.width);
+        if (lastWritten != firstWritten) GrowDirty(ctx, b.dstX, lastWritten, b.width);
     }
     return dst.Sound();
 }

@@ -219,6 +219,25 @@ TEST_F(UpdateTest, AnUpdateAfterOnesStraightToTheDisplayReadsTheWorkImageUpToDat
     Paint(second.x, second.y, second.w, second.h, 0xFF123456u);
 }
 
+// A full redraw at zoom 1, unturned, goes straight to the display; the work image, read later,
+// is the same picture, the background around the document included, and a turn drawn from it
+// shows what a view turned from the start shows.
+TEST_F(UpdateTest, AFullRedrawStraightToTheDisplayLeavesTheWorkImageTheSamePicture) {
+    std::unique_ptr<CMangaView> v = MakeView(1200, 900, 1.0, 0, false);
+    v->UpdateAll();
+    Paint(100, 100, 80, 60, 0xFF00FF00u);
+    v->InvalidateDocumentRect(TRect(100, 100, 80, 60));
+    v->UpdateAll();
+    EXPECT_EQ(CountDifferent(*v->GetWorkImage(), *v->GetDisplayImage()), 0);
+    EXPECT_EQ(v->GetWorkImage()->RowPtr(2)[2], doc.settings->referenceBackground);
+    v->UpdateAll();
+    v->GetParam()->SetAngle(0.4);
+    v->UpdateAll();
+    std::unique_ptr<CMangaView> turned = MakeView(1200, 900, 1.0, 0.4, false);
+    turned->UpdateAll();
+    EXPECT_EQ(CountDifferent(*v->GetScreenImage(), *turned->GetScreenImage()), 0);
+}
+
 TEST_F(UpdateTest, ZoomedOutRedrawOfAChangeEndingInsideALevelPixelEqualsAFullRedraw) {
     // At these zooms one view pixel stands for 2, 4 and 8 document rows and columns; each change
     // ends part-way into a view pixel at the bottom (and some at the right), whose whole must

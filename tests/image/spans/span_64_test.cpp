@@ -3,11 +3,13 @@
 // mask codes, texture, run lengths and row edges.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
+#include "image/spans/span_internal.h"
 #include "image/spans/span_pixel_internal.h"
 #include "tests/image/spans/span_dispatch_check.h"
 
@@ -402,6 +404,84 @@ TEST(SpanImage64Rows, RunLengthsAndRowEdges) {
     RunSpanTile64(c64, c64.GetSpanFuncImage64(), src, 0, nullptr, 0, 4);
     c64.RunSpanImage64(nullptr, 0, d64, 2, 2);
     EXPECT_EQ(d64[3], TPixel64{});
+}
+
+// Code 28 onto 32 bits written out pixel by pixel: the reference for whole rows.
+TPixel32 NormalOnto32(TPixel32 p, const TPixel64& s, uint32_t o) {
+    if (s.a == 0) return p;
+    const uint32_t e = o < 255 ? uint32_t(Div255(int32_t(s.a * o))) : s.a;
+    const uint32_t w = e >> 8;
+    const TPixel32 v{uint8_t(s.b >> 8), uint8_t(s.g >> 8), uint8_t(s.r >> 8), 255};
+    if (p.a == 0 || e == 65535) return TPixel32{v.b, v.g, v.r, uint8_t(w)};
+    if (w == 0) return p;
+    if (p.a == 255) {
+        p.b = uint8_t(Div255(int32_t(p.b * (255 - w) + v.b * w)));
+        p.g = uint8_t(Div255(int32_t(p.g * (255 - w) + v.g * w)));
+        p.r = uint8_t(Div255(int32_t(p.r * (255 - w) + v.r * w)));
+        return p;
+    }
+    span::Over32<false>(p, v, w);
+    return p;
+}
+
+// Rows of every length up to 70 at unaligned starts: opaque destinations (a layer over the
+// composite, taken several pixels at a time) with now and then a transparent or translucent
+// pixel among them, sources of edge and random alphas, at edge opacities.
+// The best build of the blocks, as the spans pick it.
+void RestoreBestImage64Level() {
+    if (!span::SetImage64SpanLevel(2)) span::SetImage64SpanLevel(0);
+}
+
+// Each row test runs on the SSE2 blocks and, where the processor has them, the AVX2 ones.
+class Image64NormalRows : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!span::SetImage64SpanLevel(GetParam())) GTEST_SKIP() << "no such instruction set here";
+    }
+    void TearDown() override { RestoreBestImage64Level(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, Image64NormalRows, ::testing::Values(0, 2));
+
+TEST(Image64SpanLevel, UnknownLevelsRefused) {
+    EXPECT_TRUE(span::SetImage64SpanLevel(0));
+    EXPECT_FALSE(span::SetImage64SpanLevel(1));
+    EXPECT_FALSE(span::SetImage64SpanLevel(3));
+    EXPECT_FALSE(span::SetImage64SpanLevel(-1));
+    RestoreBestImage64Level();
+}
+
+TEST_P(Image64NormalRows, MatchThePixelRule) {
+    std::mt19937 rng(5);
+    const uint16_t alphas[] = {0, 1, 255, 256, 0x8000, 0xFEFF, 0xFF00, 65534, 65535};
+    const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 160};
+    int checked = 0;
+    for (int n = 1; n <= 70; ++n) {
+        for (int variant = 0; variant < 6; ++variant) {
+            const int offset = int(rng() % 4);
+            const uint8_t o = opacities[rng() % 7];
+            std::vector<TPixel32> row(size_t(n + offset));
+            std::vector<TPixel64> src(size_t(n + offset));
+            for (size_t i = 0; i < row.size(); ++i) {
+                row[i] = TPixel32::FromWord(rng() | 0xFF000000u);
+                if (variant >= 3 && rng() % 11 == 0) row[i].a = uint8_t(rng() % 2 ? 0 : rng());
+                const uint16_t a = rng() % 2 ? alphas[rng() % 9] : uint16_t(rng());
+                src[i] = TPixel64{uint16_t(rng()), uint16_t(rng()), uint16_t(rng()),
+                                  variant == 1 ? uint16_t(0) : a};
+            }
+            const TPaintContext32 c = Ctx32(kOpNormal, o);
+            std::vector<TPixel32> got = row;
+            c.GetSpanFuncImage64()(c, got.data() + offset, src.data() + offset, n);
+            for (int i = 0; i < n; ++i) {
+                const size_t k = size_t(offset + i);
+                ASSERT_EQ(got[k], NormalOnto32(row[k], src[k], o))
+                    << "n " << n << " variant " << variant << " pixel " << i;
+                ++checked;
+            }
+            for (int i = 0; i < offset; ++i) ASSERT_EQ(got[size_t(i)], row[size_t(i)]);
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 }  // namespace span_64_test

@@ -171,6 +171,68 @@ void NormalPixel64(TPixel64& p, TPixel64 f, uint32_t cov, uint32_t opacity) {
     }
 }
 
+// The normal span onto 32-bit rows on the SSE2 blocks and, where the processor has them, the
+// AVX2 ones.
+class CoverageSpan32Blocks : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!span::SetCoverage32SpanLevel(GetParam())) GTEST_SKIP() << "no such instruction set";
+    }
+    void TearDown() override {
+        if (!span::SetCoverage32SpanLevel(2)) span::SetCoverage32SpanLevel(0);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, CoverageSpan32Blocks, ::testing::Values(0, 2));
+
+TEST(Coverage32SpanLevel, UnknownLevelsRefused) {
+    EXPECT_TRUE(span::SetCoverage32SpanLevel(0));
+    EXPECT_FALSE(span::SetCoverage32SpanLevel(1));
+    EXPECT_FALSE(span::SetCoverage32SpanLevel(3));
+    EXPECT_FALSE(span::SetCoverage32SpanLevel(-1));
+    if (!span::SetCoverage32SpanLevel(2)) span::SetCoverage32SpanLevel(0);
+}
+
+// Rows of every length up to 70 at unaligned starts, several pixels at a time against the same
+// span pixel by pixel: opaque destinations (a layer over the composite) with now and then another
+// alpha, coverage random or in runs of 0 and 255, opaque and translucent colours at edge
+// opacities.
+TEST_P(CoverageSpan32Blocks, NormalRowsMatchPixelByPixel) {
+    std::mt19937 rng(13);
+    const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 160};
+    const uint8_t colourAlphas[] = {0, 1, 128, 254, 255, 255};
+    int checked = 0;
+    for (int n = 1; n <= 70; ++n) {
+        for (int variant = 0; variant < 8; ++variant) {
+            const int offset = int(rng() % 4);
+            TPaintContext32 ctx;
+            ctx.op = kOpNormal;
+            ctx.opacity = variant % 2 ? uint8_t(255) : opacities[rng() % 7];
+            ctx.colour = TPixel32::FromWord(rng());
+            ctx.colour.a = colourAlphas[rng() % 6];
+            std::vector<TPixel32> row(size_t(n + offset));
+            std::vector<uint8_t> cov(size_t(n + offset));
+            for (size_t i = 0; i < row.size(); ++i) {
+                row[i] = TPixel32::FromWord(rng() | 0xFF000000u);
+                if (variant >= 4 && rng() % 11 == 0) row[i].a = uint8_t(rng() % 2 ? 0 : rng());
+                cov[i] = uint8_t(rng());
+                if (variant % 4 >= 2)
+                    cov[i] = (i / 8) % 3 == 0 ? 0 : (i / 8) % 3 == 1 ? 255 : cov[i];
+            }
+            std::vector<TPixel32> got = row;
+            ctx.GetSpanFuncCoverage8()(ctx, got.data() + offset, cov.data() + offset, n);
+            for (int i = 0; i < offset; ++i) ASSERT_EQ(got[size_t(i)], row[size_t(i)]);
+            for (int i = 0; i < n; ++i) {
+                const size_t k = size_t(offset + i);
+                const TPixel32 want = ctx.PaintPixelCoverage8(&row[k], &cov[k]);
+                ASSERT_EQ(got[k], want) << "n " << n << " variant " << variant << " pixel " << i;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
 // Each 64-bit span test runs on the SSE2 blocks and, where the processor has it, the AVX2 ones.
 class CoverageSpan64 : public ::testing::TestWithParam<int> {
 protected:

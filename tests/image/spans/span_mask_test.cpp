@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "image/pixel/blend.h"
 #include "image/spans/paint.h"
+#include "image/spans/span_internal.h"
 
 namespace neet {
 namespace span_mask_test {
@@ -221,6 +223,78 @@ TEST(MaskSpan32, RunsStartAtAnyBitAndPixel) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(d[i].ToWord(), expect[i]) << "pixel " << i;
     ctx.PaintMaskSpan(nullptr, 0, d.data(), 0, 8);  // no mask: nothing
     ctx.PaintMaskSpan(mask, 0, nullptr, 0, 8);
+}
+
+// Code 28 of one covered pixel written out: the reference for whole rows.
+TPixel32 LayerNormalUnderBit(TPixel32 p, TPixel32 c, uint32_t o) {
+    if (c.a == 255 && o == 255) return c;
+    const uint32_t g = ((o + 1) * c.a) >> 8;
+    if (p.a == 0) return o < 255 ? TPixel32{c.b, c.g, c.r, uint8_t(g)} : c;
+    if (p.a == 255) {
+        p.b = uint8_t((c.b * g + p.b * (256 - g)) >> 8);
+        p.g = uint8_t((c.g * g + p.g * (256 - g)) >> 8);
+        p.r = uint8_t((c.r * g + p.r * (256 - g)) >> 8);
+        return p;
+    }
+    BlendLayerNormal32(p, c, uint8_t(o));
+    return p;
+}
+
+// Rows of every length up to 70 from every start bit: opaque destinations (several pixels at a
+// time) with now and then a transparent or translucent pixel, sparse and dense masks, colours
+// and opacities at their edges.
+// The row test runs on the SSE2 blocks and, where the processor has them, the AVX2 ones.
+class MaskSpan32Rows : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!span::SetMaskSpanLevel(GetParam())) GTEST_SKIP() << "no such instruction set here";
+    }
+    void TearDown() override {
+        if (!span::SetMaskSpanLevel(2)) span::SetMaskSpanLevel(0);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, MaskSpan32Rows, ::testing::Values(0, 2));
+
+TEST(MaskSpanLevel, UnknownLevelsRefused) {
+    EXPECT_TRUE(span::SetMaskSpanLevel(0));
+    EXPECT_FALSE(span::SetMaskSpanLevel(1));
+    EXPECT_FALSE(span::SetMaskSpanLevel(3));
+    EXPECT_FALSE(span::SetMaskSpanLevel(-1));
+    if (!span::SetMaskSpanLevel(2)) span::SetMaskSpanLevel(0);
+}
+
+TEST_P(MaskSpan32Rows, LayerNormalMatchesThePixelRule) {
+    std::mt19937 rng(9);
+    const uint8_t opacities[] = {0, 1, 127, 128, 254, 255, 160};
+    const uint8_t colourAlphas[] = {0, 1, 128, 254, 255};
+    int checked = 0;
+    for (int n = 1; n <= 70; ++n) {
+        for (int variant = 0; variant < 8; ++variant) {
+            const int bit = int(rng() % 8), start = int(rng() % 3);
+            const uint8_t o = opacities[rng() % 7];
+            TPixel32 c = P(rng());
+            c.a = colourAlphas[rng() % 5];
+            std::vector<uint8_t> mask(size_t((bit + n + 7) / 8 + 1));
+            for (uint8_t& m : mask) m = variant % 4 == 0 ? uint8_t(0xFF) : uint8_t(rng() & rng());
+            std::vector<TPixel32> row(size_t(start + n));
+            for (TPixel32& px : row) {
+                px = P(rng() | 0xFF000000u);
+                if (variant >= 4 && rng() % 9 == 0) px.a = uint8_t(rng() % 2 ? 0 : rng());
+            }
+            std::vector<TPixel32> got = row;
+            Ctx32(28, c.ToWord(), o).PaintMaskSpan(mask.data(), bit, got.data(), start, n);
+            for (int i = 0; i < start; ++i) ASSERT_EQ(got[size_t(i)], row[size_t(i)]);
+            for (int i = 0; i < n; ++i) {
+                const size_t k = size_t(start + i);
+                const TPixel32 want =
+                    Bit(mask.data(), bit + i) ? LayerNormalUnderBit(row[k], c, o) : row[k];
+                ASSERT_EQ(got[k], want) << "n " << n << " variant " << variant << " pixel " << i;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 // 64-bit rows.
