@@ -29,6 +29,7 @@
 #include "engine/document/document.h"
 #include "net/service/service_endpoints.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/net/service/https_test_server.h"
 #include "tests/ui/dialogs/online/page_fixture.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/online/gallery_post.h"
@@ -54,7 +55,7 @@ class GalleryWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        while (window->startupTimer() != 0) QCoreApplication::processEvents();
+        net_test::WaitUntil([this] { return window->startupTimer() == 0; });
         qputenv("BRELVANE_SERVICE_PRIMARY",
                 "127.0.0.1:" + QByteArray::number(page_fixture::UnusedPort()));
         OnlinePages().openUrl = [](const QUrl&) { return true; };
@@ -97,8 +98,7 @@ protected:
             seen.titleBefore = post->windowTitle();
             seen.cursorBefore = post->cursor().shape();
             recorder.releasePosts();
-            while (post->windowTitle() != QStringLiteral("Done"))
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            net_test::WaitUntil([&] { return post->windowTitle() == QStringLiteral("Done"); });
             seen.titleAfter = post->windowTitle();
             seen.cursorAfter = post->cursor().shape();
             post->hide();

@@ -24,6 +24,7 @@
 #include "net/service/service_access.h"
 #include "net/service/service_endpoints.h"
 #include "tests/app/documents/documents_support.h"
+#include "tests/net/service/https_test_server.h"
 #include "tests/ui/dialogs/online/page_fixture.h"
 #include "tests/ui/window_active.h"
 #include "ui/dialogs/online/online_pages.h"
@@ -54,7 +55,7 @@ protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
         // The start-up steps ran without a service, so no start-up page is waiting.
-        while (window->startupTimer() != 0) QCoreApplication::processEvents();
+        net_test::WaitUntil([this] { return window->startupTimer() == 0; });
         OnlinePages().openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -125,7 +126,7 @@ TEST_F(OnlineWindowTest, TheStaffPageSendsItsLinksToTheBrowser) {
             QTest::mouseClick(staff->view(), Qt::LeftButton, {},
                               QPoint(int(r[0].toDouble() + r[2].toDouble() / 2),
                                      int(r[1].toDouble() + r[3].toDouble() / 2)));
-            while (opened.empty()) QCoreApplication::processEvents();
+            net_test::WaitUntil([&] { return !opened.empty(); });
         });
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl("https://outside.example/x"));
@@ -156,8 +157,8 @@ TEST_F(OnlineWindowTest, ThePagesLoadThroughTheClientsOneManager) {
                 "<img onerror='done++' onload='done++' src='https://127.0.0.2:2/a.png'>"
                 "<img onerror='done++' onload='done++' src='https://127.0.0.1:2/b.png'>",
                 "bv_page");
-            while (page_fixture::Evaluate(staff->view(), "window.done").toInt() < 2)
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            net_test::WaitUntil(
+                [&] { return page_fixture::Evaluate(staff->view(), "window.done").toInt() >= 2; });
             EXPECT_EQ(access->refusedCount(), before + 2);
         });
     EXPECT_EQ(dispatched, 0);
@@ -198,8 +199,7 @@ TEST(OnlineStartPage, ShowsOnceBeforeThePenQuestionWhenAServiceIsSet) {
         OnlinePages().openUrl = [](const QUrl&) { return true; };
         window.resize(800, 600);
         window.show();
-        while (window.startupTimer() != 0 || order.size() < 2)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        net_test::WaitUntil([&] { return window.startupTimer() == 0 && order.size() >= 2; });
         window.close();
     }
     SetService(false);

@@ -39,7 +39,7 @@ class StoreServerTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        while (window->startupTimer() != 0) QCoreApplication::processEvents();
+        net_test::WaitUntil([this] { return window->startupTimer() == 0; });
         ASSERT_TRUE(net_test::Certificates().ok);
         static bool trusted = false;
         if (!trusted) neet::HttpClient::TrustForTests({net_test::Certificates().authority});

@@ -144,13 +144,18 @@ struct PainterFixture {
 
     TSnapshot Snap() const {
         TSnapshot s;
+        Snap(s);
+        return s;
+    }
+    // Refills s in place: a loop over many fixtures keeps its buffers (megabytes per snapshot)
+    // rather than fault in fresh pages for every one.
+    void Snap(TSnapshot& s) const {
         for (int id = kD8; id < kImageCount; ++id) {
             const int n = Size(id);
             s.pixels[id].resize(size_t(n) * n);
             for (int y = 0; y < n; ++y)
                 for (int x = 0; x < n; ++x) s.pixels[id][size_t(y) * n + x] = Get(id, x, y);
         }
-        return s;
     }
 
     // Pixels of image id that differ from the snapshot; those outside the rectangle (given in
@@ -241,6 +246,7 @@ const std::vector<TPainterCase>& PainterCases() {
 // names, only inside the dab's grown rectangle (the layer at its own pixels, work images at the
 // document's), and every other image stays as it was.
 TEST(PainterTest, PaintsTheRightImageInsideItsRectangle) {
+    TSnapshot before;
     for (const TPainterCase& c : PainterCases()) {
         SCOPED_TRACE(c.name);
         PainterFixture f(c.depth, c.kind);
@@ -258,7 +264,7 @@ TEST(PainterTest, PaintsTheRightImageInsideItsRectangle) {
         }
         f.settings.foreground = 0xFF000000u;
         TDabContext dab = f.Dab(40.5, 40.5, 6.0);
-        const TSnapshot before = f.Snap();
+        f.Snap(before);
         EXPECT_EQ(f.Paint(c.painter, dab), c.drew);
         if (c.drew) {
             EXPECT_LE(dab.rect.x, 40 - 6);

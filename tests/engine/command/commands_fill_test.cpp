@@ -91,6 +91,7 @@ std::vector<uint32_t> Render(CMangaEngine& doc) {
     option.background = 0;
     EXPECT_TRUE(doc.RenderToTiledImage(nullptr, image, option));
     std::vector<uint32_t> out;
+    out.reserve(size_t(doc.GetWidth()) * size_t(doc.GetHeight()));
     for (int y = 0; y < doc.GetHeight(); ++y)
         for (int x = 0; x < doc.GetWidth(); ++x) out.push_back(image.GetPixel(x, y));
     return out;

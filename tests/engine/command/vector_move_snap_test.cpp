@@ -26,6 +26,7 @@ namespace {
 std::vector<uint32_t> PixelList(const CMangaLayer& layer) {
     std::vector<uint32_t> out;
     const CImageTile<CImage32, 128>& image = layer.GetImage32();
+    out.reserve(size_t(image.width) * size_t(image.height));
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
     return out;

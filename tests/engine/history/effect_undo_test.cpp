@@ -44,6 +44,7 @@ struct TEdgeDoc {
     std::vector<uint32_t> Shown(int index) const {
         std::vector<uint32_t> out;
         const CImageTile32* image = doc->GetLayer(index)->GetMipLevel32(0);
+        out.reserve(size_t(kW) * kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) out.push_back(image->GetPixel(x, y));
         return out;

@@ -30,6 +30,7 @@ Pix<T> Value(uint64_t v) {
 template <class T>
 std::vector<Pix<T>> Pixels(const Tile<T>& image) {
     std::vector<Pix<T>> out;
+    out.reserve(size_t(image.width) * size_t(image.height));
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
     return out;
