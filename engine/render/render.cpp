@@ -349,13 +349,13 @@ bool CMangaEngine::RenderLayerToTiledImage(CMangaDrawer* drawer, CImageTile<CIma
             const auto& image = layer->GetImage1();
             if (image.CountContentTiles() == 0) return true;
             InitPaintContext32ForSlot(ctx, kOpUnion, -1);
-            return CompositeFrom1(ctx, *target, x, y, image, 0, 0, image.width, image.height);
+            return Composite(ctx, *target, x, y, image, 0, 0, image.width, image.height);
         }
         case kLayer8bpp: {
             const auto& image = layer->GetImage8();
             if (image.CountContentTiles() == 0) return true;
             InitPaintContext32ForSlot(ctx, kOpNormal, -1);
-            return CompositeFrom8(ctx, *target, x, y, image, 0, 0, image.width, image.height);
+            return Composite(ctx, *target, x, y, image, 0, 0, image.width, image.height);
         }
         case kLayer32bpp: {
             const auto& image = layer->GetImage32();

@@ -1,34 +1,13 @@
-// Low-depth compositors: calls of the shared tile walk (tiled destinations) and pairs of row ends
-// around the shared row walk (plain ones).
+// Low-depth compositors into plain images: pairs of row ends around the shared row walk.
 #include "image/tiles/composite_low_depth.h"
 
 #include "image/spans/paint_init.h"
 #include "image/tiles/masked_blit.h"
 #include "image/tiles/masked_rows_internal.h"
-#include "image/tiles/tile_walk_internal.h"
 
 namespace neet {
 
 using masked_rows::TiledToPlain;
-using masked_rows::TiledToTiled;
-
-bool CompositeFrom16(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    return TiledToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height, masks);
-}
-
-bool CompositeFrom16(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    return TiledToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height, masks);
-}
-
-bool CompositeFrom16(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    return TiledToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height, masks);
-}
 
 bool CompositeTileToImage16(TPaintContext16& ctx, CImage16& dst, int dstX, int dstY,
                             const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width,

@@ -342,7 +342,7 @@ TEST(MaskedBlitTest, ABlitThatClipsToNothingMakesNoRowBuffer) {
         Tile32 layer(16, 16);
         neet::TPaintContext32 ctx32;
         neet::InitPaintContext32ForSlot(ctx32, neet::kOpEraseProportional, -1);
-        EXPECT_EQ(neet::CompositeFrom16(ctx32, layer, x, 0, coverage, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(neet::Composite(ctx32, layer, x, 0, coverage, 0, 0, 16, 16), x == 15);
         EXPECT_EQ(coverage.CountRowBuffers(), made) << x;
         EXPECT_EQ(layer.CountRowBuffers(), made) << x;
     }
