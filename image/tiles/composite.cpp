@@ -47,15 +47,21 @@ NEET_COMPOSITE_PAIR(CImage16, CImage64);
 NEET_COMPOSITE_PAIR(CImage32, CImage64);
 #undef NEET_COMPOSITE_PAIR
 
-bool BltImage(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-              const CImage1& src, int srcX, int srcY, int width, int height) {
+template <class D, class S>
+bool BltImage(typename TTileTraits<D>::Context& ctx, CImageTile<D, 128>& dst, int dstX, int dstY,
+              const S& src, int srcX, int srcY, int width, int height) {
     return PlainToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
 }
 
-bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-              const CImage8& src, int srcX, int srcY, int width, int height) {
-    return PlainToTiled(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
+// (destination, source)
+#define NEET_PLAIN_PAIR(D, S)                                                             \
+    template bool BltImage<D, S>(TTileTraits<D>::Context&, CImageTile<D, 128>&, int, int, \
+                                 const S&, int, int, int, int)
+NEET_PLAIN_PAIR(CImage1, CImage1);
+NEET_PLAIN_PAIR(CImage8, CImage8);
+NEET_PLAIN_PAIR(CImage64, CImage64);
+NEET_PLAIN_PAIR(CImage8, CImage32);
+#undef NEET_PLAIN_PAIR
 
 bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,
                       const TRect& rect, const TCompositeMaskList* masks) {

@@ -58,10 +58,10 @@ bool Composite(typename TTileTraits<D>::Context& ctx, CImageTile<D, 128>& dst, i
                const TCompositeMaskList* masks = nullptr);
 
 // Plain-image sources: rows are read in place, every row counts as having content.
-bool BltImage(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-              const CImage1& src, int srcX, int srcY, int width, int height);
-bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-              const CImage8& src, int srcX, int srcY, int width, int height);
+// Instantiated for 1, 8 and 64 bits onto their own depth, and 32-bit pixels onto 8-bit coverage.
+template <class D, class S>
+bool BltImage(typename TTileTraits<D>::Context& ctx, CImageTile<D, 128>& dst, int dstX, int dstY,
+              const S& src, int srcX, int srcY, int width, int height);
 
 // Copies rect of a 32-bit image into the same place of a 64-bit one, through the masks.
 bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,

@@ -5,8 +5,6 @@
 
 namespace neet {
 
-using masked_rows::TiledToPlain;
-
 bool BltImageRect(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage32& src,
                   int srcX, int srcY, int width, int height) {
     if (&dst == &src) return false;
@@ -18,17 +16,6 @@ bool BltImageRect(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const
 
 bool BltImageWhole(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage32& src) {
     return BltImageRect(ctx, dst, dstX, dstY, src, 0, 0, src.width, src.height);
-}
-
-bool BltTiledToImage(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, dstX, dstY, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiledWhole(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY,
-                   const CImageTile<CImage32, 128>& src, const TCompositeMaskList* masks) {
-    return BltTiledToImage(ctx, dst, dstX, dstY, src, 0, 0, src.width, src.height, masks);
 }
 
 }  // namespace neet

@@ -1,10 +1,10 @@
-// The blits of flat and tiled 32-bit images into flat 32-bit images that previews and thumbnails
-// draw with.
+// The blits of flat 32-bit images into flat 32-bit images that previews and thumbnails draw with.
 #pragma once
 
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite.h"
+#include "image/tiles/masked_blit.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -23,10 +23,6 @@ namespace neet {
 bool BltImageRect(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage32& src,
                   int srcX, int srcY, int width, int height);
 bool BltImageWhole(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY, const CImage32& src);
-bool BltTiledToImage(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiledWhole(TPaintContext32& ctx, CImage32& dst, int dstX, int dstY,
-                   const CImageTile<CImage32, 128>& src, const TCompositeMaskList* masks = nullptr);
+// Tiled 32-bit sources: masked_blit.h's BltTiledToImage and BltTiledWhole.
 
 }  // namespace neet

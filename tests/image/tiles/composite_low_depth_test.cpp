@@ -184,7 +184,7 @@ TEST(CompositeLowDepthTest, PlainDestinationsFollowTheContextOperation) {
     neet::InitPaintContext16(ctx);
     ctx.op = neet::kOpNormal;
     ctx.colour = 0xFFFF;
-    ASSERT_TRUE(neet::CompositeTileToImage16(ctx, dst, 0, 0, src, 0, 0, 4, 1));
+    ASSERT_TRUE(neet::BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 4, 1));
     EXPECT_EQ(neet::GetPixel(dst, 0, 0), 0xFFFFu);
     EXPECT_GT(neet::GetPixel(dst, 1, 0), 30000u);
     EXPECT_EQ(neet::GetPixel(dst, 2, 0), 1000u);
@@ -196,7 +196,7 @@ TEST(CompositeLowDepthTest, PlainDestinationsFollowTheContextOperation) {
     for (int x = 0; x < 10; ++x) neet::SetPixel(plain, x, 0, x == 7);
     neet::TPaintContext1 c1;
     neet::InitPaintContext8From1(c1, neet::kOpUnion);
-    ASSERT_TRUE(neet::CompositeTileToImage1(c1, plain, 0, 0, bits, 0, 0, 10, 1));
+    ASSERT_TRUE(neet::BltTiledToImage(c1, plain, 0, 0, bits, 0, 0, 10, 1));
     for (int x = 0; x < 10; ++x) EXPECT_EQ(neet::GetPixel(plain, x, 0), (x == 4 || x == 7)) << x;
 }
 
