@@ -79,7 +79,7 @@ void BM_CompositeFrom8(benchmark::State& state) {
     for (auto _ : state) {
         neet::TPaintContext32 ctx;
         InitContext(ctx);
-        neet::CompositeFrom8(ctx, dst, 0, 0, src, 0, 0, kSize, kSize);
+        neet::Composite(ctx, dst, 0, 0, src, 0, 0, kSize, kSize);
         benchmark::DoNotOptimize(ctx.dirty);
     }
     Finish(state);

@@ -136,7 +136,7 @@ void MaskedBlit(benchmark::State& state, bool masked) {
     neet::TPaintContext64 ctx;
     neet::InitPaintContext64ForSlot(ctx, neet::kOpNormal, 0);
     for (auto _ : state) {
-        neet::BltTiled32ToImage64Whole(ctx, dst, 0, 0, src, masked ? &list : nullptr);
+        neet::BltTiledWhole(ctx, dst, 0, 0, src, masked ? &list : nullptr);
         benchmark::DoNotOptimize(dst.Pixels());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kBlit) * kBlit);

@@ -56,8 +56,10 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             // preview round's check does not allow for: previews only preview.
             if (preview) return TFilterResult::kRefused;
             return ApplyFilterToActiveLayer(canvas, "Filter (Fuzz)", nullptr, [&](TFilterRun& r) {
-                if (r.images.image32) r.images.image32->FillRect(0, 0, 40, 40, 0xFF00FF00u);
-                if (r.images.image8) r.images.image8->FillRect(0, 0, 40, 40, 77);
+                if (CImageTile32* image = r.images.image.As<CImageTile32>())
+                    image->FillRect(0, 0, 40, 40, 0xFF00FF00u);
+                if (CImageTile8* image = r.images.image.As<CImageTile8>())
+                    image->FillRect(0, 0, 40, 40, 77);
                 return !fail;
             });
         }

@@ -258,15 +258,15 @@ void TBrushTargets::MaskStamp(TTipStamp& stamp) const {
         ctx.op = kOpCut;
         ctx.colour = 255;
         ctx.opacity = 255;
-        BltTiledToImage8Masked(ctx, *stamp.mono8, stamp.workOffsetX, stamp.workOffsetY, *selection,
-                               0, 0, selection->width, selection->height);
+        BltTiledToImage(ctx, *stamp.mono8, stamp.workOffsetX, stamp.workOffsetY, *selection, 0, 0,
+                        selection->width, selection->height);
     } else if (!stamp.mono && stamp.colour32) {
         TPaintContext32 ctx;
         ctx.op = kOpEraseOutside;
         ctx.colour = TPixel32::FromWord(0xFF000000u);
         ctx.opacity = 255;
-        BltTiledToImageMasked(ctx, *stamp.colour32, stamp.workOffsetX, stamp.workOffsetY,
-                              *selection, 0, 0, selection->width, selection->height);
+        BltTiledToImage(ctx, *stamp.colour32, stamp.workOffsetX, stamp.workOffsetY, *selection, 0,
+                        0, selection->width, selection->height);
     }
 }
 

@@ -43,14 +43,14 @@ bool CopyTiled16To16(CImageTile16& dst, int dx, int dy, const CImageTile16& src,
 
 bool CopyTiled8To16(CImageTile16& dst, int dx, int dy, const CImageTile8& src, int srcX, int srcY,
                     int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext16, CImageTile16, CImageTile8>(CompositeFrom8, dst, dx, dy, src,
-                                                                srcX, srcY, width, height, masks);
+    return CopyRows<TPaintContext16, CImageTile16, CImageTile8>(Composite, dst, dx, dy, src, srcX,
+                                                                srcY, width, height, masks);
 }
 
 bool CopyTiled64To32Rect(CImageTile32& dst, int dx, int dy, const CImageTile64& src,
                          const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext32, CImageTile32, CImageTile64>(CompositeFrom64, dst, dx, dy,
-                                                                     src, rect, masks);
+    return CopyRowsRect<TPaintContext32, CImageTile32, CImageTile64>(Composite, dst, dx, dy, src,
+                                                                     rect, masks);
 }
 
 bool CopyTiled64To64(CImageTile64& dst, int dx, int dy, const CImageTile64& src, int srcX, int srcY,
@@ -67,38 +67,38 @@ bool CopyTiled64To64Rect(CImageTile64& dst, int dx, int dy, const CImageTile64& 
 
 bool CopyTiled1To64(CImageTile64& dst, int dx, int dy, const CImageTile1& src, int srcX, int srcY,
                     int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile1>(CompositeFrom1, dst, dx, dy, src,
-                                                                srcX, srcY, width, height, masks);
+    return CopyRows<TPaintContext64, CImageTile64, CImageTile1>(Composite, dst, dx, dy, src, srcX,
+                                                                srcY, width, height, masks);
 }
 
 bool CopyTiled32To64(CImageTile64& dst, int dx, int dy, const CImageTile32& src, int srcX, int srcY,
                      int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile32>(CompositeFrom32, dst, dx, dy, src,
-                                                                 srcX, srcY, width, height, masks);
+    return CopyRows<TPaintContext64, CImageTile64, CImageTile32>(Composite, dst, dx, dy, src, srcX,
+                                                                 srcY, width, height, masks);
 }
 
 bool CopyTiled32To64Rect(CImageTile64& dst, int dx, int dy, const CImageTile32& src,
                          const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile32>(CompositeFrom32, dst, dx, dy,
-                                                                     src, rect, masks);
+    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile32>(Composite, dst, dx, dy, src,
+                                                                     rect, masks);
 }
 
 bool CopyTiled8To64(CImageTile64& dst, int dx, int dy, const CImageTile8& src, int srcX, int srcY,
                     int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile8>(CompositeFrom8, dst, dx, dy, src,
-                                                                srcX, srcY, width, height, masks);
+    return CopyRows<TPaintContext64, CImageTile64, CImageTile8>(Composite, dst, dx, dy, src, srcX,
+                                                                srcY, width, height, masks);
 }
 
 bool CopyTiled8To64Rect(CImageTile64& dst, int dx, int dy, const CImageTile8& src,
                         const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile8>(CompositeFrom8, dst, dx, dy,
-                                                                    src, rect, masks);
+    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile8>(Composite, dst, dx, dy, src,
+                                                                    rect, masks);
 }
 
 bool CopyTiled64To8Rect(CImageTile8& dst, int dx, int dy, const CImageTile64& src,
                         const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext8, CImageTile8, CImageTile64>(CompositeFrom64, dst, dx, dy,
-                                                                   src, rect, masks);
+    return CopyRowsRect<TPaintContext8, CImageTile8, CImageTile64>(Composite, dst, dx, dy, src,
+                                                                   rect, masks);
 }
 
 bool FillPolygonsImage(CPolygonFiller& filler, CImage32* dst,

@@ -242,8 +242,8 @@ void RouteColour(const Shape& shape, Tile* dest, int dx, int dy, Tile* scratch,
     shape.Draw(*scratch, 0, 0, colour, opacity);
     const TRect kept = UnderSelection(area, selection, ox, oy);
     if (kept.w > 0 && kept.h > 0) {
-        CompositeFrom8(weight, *scratch, kept.x, kept.y, *selection, kept.x + ox, kept.y + oy,
-                       kept.w, kept.h);
+        Composite(weight, *scratch, kept.x, kept.y, *selection, kept.x + ox, kept.y + oy, kept.w,
+                  kept.h);
         Composite(paint, *dest, kept.x + dx, kept.y + dy, *scratch, kept.x, kept.y, kept.w, kept.h);
     }
     ClearScratch(*scratch, area);
@@ -278,8 +278,8 @@ void RouteShape(CBrushEngine& e, const Shape& shape, const TShapeInk& ink) {
                     if (sel) {
                         TPaintContext1 cut;
                         cut.op = kOpCut;
-                        CompositeFrom8(cut, *scratch, kept.x, kept.y, *sel, kept.x + ox,
-                                       kept.y + oy, kept.w, kept.h);
+                        Composite(cut, *scratch, kept.x, kept.y, *sel, kept.x + ox, kept.y + oy,
+                                  kept.w, kept.h);
                     }
                     TPaintContext1 put;
                     put.op = bit == 1 && !erase ? kOpUnion : kOpSubKeepAlpha;

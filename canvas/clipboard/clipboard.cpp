@@ -208,7 +208,7 @@ bool CQtSystemClipboard::Read(TClipboardContent& content) {
 bool MaskedSubtractBlend(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int x, int y,
                          const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
                          int height, const TCompositeMaskList* masks) {
-    return CompositeFrom64(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
+    return Composite(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
 }
 
 bool MaskedCopyBlend(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int x, int y,

@@ -69,7 +69,7 @@ void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot,
     TPaintContext32 ctx;
     InitPaintContext32ForSlot(ctx, kOpNormal, slot);
     SetSelectionTintContext(ctx, settings, highlight, pen);
-    BltTiledWholeMasked(ctx, target, colOffset, rowOffset, *mask);
+    BltTiledWhole(ctx, target, colOffset, rowOffset, *mask);
 }
 
 // Draft layers leave the picture like hidden ones while this lives: their visible flags are

@@ -660,25 +660,25 @@ void CTileLayerWalk::DrawPixels(CMangaLayer& layer, int layerIndex, int kind, CI
         case 5: {
             const Tiled64* src =
                 entry && entry->image64 ? entry->image64.get() : layer.GetMipLevel64(level);
-            if (src) BltTiled64ToImage32Whole(ctx, *dest, px, py, *src, m);
+            if (src) BltTiledWhole(ctx, *dest, px, py, *src, m);
             return;
         }
         case 2: {
             const Tiled8* src = entry && entry->image8
                                     ? entry->image8.get()
                                     : LevelOf(layer.GetMip8(), &layer.GetImage8(), level);
-            if (src) BltTiledWholeMasked(ctx, *dest, px, py, *src, m);
+            if (src) BltTiledWhole(ctx, *dest, px, py, *src, m);
             return;
         }
         case 1: {
             if (level == 0) {
                 const Tiled1* src =
                     entry && entry->image1 ? entry->image1.get() : &layer.GetImage1();
-                BltTiled1ToImage32Whole(ctx, *dest, px, py, *src, m);
+                BltTiledWhole(ctx, *dest, px, py, *src, m);
             } else {
                 const Tiled8* src =
                     entry && entry->image8 ? entry->image8.get() : layer.GetMip1().GetLevel(level);
-                if (src) BltTiledWholeMasked(ctx, *dest, px, py, *src, m);
+                if (src) BltTiledWhole(ctx, *dest, px, py, *src, m);
             }
             return;
         }
@@ -833,7 +833,7 @@ void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int 
     TPaintContext32 ctx;
     InitPaintContext32ForSlot(ctx, kOpNormal, slot);
     SetSelectionTintContext(ctx, settings, highlight, pen);
-    BltTiledWholeMasked(ctx, *target, ox, oy, *mask);
+    BltTiledWhole(ctx, *target, ox, oy, *mask);
 }
 
 void CMangaViewRenderer::RenderLayers(CImage32* target, const TRect& rect, int level, double scale,
@@ -871,7 +871,7 @@ void CMangaViewRenderer::DrawOnionSkin(CImage32* target, const TRect& rect, int 
                 if (image) BltTiledWhole(ctx, *target, ox, oy, *image);
             } else if (cache && cache->mask) {
                 const Tiled8* image = LevelOf(cache->maskMips, cache->mask.get(), level);
-                if (image) BltTiledWholeMasked(ctx, *target, ox, oy, *image);
+                if (image) BltTiledWhole(ctx, *target, ox, oy, *image);
             }
             opacity = int(opacity * 0.55);
         }

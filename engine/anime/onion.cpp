@@ -47,8 +47,7 @@ void CMangaAnime::RenderSlot(TOnionCache& cache, int32_t frame) {
     ctx.slot = -1;
     ctx.opacity = 255;
     ctx.colour = 255;
-    if (color.HasContent() &&
-        !CompositeFrom32(ctx, mask, 0, 0, color, 0, 0, color.width, color.height)) {
+    if (color.HasContent() && !Composite(ctx, mask, 0, 0, color, 0, 0, color.width, color.height)) {
         ClearSlot(cache);
         return;
     }

@@ -67,7 +67,7 @@ template <class Img>
 bool PaintSelection(TTiled<Img>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
     typename TContextOf<Img>::Type ctx;
     ctx.op = op;
-    return CompositeFrom8(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
+    return Composite(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
 }
 // An 8-bit target takes the coverage through its own same-depth composite.
 template <>
@@ -199,11 +199,11 @@ bool MergeSelected(CMangaEngine& engine, TTiled<CImage32>& merged) {
         } else if (layer->Is8bpp()) {
             ctx.colour = TPixel32::FromWord(layer->GetColor() | 0xFF000000u);
             const TTiled<CImage8>& image = layer->GetImage8();
-            CompositeFrom8(ctx, merged, ox, oy, image, 0, 0, image.width, image.height);
+            Composite(ctx, merged, ox, oy, image, 0, 0, image.width, image.height);
         } else if (layer->Is1bpp()) {
             ctx.colour = TPixel32::FromWord(layer->GetColor() | 0xFF000000u);
             const TTiled<CImage1>& image = layer->GetImage1();
-            CompositeFrom1(ctx, merged, ox, oy, image, 0, 0, image.width, image.height);
+            Composite(ctx, merged, ox, oy, image, 0, 0, image.width, image.height);
         }
     }
     return true;

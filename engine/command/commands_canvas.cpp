@@ -87,12 +87,12 @@ bool RenderWhole(CMangaEngine& e, CImageTile64& target, const CMangaDrawOption& 
 bool EraseOutside(CImageTile32& result, const CImageTile8& selection, int x, int y) {
     TPaintContext32 ctx;
     InitPaintContext32ForSlot(ctx, kOpEraseOutside, -1);
-    return CompositeFrom8(ctx, result, 0, 0, selection, x, y, result.width, result.height);
+    return Composite(ctx, result, 0, 0, selection, x, y, result.width, result.height);
 }
 bool EraseOutside(CImageTile64& result, const CImageTile8& selection, int x, int y) {
     TPaintContext64 ctx;
     InitPaintContext64ForSlot(ctx, kOpEraseOutside, -1);
-    return CompositeFrom8(ctx, result, 0, 0, selection, x, y, result.width, result.height);
+    return Composite(ctx, result, 0, 0, selection, x, y, result.width, result.height);
 }
 
 // The selected area of the document: the rows of the bounds rendered, cut to the bounds and
@@ -138,7 +138,7 @@ bool DrawTrimMarks(const CMangaComicGuide& guide, int dpi, CImageTile64& image) 
     if (!guide.DrawCropMarks(marks, dpi)) return true;
     TPaintContext64 ctx;
     InitPaintContext64ForSlot(ctx, kOpNormal, -1);
-    return CompositeFrom32(ctx, image, 0, 0, marks, 0, 0, marks.width, marks.height);
+    return Composite(ctx, image, 0, 0, marks, 0, 0, marks.width, marks.height);
 }
 
 // A print size in whole pixels; false when it is no image size.
@@ -570,14 +570,14 @@ bool CMangaController::Rasterize(TRasterizeOptions& o) {
         if (depth == kRasterizeGrey) {
             TPaintContext8 ctx;
             ctx.op = kOpNormal;
-            converted = o.result8.Resize(w, h) &&
-                        CompositeFrom32(ctx, o.result8, 0, 0, o.result32, 0, 0, w, h);
+            converted =
+                o.result8.Resize(w, h) && Composite(ctx, o.result8, 0, 0, o.result32, 0, 0, w, h);
             o.result8.Optimize();
         } else {
             TPaintContext1 ctx;
             ctx.op = kOpNormalKeepAlpha;
-            converted = o.result1.Resize(w, h) &&
-                        CompositeFrom32(ctx, o.result1, 0, 0, o.result32, 0, 0, w, h);
+            converted =
+                o.result1.Resize(w, h) && Composite(ctx, o.result1, 0, 0, o.result32, 0, 0, w, h);
             o.result1.Optimize();
         }
         o.result32.Resize(0, 0);

@@ -238,7 +238,7 @@ bool PaintCoverage(typename Tr::Context& ctx, typename Tr::Image& image, const T
     if constexpr (std::is_same_v<typename Tr::Image, Coverage>) {
         Composite(ctx, image, r.x, r.y, coverage, sx, sy, r.w, r.h);
     } else {
-        CompositeFrom8(ctx, image, r.x, r.y, coverage, sx, sy, r.w, r.h);
+        Composite(ctx, image, r.x, r.y, coverage, sx, sy, r.w, r.h);
     }
     return image.CountFailedAllocations() + coverage.CountFailedAllocations() == failed;
 }

@@ -14,20 +14,20 @@ inline bool Cover(CImageTile64& d, int dx, int dy, const CImageTile8& c, int sx,
     TPaintContext64 ctx;
     InitPaintContext64(ctx);
     ctx.op = keep ? kOpEraseOutside : kOpErase;
-    return CompositeFrom8(ctx, d, dx, dy, c, sx, sy, w, h);
+    return Composite(ctx, d, dx, dy, c, sx, sy, w, h);
 }
 inline bool Cover(CImageTile32& d, int dx, int dy, const CImageTile8& c, int sx, int sy, int w,
                   int h, bool keep) {
     TPaintContext32 ctx;
     InitPaintContext32(ctx, keep ? kOpEraseOutside : kOpErase);
-    return CompositeFrom8(ctx, d, dx, dy, c, sx, sy, w, h);
+    return Composite(ctx, d, dx, dy, c, sx, sy, w, h);
 }
 inline bool Cover(CImageTile16& d, int dx, int dy, const CImageTile8& c, int sx, int sy, int w,
                   int h, bool keep) {
     TPaintContext16 ctx;
     InitPaintContext16(ctx);
     ctx.op = keep ? kOpCut : kOpSubKeepAlpha;
-    return CompositeFrom8(ctx, d, dx, dy, c, sx, sy, w, h);
+    return Composite(ctx, d, dx, dy, c, sx, sy, w, h);
 }
 inline bool Cover(CImageTile8& d, int dx, int dy, const CImageTile8& c, int sx, int sy, int w,
                   int h, bool keep) {
@@ -39,7 +39,7 @@ inline bool Cover(CImageTile1& d, int dx, int dy, const CImageTile8& c, int sx, 
                   int h, bool keep) {
     TPaintContext1 ctx;
     InitPaintContext8From1(ctx, keep ? kOpCut : kOpSubKeepAlpha);
-    return CompositeFrom8(ctx, d, dx, dy, c, sx, sy, w, h);
+    return Composite(ctx, d, dx, dy, c, sx, sy, w, h);
 }
 
 }  // namespace neet

@@ -50,7 +50,7 @@ struct TFill1 {
         InitPaintContext8From1(ctx, set ? kOpUnion : kOpSubKeepAlpha);
     }
     static void Rows(Context& ctx, Image& t, int x, int y, const Coverage& m, const TRect& d) {
-        CompositeFrom8(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
+        Composite(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
     }
     static bool Tiles(Context&, Image&, int, int, const Coverage&, const TRect&) { return false; }
 };
@@ -105,7 +105,7 @@ struct TFill32 {
         ctx.linear = IsLinearLightBlend();
     }
     static void Rows(Context& ctx, Image& t, int x, int y, const Coverage& m, const TRect& d) {
-        CompositeFrom8(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
+        Composite(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
     }
     static bool Tiles(Context& ctx, Image& t, int dx, int dy, const Coverage& m, const TRect& d) {
         return CompositeTilesFrom8Parallel(ctx, t, dx, dy, m, d);
@@ -132,7 +132,7 @@ struct TFill64 {
         ctx.linear = IsLinearLightBlend();
     }
     static void Rows(Context& ctx, Image& t, int x, int y, const Coverage& m, const TRect& d) {
-        CompositeFrom8(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
+        Composite(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
     }
     static bool Tiles(Context& ctx, Image& t, int dx, int dy, const Coverage& m, const TRect& d) {
         return CompositeTilesFrom8Parallel(ctx, t, dx, dy, m, d);
@@ -158,7 +158,7 @@ struct TFill16 {
         ctx.colour = Pixel8To16(InkOf(colour));
     }
     static void Rows(Context& ctx, Image& t, int x, int y, const Coverage& m, const TRect& d) {
-        CompositeFrom8(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
+        Composite(ctx, t, x, y, m, d.x, d.y, d.w, d.h);
     }
     static bool Tiles(Context&, Image&, int, int, const Coverage&, const TRect&) { return false; }
 };

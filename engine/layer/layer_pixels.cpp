@@ -111,7 +111,7 @@ void ClipImage(CImageTile<T, 128>& image, Ctx& ctx, const CImageTile<CImage8, 12
     if constexpr (std::is_same_v<T, CImage8>)
         Composite(ctx, image, in.x, in.y, sel, in.x + ofsx, in.y + ofsy, in.w, in.h);
     else
-        CompositeFrom8(ctx, image, in.x, in.y, sel, in.x + ofsx, in.y + ofsy, in.w, in.h);
+        Composite(ctx, image, in.x, in.y, sel, in.x + ofsx, in.y + ofsy, in.w, in.h);
     const int W = image.width, H = image.height;
     image.FillRect(0, 0, W, in.y, 0);                             // above
     image.FillRect(0, in.y + in.h, W, H - in.y - in.h, 0);        // below

@@ -498,8 +498,7 @@ void CBandDrawer::DrawLayer(int i) {
         const Tiled32& materials = layer.GetOverlay().GetImage();
         if (drawDest.d32)
             BltTiled32ToImage32Whole(c32, *drawDest.d32, xOffset, yOffset, materials, nullptr);
-        if (drawDest.d64)
-            BltTiled32ToImage64Whole(c64, *drawDest.d64, xOffset, yOffset, materials, nullptr);
+        if (drawDest.d64) BltTiledWhole(c64, *drawDest.d64, xOffset, yOffset, materials, nullptr);
         trace.Line("Draw Layer Overlay");
     }
 
@@ -568,29 +567,29 @@ void CBandDrawer::DrawPixels(CMangaLayer& layer, int kind, const TDest& dest, TP
             const Tiled32* src = layer.GetMipLevel32(0);
             if (!src) return;
             if (dest.d32) BltTiled32ToImage32Whole(c32, *dest.d32, x, y, *src, m);
-            if (dest.d64) BltTiled32ToImage64Whole(c64, *dest.d64, x, y, *src, m);
+            if (dest.d64) BltTiledWhole(c64, *dest.d64, x, y, *src, m);
             trace.Line("Draw 32 bpp");
             return;
         }
         case 5: {
             const Tiled64* src = layer.GetMipLevel64(0);
             if (!src) return;
-            if (dest.d32) BltTiled64ToImage32Whole(c32, *dest.d32, x, y, *src, m);
-            if (dest.d64) BltTiled64ToImage64Whole(c64, *dest.d64, x, y, *src, m);
+            if (dest.d32) BltTiledWhole(c32, *dest.d32, x, y, *src, m);
+            if (dest.d64) BltTiledWhole(c64, *dest.d64, x, y, *src, m);
             trace.Line("Draw 64 bpp");
             return;
         }
         case 2: {
             const Tiled8& src = layer.GetImage8();
             if (dest.d32) BltTiled8ToImage32Whole(c32, *dest.d32, x, y, src, m);
-            if (dest.d64) BltTiled8ToImage64Whole(c64, *dest.d64, x, y, src, m);
+            if (dest.d64) BltTiledWhole(c64, *dest.d64, x, y, src, m);
             trace.Line("Draw 8 bpp");
             return;
         }
         case 1: {
             const Tiled1& src = layer.GetImage1();
-            if (dest.d32) BltTiled1ToImage32Whole(c32, *dest.d32, x, y, src, m);
-            if (dest.d64) BltTiled1ToImage64Whole(c64, *dest.d64, x, y, src, m);
+            if (dest.d32) BltTiledWhole(c32, *dest.d32, x, y, src, m);
+            if (dest.d64) BltTiledWhole(c64, *dest.d64, x, y, src, m);
             trace.Line("Draw 1 bpp");
             return;
         }
@@ -609,7 +608,7 @@ void CBandDrawer::DrawPixels(CMangaLayer& layer, int kind, const TDest& dest, TP
             }
             RasterizeLayerShapes(layer, xOffset, yOffset, *vectorScratch);
             if (dest.d32) BltTiled32ToImage32Whole(c32, *dest.d32, 0, 0, *vectorScratch, m);
-            if (dest.d64) BltTiled32ToImage64Whole(c64, *dest.d64, 0, 0, *vectorScratch, m);
+            if (dest.d64) BltTiledWhole(c64, *dest.d64, 0, 0, *vectorScratch, m);
             trace.Line("Draw Vector");
             return;
         }
@@ -665,7 +664,7 @@ void CMangaDrawer::Draw(CImage32* target32, CImage64* target64, const CMangaDraw
             if (target64) {
                 TPaintContext64 c64;
                 InitPaintContext64ForSlot(c64, kOpNormal, slot);
-                BltTiled32ToImage64Whole(c64, *target64, int(ox), int(oy), entry->image, nullptr);
+                BltTiledWhole(c64, *target64, int(ox), int(oy), entry->image, nullptr);
             }
         }
     }

@@ -64,12 +64,12 @@ bool StoreBand32(CMangaDrawer& drawer, Tiled32& target, const CMangaDrawOption& 
 bool StoreBand64(CMangaDrawer& drawer, Tiled64& target, const CMangaDrawOption& option,
                  CImage64& chunk, int k) {
     const int y = k * kRenderBandRows;
-    const bool ok = DrawBandInChunks(
-        drawer, chunk, target.width, option, k, -1, [&](CImage64& c, int x, int w) {
-            TPaintContext64 ctx;
-            InitPaintContext64ForSlot(ctx, kOpUnion, -1);
-            return BltImage64ToTiled64(ctx, target, x, y, c, 0, 0, w, c.height);
-        });
+    const bool ok = DrawBandInChunks(drawer, chunk, target.width, option, k, -1,
+                                     [&](CImage64& c, int x, int w) {
+                                         TPaintContext64 ctx;
+                                         InitPaintContext64ForSlot(ctx, kOpUnion, -1);
+                                         return BltImage(ctx, target, x, y, c, 0, 0, w, c.height);
+                                     });
     target.OptimizeRect(TRect(0, y, target.width, kRenderBandRows));
     return ok;
 }
@@ -105,7 +105,7 @@ bool Composite64Layer(CMangaLayer& layer, Tiled32& target) {
         Fill(band, 0u);
         TPaintContext32 ctx;
         InitPaintContext32ForSlot(ctx, kOpNormal, -1);
-        BltTiled64ToImage32Whole(ctx, band, layer.GetOffsetX(), layer.GetOffsetY() - y, source);
+        BltTiledWhole(ctx, band, layer.GetOffsetX(), layer.GetOffsetY() - y, source);
         InitPaintContext32ForSlot(ctx, kOpUnion, -1);
         ok &= BltToTiles(ctx, target, 0, y, band, 0, 0, band.width, band.height);
         target.OptimizeRect(TRect(0, y, band.width, band.height));
@@ -318,7 +318,7 @@ bool CMangaEngine::RenderRegionMapTiles(CMangaDrawer* drawer, CImageTile<CImage8
         for (int j = 0; j < target->columns; ++j) {
             if (hint && hint->CountTilesAround(j, i, 1) == 0) continue;
             d->DrawTile(&tile, option, j, i);
-            ok &= BltImage32ToTiled8(ctx, *target, 128 * j, 128 * i, tile, 0, 0, 128, 128);
+            ok &= BltImage(ctx, *target, 128 * j, 128 * i, tile, 0, 0, 128, 128);
         }
     }
     return ok;
@@ -349,13 +349,13 @@ bool CMangaEngine::RenderLayerToTiledImage(CMangaDrawer* drawer, CImageTile<CIma
             const auto& image = layer->GetImage1();
             if (image.CountContentTiles() == 0) return true;
             InitPaintContext32ForSlot(ctx, kOpUnion, -1);
-            return CompositeFrom1(ctx, *target, x, y, image, 0, 0, image.width, image.height);
+            return Composite(ctx, *target, x, y, image, 0, 0, image.width, image.height);
         }
         case kLayer8bpp: {
             const auto& image = layer->GetImage8();
             if (image.CountContentTiles() == 0) return true;
             InitPaintContext32ForSlot(ctx, kOpNormal, -1);
-            return CompositeFrom8(ctx, *target, x, y, image, 0, 0, image.width, image.height);
+            return Composite(ctx, *target, x, y, image, 0, 0, image.width, image.height);
         }
         case kLayer32bpp: {
             const auto& image = layer->GetImage32();

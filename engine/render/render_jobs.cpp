@@ -123,7 +123,7 @@ bool CMangaBandJob::Run(CImage32& bandImage, int slot) const {
                 TPaintContext8 ctx;
                 InitPaintContext8(ctx, kOpReplace);
                 ctx.slot = slot;
-                ok &= BltImage32ToTiled8(ctx, *target8, x, y, chunk, 0, 0, w, chunk.height);
+                ok &= BltImage(ctx, *target8, x, y, chunk, 0, 0, w, chunk.height);
             }
             return ok;
         });
@@ -139,8 +139,7 @@ bool CMangaRegionBandJob::Run(CImage32& bandImage, int slot) const {
     const int y = band * kRenderBandRows;
     return DrawBandInChunks(*document->drawer, bandImage, document->GetWidth(), *option, band, slot,
                             [&](CImage32& chunk, int x, int w) {
-                                return BltImage32ToTiled8(ctx, *target, x, y, chunk, 0, 0, w,
-                                                          chunk.height);
+                                return BltImage(ctx, *target, x, y, chunk, 0, 0, w, chunk.height);
                             });
 }
 

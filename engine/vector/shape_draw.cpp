@@ -363,8 +363,8 @@ bool CShapeObject::DrawImage(CImageTile<CImage32, 128>& target, const TShapeDraw
             const int x = TruncToIntWithin(std::floor(j * double(wk) + e), kCoordLimit);
             const int y = TruncToIntWithin(std::floor(i * double(hk) + f), kCoordLimit);
             if (level32) neet::Composite(ctx, target, x, y, *level32, 0, 0, wk, hk);
-            if (level8) CompositeFrom8(ctx, target, x, y, *level8, 0, 0, wk, hk);
-            if (level1) CompositeFrom1(ctx, target, x, y, *level1, 0, 0, wk, hk);
+            if (level8) neet::Composite(ctx, target, x, y, *level8, 0, 0, wk, hk);
+            if (level1) neet::Composite(ctx, target, x, y, *level1, 0, 0, wk, hk);
         }
     }
     // The compositors' false also means a copy that missed the band; what memory they could not

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "base/system/index_queue.h"
 #include "canvas/controller/controller.h"
@@ -14,6 +15,7 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_image.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"
 #include "filters/core/filter_tiles.h"
@@ -74,7 +76,7 @@ void FillJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& l
 }
 
 bool HasAnyImage(const TFilterImages& images) {
-    return images.image64 || images.image32 || images.image8 || images.image1 || images.mask;
+    return bool(images.image);
 }
 
 // Takes the newest step back after its change failed half way: the document as it was, no step
@@ -141,25 +143,12 @@ void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaL
 TFilterImages GetFilterImages(CMangaLayer& layer, const TFilterSpec& spec) {
     TFilterImages images;
     if (spec.testsEditTarget && layer.IsMaskActive()) {
-        if (spec.maskKernel) images.mask = &layer.GetMask()->image;
+        if (spec.maskKernel) images.image = &layer.GetMask()->image;
         return images;
     }
-    switch (layer.GetKind()) {
-        case kLayer64bpp:
-            images.image64 = &layer.GetImage64();
-            break;
-        case kLayer32bpp:
-            images.image32 = &layer.GetImage32();
-            break;
-        case kLayer8bpp:
-            images.image8 = &layer.GetImage8();
-            break;
-        case kLayer1bpp:
-            images.image1 = &layer.GetImage1();
-            break;
-        default:  // 16-bit layers and everything that is no raster are never filtered
-            break;
-    }
+    const TTileImageRef pixels = GetLayerImage(layer);
+    // 16-bit layers are never filtered (a 16-bit image a kernel sees is a mask).
+    if (pixels.Depth() != 16) images.image = pixels;
     return images;
 }
 
@@ -194,7 +183,7 @@ TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec
         if (!HasAnyImage(run.images)) continue;
         run.layer = layer;
         run.layerIndex = index;
-        FillJob(run.job, engine, *layer, run.images.mask != nullptr, scope.Progress());
+        FillJob(run.job, engine, *layer, run.images.IsMask(), scope.Progress());
         if (!kernel(run)) {
             const TFilterResult result = Failure();
             RollBack(canvas);
@@ -245,6 +234,23 @@ void ShowPreview(KeshelCanvas& canvas, const TFilterSpec& spec) {
         canvas.RebuildView();
 }
 
+// An entry's image of one part (0 pixels, 1 mask). The copies hold the image of the layer's kind
+// alone.
+TFilterImages PartImages(TViewLayerCacheEntry& entry, int part) {
+    TFilterImages images;
+    if (part == 1)
+        images.image = entry.mask.get();
+    else if (entry.image64)
+        images.image = entry.image64.get();
+    else if (entry.image32)
+        images.image = entry.image32.get();
+    else if (entry.image8)
+        images.image = entry.image8.get();
+    else
+        images.image = entry.image1.get();
+    return images;
+}
+
 void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFilterKernel& kernel) {
     CMangaView* view = canvas.GetView();
     CMangaEngine* engine = canvas.GetEngine();
@@ -254,15 +260,9 @@ void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFil
         CMangaLayer* layer = engine->GetLayer(entry->layerIndex);
         if (!layer) continue;
         TFilterRun run;
-        if (layer->IsMaskActive() && spec.testsEditTarget) {
-            if (!spec.maskKernel) continue;
-            run.images.mask = entry->mask.get();
-        } else {
-            run.images.image64 = entry->image64.get();
-            run.images.image32 = entry->image32.get();
-            run.images.image8 = entry->image8.get();
-            run.images.image1 = entry->image1.get();
-        }
+        const bool maskPart = layer->IsMaskActive() && spec.testsEditTarget;
+        if (maskPart && !spec.maskKernel) continue;
+        run.images = PartImages(*entry, maskPart ? 1 : 0);
         if (!HasAnyImage(run.images)) continue;
         run.layer = layer;
         run.layerIndex = entry->layerIndex;
@@ -275,43 +275,44 @@ void RunPreviewEntries(KeshelCanvas& canvas, const TFilterSpec& spec, const TFil
     ShowPreview(canvas, spec);
 }
 
-// An entry's images of one part (0 pixels, 1 mask).
-TFilterImages PartImages(TViewLayerCacheEntry& entry, int part) {
-    TFilterImages images;
-    if (part == 1) {
-        images.mask = entry.mask.get();
-    } else {
-        images.image64 = entry.image64.get();
-        images.image32 = entry.image32.get();
-        images.image8 = entry.image8.get();
-        images.image1 = entry.image1.get();
-    }
-    return images;
+// The slot of a cache entry for an image of the class.
+std::unique_ptr<CImageTile1>& EntrySlot(TViewLayerCacheEntry& e, CImageTile1*) {
+    return e.image1;
+}
+std::unique_ptr<CImageTile8>& EntrySlot(TViewLayerCacheEntry& e, CImageTile8*) {
+    return e.image8;
+}
+std::unique_ptr<CImageTile16>& EntrySlot(TViewLayerCacheEntry& e, CImageTile16*) {
+    return e.mask;
+}
+std::unique_ptr<CImageTile32>& EntrySlot(TViewLayerCacheEntry& e, CImageTile32*) {
+    return e.image32;
+}
+std::unique_ptr<CImageTile64>& EntrySlot(TViewLayerCacheEntry& e, CImageTile64*) {
+    return e.image64;
 }
 
-// Images of the same sizes as those of the part, without tiles.
-template <class T>
-void SizeLike(std::unique_ptr<CImageTile<T, 128>>& to, const CImageTile<T, 128>* from) {
-    if (!from) return;
-    to.reset(new (std::nothrow) CImageTile<T, 128>());
-    if (to && !to->Resize(from->width, from->height)) to.reset();
+// An image of the same size and class as the part's, without tiles, in the entry.
+void SizeLike(TViewLayerCacheEntry& to, TTileImageRef from) {
+    from.Visit([&to](auto& image) {
+        using Tile = std::remove_reference_t<decltype(image)>;
+        std::unique_ptr<Tile>& slot = EntrySlot(to, static_cast<Tile*>(nullptr));
+        slot.reset(new (std::nothrow) Tile());
+        if (slot && !slot->Resize(image.width, image.height)) slot.reset();
+    });
 }
 
-template <class T>
-void CopyBack(CImageTile<T, 128>* to, const CImageTile<T, 128>* from, const TRect& rect) {
-    if (to && from) to->CopyRect(*from, &rect);
+// The rectangle of from copied into to, both of one class (nothing for an empty one).
+void CopyBack(TTileImageRef to, TTileImageRef from, const TRect& rect) {
+    to.Visit([&](auto& image) {
+        using Tile = std::remove_reference_t<decltype(image)>;
+        if (const Tile* source = from.As<Tile>()) image.CopyRect(*source, &rect);
+    });
 }
 
 int PartWidth(const TFilterImages& im, int& height) {
-    const auto take = [&height](const auto* image) {
-        height = image->height;
-        return image->width;
-    };
-    if (im.mask) return take(im.mask);
-    if (im.image64) return take(im.image64);
-    if (im.image32) return take(im.image32);
-    if (im.image8) return take(im.image8);
-    return im.image1 ? take(im.image1) : 0;
+    height = im.image.Visit([](auto& image) { return image.height; });
+    return im.image.Visit([](auto& image) { return image.width; });
 }
 
 // One cache entry's preview run: its layer's part (1 for an edited mask), the images of that part,
@@ -380,20 +381,12 @@ void FilterRevealed(CMangaView& view, CMangaEngine& engine, const TFilterSpec& s
                 kernel(run);
             } else {
                 TViewLayerCacheEntry scratch;
-                SizeLike(scratch.image64, run.images.image64);
-                SizeLike(scratch.image32, run.images.image32);
-                SizeLike(scratch.image8, run.images.image8);
-                SizeLike(scratch.image1, run.images.image1);
-                SizeLike(scratch.mask, run.images.mask);
+                SizeLike(scratch, run.images.image);
                 cache.CopyFromLayer(index, part, grown, scratch);
                 TFilterRun aside = run;
                 aside.images = PartImages(scratch, part);
                 if (HasAnyImage(aside.images) && kernel(aside)) {
-                    CopyBack(run.images.image64, aside.images.image64, rect);
-                    CopyBack(run.images.image32, aside.images.image32, rect);
-                    CopyBack(run.images.image8, aside.images.image8, rect);
-                    CopyBack(run.images.image1, aside.images.image1, rect);
-                    CopyBack(run.images.mask, aside.images.mask, rect);
+                    CopyBack(run.images.image, aside.images.image, rect);
                 }
             }
         }
@@ -419,8 +412,7 @@ TViewTileJobs PixelTileWork(CMangaView& view, CMangaEngine& engine, const TFilte
         if (one.job.rect.w > 0 && one.job.rect.h > 0) kernel(one);
     });
     const TFilterImages& im = run.images;
-    if (spec.map32 && part == 0 && im.image32 && !im.image64 && !im.image8 && !im.image1 &&
-        !run.job.mask) {
+    if (spec.map32 && part == 0 && im.image.Depth() == 32 && !run.job.mask) {
         jobs.copy32 = [bounds, map = spec.map32](const TRect& tile, const uint32_t* from,
                                                  uint32_t* to) {
             if (tile.w != kFilterTile || tile.h != kFilterTile ||

@@ -14,6 +14,7 @@
 #include "base/system/progress.h"
 #include "image/tiles/filter_context.h"
 #include "image/tiles/tile_image.h"
+#include "image/tiles/tile_image_ref.h"
 
 namespace neet {
 
@@ -57,16 +58,14 @@ enum TFilterId : int {
 constexpr int kFilterIdCount = 24;
 constexpr int kFilterEntryCount = 27;
 
-// The images of one target a kernel runs over: the layer's own for an apply, the view's cache
-// copies for a preview. At most the image of the layer's kind is set, or the mask alone when the
-// layer mask is the edit target (and the filter has a mask kernel). A 1-bit layer previewed at a
-// reduced level comes as its 8-bit reduction.
+// The image of one target a kernel runs over: the layer's own for an apply, the view's cache copy
+// for a preview. It is the image of the layer's kind, or the mask (the one 16-bit image a filter
+// sees: 16-bit layers are never filtered) when the layer mask is the edit target and the filter
+// has a mask kernel. A 1-bit layer previewed at a reduced level comes as its 8-bit reduction.
 struct TFilterImages {
-    CImageTile64* image64 = nullptr;
-    CImageTile32* image32 = nullptr;
-    CImageTile8* image8 = nullptr;
-    CImageTile1* image1 = nullptr;
-    CImageTile16* mask = nullptr;
+    TTileImageRef image;
+
+    bool IsMask() const { return image.Depth() == 16; }
 };
 
 // One kernel call: the job (rectangle, selection mask, offset, progress), the images, the layer
@@ -86,8 +85,20 @@ struct TFilterRun {
     double Scaled(double size) const { return scale < 1.0 ? size * scale : size; }
 };
 
-// A filter's work on one target; false gives up the whole apply (memory ran out, or the job's
-// progress function asked to stop), which is then rolled back.
+// f(image) once on a 32- or 64-bit target image, as its own class; true for the other depths,
+// which colour filters leave alone.
+template <class F>
+bool VisitColourImage(const TFilterImages& images, F&& f) {
+    return images.image.Visit([&f](auto& image) {
+        if constexpr (kTileDepth<decltype(image)> >= 32)
+            return bool(f(image));
+        else
+            return true;
+    });
+}
+
+// A filter's work on one target (never called without an image); false gives up the whole apply
+// (memory ran out, or the job's progress function asked to stop), which is then rolled back.
 using TFilterKernel = std::function<bool(TFilterRun& run)>;
 
 // n 32-bit pixels read at from and written at to (the same place allowed), each on its own.
@@ -97,7 +108,7 @@ struct TFilterSpec {
     std::string label;  // the history step's
     // False for filters that change the pixels of every target whatever its edit target.
     bool testsEditTarget = true;
-    // Whether the kernel handles a layer mask (images.mask); without, a target whose mask is
+    // Whether the kernel handles a layer mask (a 16-bit image); without, a target whose mask is
     // the edit target is passed over (it is still in the history step).
     bool maskKernel = false;
     // Whether its preview redraws through the canvas's refresh path, which keeps the view's
@@ -143,7 +154,7 @@ public:
 void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,
                     TProgressFunc progress);
 
-// The images of the layer that a filter of this spec changes (all null: none).
+// The image of the layer that a filter of this spec changes (empty: none).
 TFilterImages GetFilterImages(CMangaLayer& layer, const TFilterSpec& spec);
 
 // Runs the kernel over every filter target as one history step (whole copies of the targets)

@@ -53,19 +53,22 @@ private:
 };
 
 bool RunTables(TFilterRun& run, const TLutTables& t) {
-    TFilterImages& im = run.images;
-    if (im.image64) {
-        const TLutTables16& t16 = t.Tables16();
-        if (!ApplyTable64(run.job, *im.image64, t16.C(0), t16.C(1), t16.C(2))) return false;
-    }
-    if (im.image32 && !ApplyTable32(run.job, *im.image32, t.C8(0), t.C8(1), t.C8(2))) return false;
-    if (im.image8 && !ApplyTable8(run.job, *im.image8, t.plain8)) return false;
-    if (im.image1 && t.flipBits && !InvertBits1(run.job, *im.image1)) return false;
-    if (im.mask) {
-        const TLutTables16& t16 = t.Tables16();
-        if (!t16.mask.empty() && !ApplyTable16(run.job, *im.mask, t16.mask.data())) return false;
-    }
-    return true;
+    return run.images.image.Visit([&](auto& image) {
+        constexpr int kDepth = kTileDepth<decltype(image)>;
+        if constexpr (kDepth == 64) {
+            const TLutTables16& t16 = t.Tables16();
+            return ApplyTable64(run.job, image, t16.C(0), t16.C(1), t16.C(2));
+        } else if constexpr (kDepth == 32) {
+            return ApplyTable32(run.job, image, t.C8(0), t.C8(1), t.C8(2));
+        } else if constexpr (kDepth == 8) {
+            return ApplyTable8(run.job, image, t.plain8);
+        } else if constexpr (kDepth == 1) {
+            return !t.flipBits || InvertBits1(run.job, image);
+        } else {  // the mask
+            const TLutTables16& t16 = t.Tables16();
+            return t16.mask.empty() || ApplyTable16(run.job, image, t16.mask.data());
+        }
+    });
 }
 
 // One 16-bit table made by fill, the same for each channel, and the mask's too when it has one.

@@ -405,19 +405,24 @@ TFilterSpec Spec(const char* label) {
 
 TFilterKernel ChannelOpKernel(int a, int r, int g, int b) {
     return [=](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (im.image64 && !ChannelOp64(run.job, *im.image64, a, r, g, b)) return false;
-        return !im.image32 || ChannelOp32(run.job, *im.image32, a, r, g, b);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return ChannelOp64(run.job, image, a, r, g, b);
+            else
+                return ChannelOp32(run.job, image, a, r, g, b);
+        });
     };
 }
 
 TFilterKernel ChromaticKernel(int dx, int dy) {
     return [=](TFilterRun& run) {
         const int sx = int(run.Scaled(dx)), sy = int(run.Scaled(dy));
-        const TFilterImages& im = run.images;
-        if (im.image64 && !ChromaticWithCopy<CImage64, 16>(run.job, *im.image64, sx, sy))
-            return false;
-        return !im.image32 || ChromaticWithCopy<CImage32, 8>(run.job, *im.image32, sx, sy);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return ChromaticWithCopy<CImage64, 16>(run.job, image, sx, sy);
+            else
+                return ChromaticWithCopy<CImage32, 8>(run.job, image, sx, sy);
+        });
     };
 }
 

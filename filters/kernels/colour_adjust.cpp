@@ -444,25 +444,34 @@ TFilterSpec HueSpec(const char* label) {
 
 TFilterKernel HCLKernel(const THCLJob& p) {
     return [p](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (im.image64 && !AdjustHCL64(run.job, *im.image64, p)) return false;
-        return !im.image32 || AdjustHCL32(run.job, *im.image32, p);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return AdjustHCL64(run.job, image, p);
+            else
+                return AdjustHCL32(run.job, image, p);
+        });
     };
 }
 
 TFilterKernel HLSKernel(const THueJob& p) {
     return [p](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (im.image64 && !AdjustHLS64(run.job, *im.image64, p)) return false;
-        return !im.image32 || AdjustHLS32(run.job, *im.image32, p);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return AdjustHLS64(run.job, image, p);
+            else
+                return AdjustHLS32(run.job, image, p);
+        });
     };
 }
 
 TFilterKernel HSVKernel(const THueJob& p) {
     return [p](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (im.image64 && !AdjustHSV64(run.job, *im.image64, p)) return false;
-        return !im.image32 || AdjustHSV32(run.job, *im.image32, p);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return AdjustHSV64(run.job, image, p);
+            else
+                return AdjustHSV32(run.job, image, p);
+        });
     };
 }
 

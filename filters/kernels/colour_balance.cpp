@@ -25,8 +25,8 @@ bool IsNeutral(const TColorBalance& amounts) {
 TFilterKernel BalanceKernel(const TColorBalance& amounts) {
     const bool neutral = IsNeutral(amounts);
     return [amounts, neutral](TFilterRun& run) {
-        if (neutral || !run.images.image32) return true;
-        return ColorBalance32(run.job, *run.images.image32, amounts);
+        CImageTile32* image = run.images.image.As<CImageTile32>();
+        return neutral || !image || ColorBalance32(run.job, *image, amounts);
     };
 }
 

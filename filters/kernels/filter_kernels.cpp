@@ -38,7 +38,7 @@ TFilterKernel Stamped(Kernel kernel) {
         CMangaLayer* layer = const_cast<CMangaLayer*>(run.layer);
         const uint64_t stamp = layer && !run.preview ? layer->GetChangeStamp() : 0;
         if (!kernel(run)) return false;
-        if (layer && !run.preview && !run.images.mask) layer->SetChangeStamp(stamp + 1);
+        if (layer && !run.preview && !run.images.IsMask()) layer->SetChangeStamp(stamp + 1);
         return true;
     };
 }
@@ -59,13 +59,14 @@ TFilterSpec BlurReach(TFilterSpec spec, double radius) {
 TFilterKernel GaussKernel(double radius) {
     return Stamped([radius](TFilterRun& run) {
         const double r = run.Scaled(radius);
-        const TFilterImages& im = run.images;
-        bool ok = true;
-        if (im.image64) ok &= CGaussBlur::Blur64(run.job, *im.image64, r);
-        if (im.image32) ok &= CGaussBlur::Blur32(run.job, *im.image32, r);
-        if (im.image8) ok &= CGaussBlur::Blur8(run.job, *im.image8, r);
-        if (im.mask) ok &= CGaussBlur::Blur16(run.job, *im.mask, r);
-        return ok;
+        return run.images.image.Visit([&](auto& image) {
+            constexpr int kDepth = kTileDepth<decltype(image)>;
+            if constexpr (kDepth == 64) return CGaussBlur::Blur64(run.job, image, r);
+            if constexpr (kDepth == 32) return CGaussBlur::Blur32(run.job, image, r);
+            if constexpr (kDepth == 16) return CGaussBlur::Blur16(run.job, image, r);
+            if constexpr (kDepth == 8) return CGaussBlur::Blur8(run.job, image, r);
+            return true;  // bits are left as they are
+        });
     });
 }
 
@@ -77,26 +78,28 @@ int ScaledBlock(const TFilterRun& run, int size) {
 TFilterKernel MosaicKernel(int bx, int by, bool wholeBlock) {
     return Stamped([=](TFilterRun& run) {
         const int sx = ScaledBlock(run, bx), sy = ScaledBlock(run, by);
-        const TFilterImages& im = run.images;
-        bool ok = true;
-        if (im.image64) ok &= Mosaic64(run.job, *im.image64, sx, sy, wholeBlock);
-        if (im.image32) ok &= Mosaic32(run.job, *im.image32, sx, sy, wholeBlock);
-        if (im.image8) ok &= Mosaic8(run.job, *im.image8, sx, sy, wholeBlock);
-        if (im.mask) ok &= Mosaic16(run.job, *im.mask, sx, sy, wholeBlock);
-        return ok;
+        return run.images.image.Visit([&](auto& image) {
+            constexpr int kDepth = kTileDepth<decltype(image)>;
+            if constexpr (kDepth == 64) return Mosaic64(run.job, image, sx, sy, wholeBlock);
+            if constexpr (kDepth == 32) return Mosaic32(run.job, image, sx, sy, wholeBlock);
+            if constexpr (kDepth == 16) return Mosaic16(run.job, image, sx, sy, wholeBlock);
+            if constexpr (kDepth == 8) return Mosaic8(run.job, image, sx, sy, wholeBlock);
+            return true;  // bits are left as they are
+        });
     });
 }
 
 TFilterKernel NoiseKernel(double amount, int type) {
     return Stamped([=](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        bool ok = true;
-        if (im.image64) ok &= Noise64(run.job, *im.image64, amount, type);
-        if (im.image32) ok &= Noise32(run.job, *im.image32, amount, type);
-        if (im.image8) ok &= Noise8(run.job, *im.image8, amount);
-        if (im.image1) ok &= Noise1(run.job, *im.image1, amount);
-        if (im.mask) ok &= Noise16(run.job, *im.mask, amount);
-        return ok;
+        return run.images.image.Visit([&](auto& image) {
+            constexpr int kDepth = kTileDepth<decltype(image)>;
+            if constexpr (kDepth == 64) return Noise64(run.job, image, amount, type);
+            if constexpr (kDepth == 32) return Noise32(run.job, image, amount, type);
+            if constexpr (kDepth == 16) return Noise16(run.job, image, amount);
+            if constexpr (kDepth == 8) return Noise8(run.job, image, amount);
+            if constexpr (kDepth == 1) return Noise1(run.job, image, amount);
+            return true;
+        });
     });
 }
 
@@ -180,18 +183,16 @@ bool UnsharpPreview(TFilterRun& run, Img& image, double radius, int amount) {
 TFilterKernel UnsharpKernel(double radius, int amount) {
     return [=](TFilterRun& run) {
         const double r = run.Scaled(radius);
-        const TFilterImages& im = run.images;
-        bool ok = true;
-        if (run.preview && run.kept) {
-            if (im.image64) ok &= UnsharpPreview(run, *im.image64, r, amount);
-            if (im.image32) ok &= UnsharpPreview(run, *im.image32, r, amount);
-            if (im.image8) ok &= UnsharpPreview(run, *im.image8, r, amount);
-            return ok;
-        }
-        if (im.image64) ok &= UnsharpMask64(run.job, *im.image64, r, amount);
-        if (im.image32) ok &= UnsharpMask32(run.job, *im.image32, r, amount);
-        if (im.image8) ok &= UnsharpMask8(run.job, *im.image8, r, amount);
-        return ok;
+        return run.images.image.Visit([&](auto& image) {
+            constexpr int kDepth = kTileDepth<decltype(image)>;
+            if constexpr (kDepth == 64 || kDepth == 32 || kDepth == 8) {
+                if (run.preview && run.kept) return UnsharpPreview(run, image, r, amount);
+            }
+            if constexpr (kDepth == 64) return UnsharpMask64(run.job, image, r, amount);
+            if constexpr (kDepth == 32) return UnsharpMask32(run.job, image, r, amount);
+            if constexpr (kDepth == 8) return UnsharpMask8(run.job, image, r, amount);
+            return true;  // bits and masks are left as they are
+        });
     };
 }
 
@@ -214,11 +215,12 @@ TFilterResult CloudOrSand(KeshelCanvas& canvas, int kind, uint64_t seed, TProgre
         canvas, label, progress, Stamped([=](TFilterRun& run) {
             const TCloudParams params =
                 CloudParamsOf(kind, seed, run.layer->GetProtectAlpha() != 0);
-            if (run.images.image32)
-                return Cloud32(run.job, *run.images.image32, fore, back, params);
-            if (run.images.image8)
-                return Cloud8(run.job, *run.images.image8, foreInk, backInk, params);
-            return true;  // a 1-bit layer keeps its step and its pixels
+            return run.images.image.Visit([&](auto& image) {
+                constexpr int kDepth = kTileDepth<decltype(image)>;
+                if constexpr (kDepth == 32) return Cloud32(run.job, image, fore, back, params);
+                if constexpr (kDepth == 8) return Cloud8(run.job, image, foreInk, backInk, params);
+                return true;  // a 1-bit layer keeps its step and its pixels
+            });
         }));
 }
 
@@ -285,15 +287,15 @@ void SpeedLinesPreview(KeshelCanvas& canvas, const Lines& lines, double cx, doub
         const TRect& r = run.job.rect;
         preview.area = TRect(int(r.x / s) + preview.originX, int(r.y / s) + preview.originY,
                              int(r.w / s), int(r.h / s));
-        preview.target64 = run.images.image64;
+        const TTileImageRef& image = run.images.image;
+        preview.target64 = image.As<CImageTile64>();
         preview.colour64 = fore64;
-        preview.target32 = run.images.image32;
+        preview.target32 = image.As<CImageTile32>();
         preview.colour32 = fore;
-        preview.target8 = run.images.image8;
-        preview.value8 = run.images.image1 ? uint8_t(bit ? 255 : 0) : ink;
-        preview.target1 = run.images.image1;
+        preview.target8 = image.As<CImageTile8>();
+        preview.target1 = image.As<CImageTile1>();
+        preview.value8 = preview.target1 ? uint8_t(bit ? 255 : 0) : ink;
         preview.value1 = bit;
-        if (run.images.image1) preview.target8 = nullptr;
         return DrawSpeedLines(preview, TSpeedLineLayout{TRect(0, 0, w, h), cx, cy, s}, seed);
     });
 }

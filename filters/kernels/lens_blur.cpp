@@ -589,9 +589,8 @@ TFilterResult ApplyLensBlurFilter(KeshelCanvas& canvas, int radius, double expon
     return ApplyFilterToActiveLayer(canvas, label, progress, [=](TFilterRun& run) {
         CMangaLayer* layer = const_cast<CMangaLayer*>(run.layer);
         const uint64_t stamp = layer->GetChangeStamp();
-        bool ok = true;
-        if (run.images.image32) ok = RenderToEnd(run.job, *run.images.image32, radius, exponent);
-        if (run.images.image64) ok = RenderToEnd(run.job, *run.images.image64, radius, exponent);
+        const bool ok = VisitColourImage(
+            run.images, [&](auto& image) { return RenderToEnd(run.job, image, radius, exponent); });
         if (ok) layer->SetChangeStamp(stamp + 1);
         return ok;
     });

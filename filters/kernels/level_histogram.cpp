@@ -3,6 +3,7 @@
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_image.h"
 #include "engine/layer/layer_kind.h"
 #include "image/plain/histogram.h"
 #include "image/tiles/tile_image.h"
@@ -21,18 +22,20 @@ bool ComputeLevelHistogram(CMangaEngine& engine, int index, TLevelHistogram& h) 
             CountChannels32(h.red, h.green, h.blue, drawn);
             return true;
         }
-        case kLayer64bpp:
-            CountValues64(h.value, layer->GetImage64());
-            CountChannels64(h.red, h.green, h.blue, layer->GetImage64());
-            return true;
-        case kLayer32bpp:
-            CountValues32(h.value, layer->GetImage32());
-            CountChannels32(h.red, h.green, h.blue, layer->GetImage32());
-            return true;
-        case kLayer8bpp:
-            CountValues8(h.value, layer->GetImage8());
-            return true;
         default:
+            // 1- and 16-bit layers count nothing.
+            GetLayerImage(*layer).Visit([&h](auto& image) {
+                constexpr int kDepth = kTileDepth<decltype(image)>;
+                if constexpr (kDepth == 64) {
+                    CountValues64(h.value, image);
+                    CountChannels64(h.red, h.green, h.blue, image);
+                } else if constexpr (kDepth == 32) {
+                    CountValues32(h.value, image);
+                    CountChannels32(h.red, h.green, h.blue, image);
+                } else if constexpr (kDepth == 8) {
+                    CountValues8(h.value, image);
+                }
+            });
             return true;
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_image.h"
 #include "engine/layer/layer_kind.h"
 #include "filters/kernels/colour_tiles.h"
 #include "image/plain/gradient.h"
@@ -93,16 +94,17 @@ TFilterSpec ColourSpec(const char* label) {
 
 TFilterKernel MonoKernel(int mode) {
     return [mode](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (mode == kMonoLuma) {
-            if (im.image64 && !MonoY64(run.job, *im.image64)) return false;
-            return !im.image32 || MonoY32(run.job, *im.image32);
-        }
-        if (mode == kMonoAverage) {
-            if (im.image64 && !MonoRGB64(run.job, *im.image64)) return false;
-            return !im.image32 || MonoRGB32(run.job, *im.image32);
-        }
-        return true;
+        return VisitColourImage(run.images, [&](auto& image) {
+            constexpr bool k64 = kTileDepth<decltype(image)> == 64;
+            if constexpr (k64) {
+                if (mode == kMonoLuma) return MonoY64(run.job, image);
+                if (mode == kMonoAverage) return MonoRGB64(run.job, image);
+            } else {
+                if (mode == kMonoLuma) return MonoY32(run.job, image);
+                if (mode == kMonoAverage) return MonoRGB32(run.job, image);
+            }
+            return true;
+        });
     };
 }
 
@@ -127,17 +129,23 @@ void MakeGradientTables(const KeshelCanvas& canvas, const CGradient& gradient,
 
 TFilterKernel GradientMapKernel(const TGradientTables& tables) {
     return [&tables](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (im.image64 && !GradientMap64(run.job, *im.image64, tables.t64.table)) return false;
-        return !im.image32 || GradientMap32(run.job, *im.image32, tables.t32.table);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return GradientMap64(run.job, image, tables.t64.table);
+            else
+                return GradientMap32(run.job, image, tables.t32.table);
+        });
     };
 }
 
 TFilterKernel LineExtractKernel(const TLevelParam& level) {
     return [level](TFilterRun& run) {
-        const TFilterImages& im = run.images;
-        if (im.image64 && !LineExtract64(run.job, *im.image64, level)) return false;
-        return !im.image32 || LineExtract32(run.job, *im.image32, level);
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return LineExtract64(run.job, image, level);
+            else
+                return LineExtract32(run.job, image, level);
+        });
     };
 }
 
@@ -219,10 +227,7 @@ TFilterResult FilterGradientMap(KeshelCanvas& canvas, const CGradient& gradient,
     TFilterRun run;
     run.layer = layer;
     run.layerIndex = index;
-    if (kind == kLayer64bpp)
-        run.images.image64 = &layer->GetImage64();
-    else
-        run.images.image32 = &layer->GetImage32();
+    run.images.image = GetLayerImage(*layer);
 
     controller.busy = true;
     const bool wasWorking = engine.working;

@@ -453,12 +453,13 @@ namespace {
 // The layer's image of its kind blurred in place; a 1-bit layer previewed at a reduced level
 // comes as its 8-bit reduction and is blurred as such.
 bool BlurImages(TFilterRun& run, double distance, double angle) {
-    const TFilterImages& im = run.images;
-    bool ok = true;
-    if (im.image64) ok &= MotionBlur64(run.job, *im.image64, distance, angle);
-    if (im.image32) ok &= MotionBlur32(run.job, *im.image32, distance, angle);
-    if (im.image8) ok &= MotionBlur8(run.job, *im.image8, distance, angle);
-    return ok;
+    return run.images.image.Visit([&](auto& image) {
+        constexpr int kDepth = kTileDepth<decltype(image)>;
+        if constexpr (kDepth == 64) return MotionBlur64(run.job, image, distance, angle);
+        if constexpr (kDepth == 32) return MotionBlur32(run.job, image, distance, angle);
+        if constexpr (kDepth == 8) return MotionBlur8(run.job, image, distance, angle);
+        return true;
+    });
 }
 
 }  // namespace

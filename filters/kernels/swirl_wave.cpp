@@ -182,11 +182,21 @@ bool WaveOf(const CImageFilter& job, Img& image, const Img& copy, double amplitu
 
 // The image filtered against a copy of itself made here; false when the copy cannot be had.
 template <class Img, class Run>
-bool AgainstCopy(Img* image, const Run& run) {
-    if (!image) return true;
+bool AgainstCopy(Img& image, const Run& run) {
     Img copy;
-    if (!copy.Resize(image->width, image->height) || !copy.CopyFrom(*image)) return false;
-    return run(*image, copy);
+    if (!copy.Resize(image.width, image.height) || !copy.CopyFrom(image)) return false;
+    return run(image, copy);
+}
+
+// The same on the target image; bits are left as they are.
+template <class Run>
+bool TargetAgainstCopy(const TFilterImages& images, const Run& run) {
+    return images.image.Visit([&run](auto& image) {
+        if constexpr (kTileDepth<decltype(image)> == 1)
+            return true;
+        else
+            return AgainstCopy(image, run);
+    });
 }
 
 TFilterSpec DistortSpec(const char* label) {
@@ -198,26 +208,22 @@ TFilterSpec DistortSpec(const char* label) {
 
 TFilterKernel SwirlKernel(double angle) {
     return [angle](TFilterRun& run) {
-        const TFilterImages& im = run.images;
         const CImageFilter& job = run.job;
         const auto go = [&](auto& image, const auto& copy) {
             return SwirlOf(job, image, copy, angle);
         };
-        return AgainstCopy(im.image64, go) && AgainstCopy(im.image32, go) &&
-               AgainstCopy(im.image8, go) && AgainstCopy(im.mask, go);
+        return TargetAgainstCopy(run.images, go);
     };
 }
 
 TFilterKernel WaveKernel(double amplitude, double wavelength) {
     return [amplitude, wavelength](TFilterRun& run) {
-        const TFilterImages& im = run.images;
         const CImageFilter& job = run.job;
         const double amp = run.Scaled(amplitude), length = run.Scaled(wavelength);
         const auto go = [&](auto& image, const auto& copy) {
             return WaveOf(job, image, copy, amp, length);
         };
-        return AgainstCopy(im.image64, go) && AgainstCopy(im.image32, go) &&
-               AgainstCopy(im.image8, go) && AgainstCopy(im.mask, go);
+        return TargetAgainstCopy(run.images, go);
     };
 }
 

@@ -168,19 +168,19 @@ bool DumpPaintedAs32(const CImageTile<T, 128>& tiled, const std::string& name, P
 
 bool DumpTileAs32(const CImageTile<CImage1, 128>& tiled, const std::string& name) {
     return DumpPaintedAs32(tiled, name, [](auto& ctx, auto& wide, const auto& t) {
-        CompositeFrom1(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
+        Composite(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
     });
 }
 
 bool DumpTileAs32(const CImageTile<CImage8, 128>& tiled, const std::string& name) {
     return DumpPaintedAs32(tiled, name, [](auto& ctx, auto& wide, const auto& t) {
-        CompositeFrom8(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
+        Composite(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
     });
 }
 
 bool DumpTileAs32(const CImageTile<CImage16, 128>& tiled, const std::string& name) {
     return DumpPaintedAs32(tiled, name, [](auto& ctx, auto& wide, const auto& t) {
-        CompositeFrom16(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
+        Composite(ctx, wide, 0, 0, t, 0, 0, t.width, t.height);
     });
 }
 

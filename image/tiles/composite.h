@@ -38,57 +38,30 @@ using TCompositeMaskList = std::vector<TCompositeMask>;
 // running at once on one destination may each report a tile any of them missed); true otherwise,
 // also when every row was skipped.
 
-bool Composite(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
+// Every pair of tiled images is one template, instantiated for these pairs (source onto
+// destination; another pair does not link):
+// - one depth onto itself, at every depth;
+// - 8-bit coverage onto 1, 16, 32 and 64 bits;
+// - 1-bit: the context's colour through the bits, onto 32 and 64 bits;
+// - 16-bit coverage onto 1, 32 and 64 bits: layers baking their mask, 1-bit with operation 7
+//   (clears bits from coverage 0x8000 on), 32- and 64-bit with operation 54 (alpha lowered in
+//   proportion to the coverage); every mask reduces the source coverage c by m as
+//   c - m x c / 65535 (bits are cleared from m = 0x8000 on);
+// - 32-bit pixels onto 1, 8 and 64 bits;
+// - 64-bit pixels onto 8, 16 and 32 bits: onto 8 bits operation 0 gives the ink of each pixel (its
+//   alpha times 65535 less its luma, high byte); onto 16 bits the same in full, and operation 28
+//   mixes the value toward that darkness by the opacity times the source alpha; onto 32 bits the
+//   high byte of each channel.
+template <class D, class S>
+bool Composite(typename TTileTraits<D>::Context& ctx, CImageTile<D, 128>& dst, int dstX, int dstY,
+               const CImageTile<S, 128>& src, int srcX, int srcY, int width, int height,
                const TCompositeMaskList* masks = nullptr);
-bool Composite(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
-               const TCompositeMaskList* masks = nullptr);
-bool Composite(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width, int height,
-               const TCompositeMaskList* masks = nullptr);
-bool Composite(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage16, 128>& src, int srcX, int srcY, int width, int height,
-               const TCompositeMaskList* masks = nullptr);
-bool Composite(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-               const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width, int height,
-               const TCompositeMaskList* masks = nullptr);
-
-// 8-bit coverage sources.
-bool CompositeFrom8(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks = nullptr);
-bool CompositeFrom8(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks = nullptr);
-bool CompositeFrom8(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks = nullptr);
-bool CompositeFrom8(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks = nullptr);
-
-// 1-bit source: the context's colour through the bits.
-bool CompositeFrom1(TPaintContext32& ctx, CImageTile<CImage32, 128>& dst, int dstX, int dstY,
-                    const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width, int height,
-                    const TCompositeMaskList* masks = nullptr);
-
-// 32-bit pixel sources.
-bool CompositeFrom32(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks = nullptr);
-bool CompositeFrom32(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks = nullptr);
-bool CompositeFrom32(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                     const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                     int height, const TCompositeMaskList* masks = nullptr);
 
 // Plain-image sources: rows are read in place, every row counts as having content.
-bool BltImage(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-              const CImage1& src, int srcX, int srcY, int width, int height);
-bool BltImage(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-              const CImage8& src, int srcX, int srcY, int width, int height);
+// Instantiated for 1, 8 and 64 bits onto their own depth, and 32-bit pixels onto 8-bit coverage.
+template <class D, class S>
+bool BltImage(typename TTileTraits<D>::Context& ctx, CImageTile<D, 128>& dst, int dstX, int dstY,
+              const S& src, int srcX, int srcY, int width, int height);
 
 // Copies rect of a 32-bit image into the same place of a 64-bit one, through the masks.
 bool CopyRectMasked64(CImageTile<CImage64, 128>& dst, const CImageTile<CImage32, 128>& src,

@@ -1,4 +1,4 @@
-// Masked blitters: thin pairs of row ends around the shared row walk.
+// Masked blitters: the pairs of row ends around the shared row walk.
 #include "image/tiles/masked_blit.h"
 
 #include <new>
@@ -8,94 +8,32 @@
 
 namespace neet {
 
-using masked_rows::PlainToTiled;
 using masked_rows::TiledToPlain;
 
-bool BltTiled1ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                        const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
-                        int height, const TCompositeMaskList* masks) {
+template <class D, class S>
+bool BltTiledToImage(typename TTileTraits<D>::Context& ctx, D& dst, int x, int y,
+                     const CImageTile<S, 128>& src, int srcX, int srcY, int width, int height,
+                     const TCompositeMaskList* masks) {
     return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
 }
 
-bool BltTiled1ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                        const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
-                        int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiled8ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                        const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
-                        int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiled32ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                         const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                         int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiled64ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                         const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
-                         int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiled64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                         const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
-                         int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiled1ToImage32Whole(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                             const CImageTile<CImage1, 128>& src, const TCompositeMaskList* masks) {
-    return BltTiled1ToImage32(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
-
-bool BltTiled1ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                             const CImageTile<CImage1, 128>& src, const TCompositeMaskList* masks) {
-    return BltTiled1ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
-
-bool BltTiled8ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                             const CImageTile<CImage8, 128>& src, const TCompositeMaskList* masks) {
-    return BltTiled8ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
-
-bool BltTiled32ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                              const CImageTile<CImage32, 128>& src,
-                              const TCompositeMaskList* masks) {
-    return BltTiled32ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
-
-bool BltTiled64ToImage32Whole(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                              const CImageTile<CImage64, 128>& src,
-                              const TCompositeMaskList* masks) {
-    return BltTiled64ToImage32(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
-
-bool BltTiled64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                              const CImageTile<CImage64, 128>& src,
-                              const TCompositeMaskList* masks) {
-    return BltTiled64ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
-
-bool BltTiledToImageMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                           const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
-                           int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiledToImage8Masked(TPaintContext8& ctx, CImage8& dst, int x, int y,
-                            const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
-                            int height, const TCompositeMaskList* masks) {
-    return TiledToPlain(ctx, dst, x, y, src, srcX, srcY, width, height, masks);
-}
-
-bool BltTiledWholeMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                         const CImageTile<CImage8, 128>& src, const TCompositeMaskList* masks) {
-    return BltTiledToImageMasked(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
-}
+// (destination, source)
+#define NEET_BLIT_PAIR(D, S)                                                           \
+    template bool BltTiledToImage<D, S>(TTileTraits<D>::Context&, D&, int, int,        \
+                                        const CImageTile<S, 128>&, int, int, int, int, \
+                                        const TCompositeMaskList*)
+NEET_BLIT_PAIR(CImage1, CImage1);
+NEET_BLIT_PAIR(CImage32, CImage1);
+NEET_BLIT_PAIR(CImage64, CImage1);
+NEET_BLIT_PAIR(CImage8, CImage8);
+NEET_BLIT_PAIR(CImage32, CImage8);
+NEET_BLIT_PAIR(CImage64, CImage8);
+NEET_BLIT_PAIR(CImage16, CImage16);
+NEET_BLIT_PAIR(CImage32, CImage32);
+NEET_BLIT_PAIR(CImage64, CImage32);
+NEET_BLIT_PAIR(CImage32, CImage64);
+NEET_BLIT_PAIR(CImage64, CImage64);
+#undef NEET_BLIT_PAIR
 
 bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, const CImage64& src,
                          int srcX, int srcY, int width, int height) {
@@ -110,16 +48,6 @@ bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, cons
 bool BltImage64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
                               const CImage64& src) {
     return BltImage64ToImage64(ctx, dst, x, y, src, 0, 0, src.width, src.height);
-}
-
-bool BltImage64ToTiled64(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int x, int y,
-                         const CImage64& src, int srcX, int srcY, int width, int height) {
-    return PlainToTiled(ctx, dst, x, y, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiled8(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int x, int y,
-                        const CImage32& src, int srcX, int srcY, int width, int height) {
-    return PlainToTiled(ctx, dst, x, y, src, srcX, srcY, width, height);
 }
 
 TPaintContext32& InitPaintContext32ForSlot(TPaintContext32& ctx, PaintOp op, int slot) {
@@ -144,7 +72,7 @@ bool CopyTiledFromImage64(CImageTile<CImage64, 128>& dst, const CImage64& image)
     if (image.width <= 0 || image.height <= 0) return true;
     TPaintContext64 ctx;
     InitPaintContext64ForSlot(ctx, kOpReplace, 0);
-    return BltImage64ToTiled64(ctx, dst, 0, 0, image, 0, 0, image.width, image.height);
+    return BltImage(ctx, dst, 0, 0, image, 0, 0, image.width, image.height);
 }
 
 std::unique_ptr<CImageTile<CImage64, 128>> TiledCopyOfImage64(const CImage64& image) {

@@ -24,68 +24,30 @@ namespace neet {
 // row buffer of the slot cannot be had, or a destination tile could not be had (the other rows
 // are written); true otherwise, also when every row was passed over.
 
-bool BltTiled1ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                        const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
-                        int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiled1ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                        const CImageTile<CImage1, 128>& src, int srcX, int srcY, int width,
-                        int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiled8ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                        const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
-                        int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiled32ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                         const CImageTile<CImage32, 128>& src, int srcX, int srcY, int width,
-                         int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiled64ToImage32(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                         const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
-                         int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiled64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                         const CImageTile<CImage64, 128>& src, int srcX, int srcY, int width,
-                         int height, const TCompositeMaskList* masks = nullptr);
+// Every pair of tiled source and plain destination is one template, instantiated for these pairs
+// (source onto destination; another pair does not link): 1-bit onto 1, 32 and 64 bits; 8-bit
+// coverage onto 8, 32 and 64 bits; 16-bit onto 16 bits; 32-bit onto 32 and 64 bits; 64-bit onto
+// 32 and 64 bits. Onto 32 and 8 bits an 8-bit coverage source (typically the selection) meets a
+// mask value m as the 8-bit product of the coverage and m >> 8 taken away, so 65535 clears it and
+// values below 256 take nothing.
+template <class D, class S>
+bool BltTiledToImage(typename TTileTraits<D>::Context& ctx, D& dst, int x, int y,
+                     const CImageTile<S, 128>& src, int srcX, int srcY, int width, int height,
+                     const TCompositeMaskList* masks = nullptr);
 
 // The whole source at (x, y).
-bool BltTiled1ToImage32Whole(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                             const CImageTile<CImage1, 128>& src,
-                             const TCompositeMaskList* masks = nullptr);
-bool BltTiled1ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                             const CImageTile<CImage1, 128>& src,
-                             const TCompositeMaskList* masks = nullptr);
-bool BltTiled8ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                             const CImageTile<CImage8, 128>& src,
-                             const TCompositeMaskList* masks = nullptr);
-bool BltTiled32ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                              const CImageTile<CImage32, 128>& src,
-                              const TCompositeMaskList* masks = nullptr);
-bool BltTiled64ToImage32Whole(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                              const CImageTile<CImage64, 128>& src,
-                              const TCompositeMaskList* masks = nullptr);
-bool BltTiled64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
-                              const CImageTile<CImage64, 128>& src,
-                              const TCompositeMaskList* masks = nullptr);
-
-// 8-bit coverage (typically the selection) onto a plain 32-bit or 8-bit image, as the blitters
-// above; a mask value m takes the 8-bit product of the coverage and m >> 8 away, so 65535 clears
-// it and values below 256 take nothing.
-bool BltTiledToImageMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                           const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
-                           int height, const TCompositeMaskList* masks = nullptr);
-bool BltTiledToImage8Masked(TPaintContext8& ctx, CImage8& dst, int x, int y,
-                            const CImageTile<CImage8, 128>& src, int srcX, int srcY, int width,
-                            int height, const TCompositeMaskList* masks = nullptr);
-// The whole source at (x, y).
-bool BltTiledWholeMasked(TPaintContext32& ctx, CImage32& dst, int x, int y,
-                         const CImageTile<CImage8, 128>& src,
-                         const TCompositeMaskList* masks = nullptr);
+template <class D, class S>
+bool BltTiledWhole(typename TTileTraits<D>::Context& ctx, D& dst, int x, int y,
+                   const CImageTile<S, 128>& src, const TCompositeMaskList* masks = nullptr) {
+    return BltTiledToImage(ctx, dst, x, y, src, 0, 0, src.width, src.height, masks);
+}
 
 // Plain sources: no masks, every row is painted.
 bool BltImage64ToImage64(TPaintContext64& ctx, CImage64& dst, int x, int y, const CImage64& src,
                          int srcX, int srcY, int width, int height);
 bool BltImage64ToImage64Whole(TPaintContext64& ctx, CImage64& dst, int x, int y,
                               const CImage64& src);
-bool BltImage64ToTiled64(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int x, int y,
-                         const CImage64& src, int srcX, int srcY, int width, int height);
-bool BltImage32ToTiled8(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int x, int y,
-                        const CImage32& src, int srcX, int srcY, int width, int height);
+// Plain onto tiled images: composite.h's BltImage.
 
 // Contexts with the defaults of their depth's initialiser, the operation and the slot.
 TPaintContext32& InitPaintContext32ForSlot(TPaintContext32& ctx, PaintOp op, int slot);

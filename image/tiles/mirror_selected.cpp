@@ -53,7 +53,7 @@ inline bool CoverageOnto(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int
 template <class Ctx, class T>
 bool CoverageOnto(Ctx& ctx, CImageTile<T, 128>& dst, int x, int y,
                   const CImageTile<CImage8, 128>& sel, const TRect& s) {
-    return CompositeFrom8(ctx, dst, x, y, sel, s.x, s.y, s.w, s.h);
+    return Composite(ctx, dst, x, y, sel, s.x, s.y, s.w, s.h);
 }
 
 // cut: takes the selected amount out of the layer; keep: leaves only the selected amount in the

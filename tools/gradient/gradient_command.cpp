@@ -286,7 +286,7 @@ int DrawGradientTable(CMangaCanvasController& c, double x0, double y0, double x1
             TPaintContext16 ctx;
             InitPaintContext16(ctx);
             ctx.op = kOpNormal;
-            CompositeFrom64(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
+            Composite(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
             return colour.CountFailedAllocations() == 0;
         },
         [&](CImageTile<CImage64, 128>& image) {
@@ -308,7 +308,7 @@ int DrawGradientTable(CMangaCanvasController& c, double x0, double y0, double x1
             if (!colour32(colour, image.width, image.height)) return false;
             TPaintContext8 ctx;
             InitPaintContext8(ctx, kOpNormal);
-            CompositeFrom32(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
+            Composite(ctx, image, r.x, r.y, colour, r.x, r.y, r.w, r.h);
             return colour.CountFailedAllocations() == 0;
         },
         [&](CImageTile<CImage1, 128>& image) {

@@ -121,7 +121,7 @@ std::vector<TTileCase> TileCases() {
          [](QWidget* m, Tiled32& image, double) {
              neet::TFilterRun run;
              run.job = WholeJob(image);
-             run.images.image32 = &image;
+             run.images.image = &image;
              return neet::LevelKernel(run, dynamic_cast<DialogFilterLevel*>(m)->params());
          }},
         {"line extraction", &F::action_FilterExtract,

@@ -37,12 +37,8 @@ std::string ImagesOf(CMangaLayer& layer, bool maskKernel) {
     TFilterSpec spec;
     spec.maskKernel = maskKernel;
     const TFilterImages im = GetFilterImages(layer, spec);
-    if (im.mask) return "m";
-    if (im.image64) return "64";
-    if (im.image32) return "32";
-    if (im.image8) return "8";
-    if (im.image1) return "1";
-    return "-";
+    if (im.IsMask()) return "m";
+    return im.image ? std::to_string(im.image.Depth()) : "-";
 }
 
 bool gStop = false;
@@ -236,7 +232,8 @@ TEST_F(FilterCanvasTest, SingleLayerFiltersWantTheActiveLayerItselfAsTheTarget) 
                                        [&](TFilterRun& run) {
                                            ++calls;
                                            EXPECT_EQ(run.layerIndex, 1);
-                                           return run.images.image8->FillRect(0, 0, 10, 10, 200);
+                                           return run.images.image.As<CImageTile8>()->FillRect(
+                                               0, 0, 10, 10, 200);
                                        }),
               TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Sand)");
@@ -251,7 +248,8 @@ TEST_F(FilterCanvasTest, AKernelFailureOnTheActiveLayerRollsBack) {
     const int steps = Steps();
     EXPECT_EQ(ApplyFilterToActiveLayer(*canvas, "Filter (Cloud)", nullptr,
                                        [](TFilterRun& run) {
-                                           run.images.image32->FillRect(0, 0, 50, 50, 0xFF00FF00);
+                                           run.images.image.As<CImageTile32>()->FillRect(
+                                               0, 0, 50, 50, 0xFF00FF00);
                                            return false;
                                        }),
               TFilterResult::kFailed);
@@ -308,7 +306,8 @@ TEST_F(FilterCanvasTest, AtZoomPointThreeTheCopiesAreLevelOneAndSizesHalved) {
     PreviewFilterOnTargets(*canvas, spec, [&](TFilterRun& run) {
         scale = run.scale;
         radius = run.Scaled(8.0);
-        width = run.images.image32 ? run.images.image32->width : 0;
+        const CImageTile32* image = run.images.image.As<CImageTile32>();
+        width = image ? image->width : 0;
         EXPECT_TRUE(run.preview);
         return true;
     });

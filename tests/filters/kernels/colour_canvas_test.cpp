@@ -257,8 +257,8 @@ TEST_F(FilterCanvasTest, ChromaticPreviewScalesItsShifts) {
     CImageFilter job;
     PreviewFilterOnTargets(*canvas, TFilterSpec(), [&](TFilterRun& run) {
         EXPECT_EQ(run.scale, 0.5);
-        CopyImage(want, *run.images.image32);
-        CopyImage(unfiltered, *run.images.image32);
+        CopyImage(want, *run.images.image.As<CImageTile32>());
+        CopyImage(unfiltered, *run.images.image.As<CImageTile32>());
         job = run.job;
         return true;
     });

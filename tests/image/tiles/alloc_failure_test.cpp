@@ -140,22 +140,22 @@ std::vector<TOp<T>> WalksNeedingNewTiles(const CImageTile<T>& full, const T& pla
                        }});
     }
     if constexpr (!std::is_same_v<T, CImage8>) {
-        ops.push_back({"CompositeFrom8", [&](Tile& d) {
+        ops.push_back({"Composite from 8", [&](Tile& d) {
                            auto c = PaintingContext<T>(kOpNormal);
-                           return CompositeFrom8(c, d, 0, 0, full8, 0, 0, kSide, kSide);
+                           return Composite(c, d, 0, 0, full8, 0, 0, kSide, kSide);
                        }});
     }
     if constexpr (std::is_same_v<T, CImage1> || std::is_same_v<T, CImage8> ||
                   std::is_same_v<T, CImage64>) {
-        ops.push_back({"CompositeFrom32", [&](Tile& d) {
+        ops.push_back({"Composite from 32", [&](Tile& d) {
                            auto c = PaintingContext<T>(kOpReplace);
-                           return CompositeFrom32(c, d, 0, 0, full32, 0, 0, kSide, kSide);
+                           return Composite(c, d, 0, 0, full32, 0, 0, kSide, kSide);
                        }});
     }
     if constexpr (std::is_same_v<T, CImage32>) {
-        ops.push_back({"CompositeFrom1", [&](Tile& d) {
+        ops.push_back({"Composite from 1", [&](Tile& d) {
                            auto c = PaintingContext<T>(kOpNormal);
-                           return CompositeFrom1(c, d, 0, 0, full1, 0, 0, kSide, kSide);
+                           return Composite(c, d, 0, 0, full1, 0, 0, kSide, kSide);
                        }});
     }
     if constexpr (std::is_same_v<T, CImage1> || std::is_same_v<T, CImage8>) {

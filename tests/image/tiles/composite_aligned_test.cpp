@@ -484,9 +484,9 @@ bool RowReference(Ctx<D>& ctx, Tile<D>& dst, const Tile<S>& src, const TRect& r)
     if constexpr (std::is_same_v<D, S>)
         return neet::Composite(ctx, dst, r.x, r.y, src, r.x, r.y, r.w, r.h);
     else if constexpr (std::is_same_v<S, CImage8>)
-        return neet::CompositeFrom8(ctx, dst, r.x, r.y, src, r.x, r.y, r.w, r.h);
+        return neet::Composite(ctx, dst, r.x, r.y, src, r.x, r.y, r.w, r.h);
     else
-        return neet::CompositeFrom16(ctx, dst, r.x, r.y, src, r.x, r.y, r.w, r.h);
+        return neet::Composite(ctx, dst, r.x, r.y, src, r.x, r.y, r.w, r.h);
 }
 
 template <class P>

@@ -40,7 +40,7 @@ TEST(CompositeLowDepthTest, MaskBakedIntoA1BitLayerClearsFromHalfCoverage) {
     layer.FillRect(0, 0, kColumns, 2, 1);
     neet::TPaintContext1 ctx;
     neet::InitPaintContext8From1(ctx, neet::kOpSubKeepAlpha);
-    ASSERT_TRUE(neet::CompositeFrom16(ctx, layer, 0, 0, mask, 0, 0, kColumns, 2));
+    ASSERT_TRUE(neet::Composite(ctx, layer, 0, 0, mask, 0, 0, kColumns, 2));
     const int kept[] = {1, 1, 1, 0, 0, 0};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < kColumns; ++x) EXPECT_EQ(layer.GetPixel(x, y), kept[x]) << x;
@@ -55,7 +55,7 @@ void CheckProportionalErase(typename Tile::Pixel opaque) {
     layer.FillRect(0, 0, kColumns, 3, opaque);
     Ctx ctx{};
     ctx.op = neet::kOpEraseProportional;
-    ASSERT_TRUE(neet::CompositeFrom16(ctx, layer, 0, 0, mask, 0, 0, kColumns, 3));
+    ASSERT_TRUE(neet::Composite(ctx, layer, 0, 0, mask, 0, 0, kColumns, 3));
     using Elem = typename Ctx::Colour;
     for (int x = 0; x < kColumns; ++x) {
         const Elem before = Elem::FromWord(opaque);
@@ -90,13 +90,13 @@ TEST(CompositeLowDepthTest, MasksReduceTheSourceCoverageFirst) {
     TCompositeMaskList list{TCompositeMask{&mask, 0, 0}};
     neet::TPaintContext32 ctx;
     neet::InitPaintContext32(ctx, neet::kOpEraseProportional);
-    ASSERT_TRUE(neet::CompositeFrom16(ctx, layer, 0, 0, coverage, 0, 0, 4, 1, &list));
+    ASSERT_TRUE(neet::Composite(ctx, layer, 0, 0, coverage, 0, 0, 4, 1, &list));
     EXPECT_EQ(layer.GetPixel(0, 0), 0xFF102030u);
     EXPECT_EQ(layer.GetPixel(1, 0) >> 24, 0u);
     // A mask placed with a negative offset leaves the pixels before its origin alone.
     layer.FillRect(0, 0, 4, 1, 0xFF102030u);
     TCompositeMaskList shifted{TCompositeMask{&mask, -2, 0}};
-    ASSERT_TRUE(neet::CompositeFrom16(ctx, layer, 0, 0, coverage, 0, 0, 4, 1, &shifted));
+    ASSERT_TRUE(neet::Composite(ctx, layer, 0, 0, coverage, 0, 0, 4, 1, &shifted));
     EXPECT_EQ(layer.GetPixel(0, 0) >> 24, 0u);     // mask x = -2: untouched coverage, erased
     EXPECT_EQ(layer.GetPixel(2, 0), 0xFF102030u);  // mask x = 0: coverage removed
 }
@@ -107,7 +107,7 @@ TEST(CompositeLowDepthTest, EmptySourceRowsSkipOnlyForOperationsThatNeedCoverage
     layer.FillRect(0, 0, 8, 4, 0xFF102030u);
     neet::TPaintContext32 ctx;
     neet::InitPaintContext32(ctx, neet::kOpEraseProportional);
-    ASSERT_TRUE(neet::CompositeFrom16(ctx, layer, 0, 0, empty, 0, 0, 8, 4));
+    ASSERT_TRUE(neet::Composite(ctx, layer, 0, 0, empty, 0, 0, 8, 4));
     EXPECT_TRUE(ctx.dirty.IsEmpty());
     EXPECT_EQ(layer.GetPixel(3, 3), 0xFF102030u);
 
@@ -116,7 +116,7 @@ TEST(CompositeLowDepthTest, EmptySourceRowsSkipOnlyForOperationsThatNeedCoverage
     const neet::TPixel32 old = neet::TPixel32::FromWord(0xFF102030u);
     const uint16_t zero = 0;
     const uint32_t want = ctx.PaintPixelCoverage16(&old, &zero).ToWord();
-    ASSERT_TRUE(neet::CompositeFrom16(ctx, layer, 0, 0, empty, 0, 0, 8, 4));
+    ASSERT_TRUE(neet::Composite(ctx, layer, 0, 0, empty, 0, 0, 8, 4));
     EXPECT_EQ(ctx.dirty, TRect(0, 0, 10, 4));
     EXPECT_EQ(layer.GetPixel(3, 3), want);
 }
@@ -129,12 +129,12 @@ TEST(CompositeLowDepthTest, OutsideFailsAndChangesNothing) {
     neet::TPaintContext64 ctx;
     neet::InitPaintContext64ForSlot(ctx, neet::kOpEraseProportional, -1);
     ctx.dirty = TRect(2, 2, 2, 2);
-    EXPECT_FALSE(neet::CompositeFrom16(ctx, layer, 6, 0, mask, 0, 0, 6, 4));
-    EXPECT_FALSE(neet::CompositeFrom16(ctx, layer, 0, -4, mask, 0, 0, 6, 4));
-    EXPECT_FALSE(neet::CompositeFrom16(ctx, layer, INT_MAX, 0, mask, 0, 0, INT_MAX, 4));
-    EXPECT_FALSE(neet::CompositeFrom16(ctx, layer, 0, 0, mask, INT_MIN, 0, 6, 4));
+    EXPECT_FALSE(neet::Composite(ctx, layer, 6, 0, mask, 0, 0, 6, 4));
+    EXPECT_FALSE(neet::Composite(ctx, layer, 0, -4, mask, 0, 0, 6, 4));
+    EXPECT_FALSE(neet::Composite(ctx, layer, INT_MAX, 0, mask, 0, 0, INT_MAX, 4));
+    EXPECT_FALSE(neet::Composite(ctx, layer, 0, 0, mask, INT_MIN, 0, 6, 4));
     ctx.slot = 1000;
-    EXPECT_FALSE(neet::CompositeFrom16(ctx, layer, 0, 0, mask, 0, 0, 6, 4));
+    EXPECT_FALSE(neet::Composite(ctx, layer, 0, 0, mask, 0, 0, 6, 4));
     EXPECT_EQ(ctx.dirty, TRect(2, 2, 2, 2));
     for (int x = 0; x < 6; ++x) EXPECT_EQ(layer.GetPixel(x, 0), 0xFFFF000000000000ull);
     EXPECT_EQ(layer.CountAllocatedTiles(), 1);
@@ -184,7 +184,7 @@ TEST(CompositeLowDepthTest, PlainDestinationsFollowTheContextOperation) {
     neet::InitPaintContext16(ctx);
     ctx.op = neet::kOpNormal;
     ctx.colour = 0xFFFF;
-    ASSERT_TRUE(neet::CompositeTileToImage16(ctx, dst, 0, 0, src, 0, 0, 4, 1));
+    ASSERT_TRUE(neet::BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 4, 1));
     EXPECT_EQ(neet::GetPixel(dst, 0, 0), 0xFFFFu);
     EXPECT_GT(neet::GetPixel(dst, 1, 0), 30000u);
     EXPECT_EQ(neet::GetPixel(dst, 2, 0), 1000u);
@@ -196,7 +196,7 @@ TEST(CompositeLowDepthTest, PlainDestinationsFollowTheContextOperation) {
     for (int x = 0; x < 10; ++x) neet::SetPixel(plain, x, 0, x == 7);
     neet::TPaintContext1 c1;
     neet::InitPaintContext8From1(c1, neet::kOpUnion);
-    ASSERT_TRUE(neet::CompositeTileToImage1(c1, plain, 0, 0, bits, 0, 0, 10, 1));
+    ASSERT_TRUE(neet::BltTiledToImage(c1, plain, 0, 0, bits, 0, 0, 10, 1));
     for (int x = 0; x < 10; ++x) EXPECT_EQ(neet::GetPixel(plain, x, 0), (x == 4 || x == 7)) << x;
 }
 

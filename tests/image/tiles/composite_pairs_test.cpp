@@ -209,7 +209,7 @@ TEST(CompositePairs, OneBitAndSixtyFourBitSourcesReachTheirDestinations) {
     bits.SetPixel(130, 5, 1);
     Tile64 colour(300, 200);
     neet::TPaintContext64 c64;
-    ASSERT_TRUE(neet::CompositeFrom1(c64, colour, 0, 0, bits, 0, 0, 300, 200));
+    ASSERT_TRUE(neet::Composite(c64, colour, 0, 0, bits, 0, 0, 300, 200));
     EXPECT_EQ(colour.GetPixel(130, 5), 0xFFFF000000000000ull);
     EXPECT_EQ(colour.GetPixel(129, 5), 0u);
     // Only the rows of the one tile row with a set bit are walked under normal compositing.
@@ -217,23 +217,23 @@ TEST(CompositePairs, OneBitAndSixtyFourBitSourcesReachTheirDestinations) {
 
     Tile8 ink(300, 200);
     neet::TPaintContext8 c8;
-    ASSERT_TRUE(neet::CompositeFrom64(c8, ink, 0, 0, colour, 0, 0, 300, 200));
+    ASSERT_TRUE(neet::Composite(c8, ink, 0, 0, colour, 0, 0, 300, 200));
     EXPECT_EQ(ink.GetPixel(130, 5), 255u);
     EXPECT_EQ(ink.CountAllocatedTiles(), 1);
 
     Tile32 back(300, 200);
     TPaintContext32 c32;
-    ASSERT_TRUE(neet::CompositeFrom64(c32, back, 7, 0, colour, 0, 0, 300, 200));
+    ASSERT_TRUE(neet::Composite(c32, back, 7, 0, colour, 0, 0, 300, 200));
     EXPECT_EQ(back.GetPixel(137, 5), 0xFF000000u);
     EXPECT_EQ(c32.dirty, TRect(7, 0, 295, 200));
 
-    EXPECT_FALSE(neet::CompositeFrom64(c32, back, 300, 0, colour, 0, 0, 10, 10));
-    EXPECT_FALSE(neet::CompositeFrom1(c64, colour, 0, 0, bits, -10, 0, 10, 10));
+    EXPECT_FALSE(neet::Composite(c32, back, 300, 0, colour, 0, 0, 10, 10));
+    EXPECT_FALSE(neet::Composite(c64, colour, 0, 0, bits, -10, 0, 10, 10));
     // A slot no worker has: refused, nothing written.
     neet::TPaintContext8 badSlot;
     badSlot.slot = 1000;
     Tile8 untouched(300, 200);
-    EXPECT_FALSE(neet::CompositeFrom64(badSlot, untouched, 0, 0, colour, 0, 0, 300, 200));
+    EXPECT_FALSE(neet::Composite(badSlot, untouched, 0, 0, colour, 0, 0, 300, 200));
     EXPECT_EQ(untouched.CountAllocatedTiles(), 0);
 }
 

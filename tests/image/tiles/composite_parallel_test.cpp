@@ -136,10 +136,10 @@ bool Rows(neet::TPaintContext8& c, Tile8& d, int dx, int dy, const Tile8& s, con
     return neet::Composite(c, d, r.x + dx, r.y + dy, s, r.x, r.y, r.w, r.h);
 }
 bool Rows(neet::TPaintContext32& c, Tile32& d, int dx, int dy, const Tile8& s, const TRect& r) {
-    return neet::CompositeFrom8(c, d, r.x + dx, r.y + dy, s, r.x, r.y, r.w, r.h);
+    return neet::Composite(c, d, r.x + dx, r.y + dy, s, r.x, r.y, r.w, r.h);
 }
 bool Rows(neet::TPaintContext64& c, Tile64& d, int dx, int dy, const Tile8& s, const TRect& r) {
-    return neet::CompositeFrom8(c, d, r.x + dx, r.y + dy, s, r.x, r.y, r.w, r.h);
+    return neet::Composite(c, d, r.x + dx, r.y + dy, s, r.x, r.y, r.w, r.h);
 }
 
 template <class Tile, class Ctx, class Pixel>

@@ -82,7 +82,7 @@ TEST(CompositeTest, RectangleGrowsOnlyOverRowsWithSourceContent) {
     Tile32 dst(300, 400);
     neet::TPaintContext32 ctx;
     neet::InitPaintContext32(ctx, neet::kOpNormal);
-    ASSERT_TRUE(neet::CompositeFrom8(ctx, dst, 0, 0, src, 0, 0, 300, 400));
+    ASSERT_TRUE(neet::Composite(ctx, dst, 0, 0, src, 0, 0, 300, 400));
     // Every row of tile row 1 is written over the whole run; nothing else.
     EXPECT_EQ(ctx.dirty, TRect(0, 128, 302, 128));
 }
@@ -110,7 +110,7 @@ TEST_P(CompositeOpTest, EmptyRowsAreSkippedWhereTheOperationAllows32) {
     ctx.colour = neet::TPixel32::FromWord(0xFF3366CCu);
     ctx.opacity = 200;
     const int dx = 20, dy = 10;
-    ASSERT_TRUE(neet::CompositeFrom8(ctx, dst, dx, dy, src, 0, 0, 300, 400));
+    ASSERT_TRUE(neet::Composite(ctx, dst, dx, dy, src, 0, 0, 300, 400));
 
     const bool skips = neet::PaintOpNeedsCoverage(op);
     for (int y = 0; y < 420; y += 3) {
@@ -182,7 +182,7 @@ TEST(CompositeTest, ReplaceWritesEmptyRowsNormalBlendReadsNothing) {
     neet::TPaintContext32 normal;
     neet::InitPaintContext32(normal, neet::kOpNormal);
     const auto counters = Counters(dst);
-    EXPECT_TRUE(neet::CompositeFrom8(normal, dst, 0, 0, src, 0, 0, 256, 256));
+    EXPECT_TRUE(neet::Composite(normal, dst, 0, 0, src, 0, 0, 256, 256));
     EXPECT_EQ(dst.CountAllocatedTiles(), 0);
     EXPECT_EQ(Counters(dst), counters);
     EXPECT_TRUE(normal.dirty.IsEmpty());
@@ -191,7 +191,7 @@ TEST(CompositeTest, ReplaceWritesEmptyRowsNormalBlendReadsNothing) {
     dst.FillRect(0, 0, 256, 256, 0xFF112233u);
     neet::TPaintContext32 replace;
     neet::InitPaintContext32(replace, neet::kOpReplace);
-    EXPECT_TRUE(neet::CompositeFrom8(replace, dst, 0, 0, src, 0, 0, 256, 256));
+    EXPECT_TRUE(neet::Composite(replace, dst, 0, 0, src, 0, 0, 256, 256));
     EXPECT_EQ(replace.dirty, TRect(0, 0, 258, 256));
     const neet::TPixel32 old = neet::TPixel32::FromWord(0xFF112233u);
     const uint8_t zero = 0;
@@ -242,7 +242,7 @@ TEST(CompositeTest, ARowBufferThatCannotBeHadIsAFailure) {
     Tile8 cover(64, 64);
     neet::TPaintContext32 c32;
     neet::InitPaintContext32(c32, neet::kOpReplace);
-    EXPECT_FALSE(neet::CompositeFrom8(c32, dst32, 0, 0, cover, 0, 0, 64, 64));
+    EXPECT_FALSE(neet::Composite(c32, dst32, 0, 0, cover, 0, 0, 64, 64));
     Tile64 wide(64, 64);
     EXPECT_FALSE(neet::CopyRectMasked64(wide, dst32, TRect(0, 0, 8, 8), nullptr));  // source
 }
@@ -398,7 +398,7 @@ TEST(CompositeTest, OneBitSourceColoursAThirtyTwoBitLayer) {
     neet::TPaintContext32 ctx;
     neet::InitPaintContext32(ctx, neet::kOpUnion);
     ctx.colour = neet::TPixel32::FromWord(0xFF00FF00u);
-    ASSERT_TRUE(neet::CompositeFrom1(ctx, dst, 0, 0, src, 0, 0, 200, 20));
+    ASSERT_TRUE(neet::Composite(ctx, dst, 0, 0, src, 0, 0, 200, 20));
     EXPECT_EQ(dst.GetPixel(150, 5), 0xFF00FF00u);
     EXPECT_EQ(dst.GetPixel(169, 7), 0xFF00FF00u);
     EXPECT_EQ(dst.GetPixel(170, 7), 0u);
@@ -429,14 +429,14 @@ TEST(CompositeTest, CoverageOntoOneAndSixteenBit) {
     Tile1 bits(130, 4);
     neet::TPaintContext1 c1;
     neet::InitPaintContext8From1(c1, neet::kOpUnion);
-    ASSERT_TRUE(neet::CompositeFrom8(c1, bits, 0, 0, src, 0, 0, 130, 4));
+    ASSERT_TRUE(neet::Composite(c1, bits, 0, 0, src, 0, 0, 130, 4));
     EXPECT_EQ(bits.GetPixel(129, 1), 1);  // at least 128
     EXPECT_EQ(bits.GetPixel(128, 1), 0);
 
     Tile16 wide(130, 4);
     neet::TPaintContext16 c16;
     neet::InitPaintContext16(c16);
-    ASSERT_TRUE(neet::CompositeFrom8(c16, wide, 0, 0, src, 0, 0, 130, 4));
+    ASSERT_TRUE(neet::Composite(c16, wide, 0, 0, src, 0, 0, 130, 4));
     EXPECT_EQ(wide.GetPixel(128, 1), 100 * 256);
 }
 
@@ -446,7 +446,7 @@ TEST(CompositeTest, ThirtyTwoBitSourcesOntoOtherDepths) {
     Tile8 d8(20, 20);
     neet::TPaintContext8 c8;
     neet::InitPaintContext8(c8, neet::kOpReplace);
-    ASSERT_TRUE(neet::CompositeFrom32(c8, d8, 0, 0, src, 0, 0, 20, 20));
+    ASSERT_TRUE(neet::Composite(c8, d8, 0, 0, src, 0, 0, 20, 20));
     const neet::TPixel32 grey = neet::TPixel32::FromWord(0xFF808080u);
     uint8_t want = 0;
     c8.GetSpanFuncImage32()(c8, &want, &grey, 1);
@@ -456,7 +456,7 @@ TEST(CompositeTest, ThirtyTwoBitSourcesOntoOtherDepths) {
     Tile64 d64(20, 20);
     neet::TPaintContext64 c64;
     neet::InitPaintContext64(c64);
-    ASSERT_TRUE(neet::CompositeFrom32(c64, d64, 0, 0, src, 0, 0, 20, 20));
+    ASSERT_TRUE(neet::Composite(c64, d64, 0, 0, src, 0, 0, 20, 20));
     EXPECT_NE(d64.GetPixel(3, 3) >> 48, 0u);
     EXPECT_EQ(d64.GetPixel(1, 1), 0u);
 
@@ -465,7 +465,7 @@ TEST(CompositeTest, ThirtyTwoBitSourcesOntoOtherDepths) {
     Tile1 d1(20, 20);
     neet::TPaintContext1 c1;
     neet::InitPaintContext8From1(c1, neet::kOpUnion);
-    ASSERT_TRUE(neet::CompositeFrom32(c1, d1, 0, 0, dark, 0, 0, 20, 20));
+    ASSERT_TRUE(neet::Composite(c1, d1, 0, 0, dark, 0, 0, 20, 20));
     EXPECT_EQ(d1.GetPixel(4, 4), 1);
     EXPECT_EQ(d1.GetPixel(8, 8), 0);
 }

@@ -198,23 +198,23 @@ TEST(CompositeTileWalkTest, SameDepth) {
 }
 
 TEST(CompositeTileWalkTest, CoverageSources) {
-    CheckPair<CImage1, CImage8>(CompositeFrom8, NEET_OPS_LOW, "1<-8");
-    CheckPair<CImage16, CImage8>(CompositeFrom8, NEET_OPS_LOW, "16<-8");
-    CheckPair<CImage32, CImage8>(CompositeFrom8, NEET_OPS_32, "32<-8");
-    CheckPair<CImage64, CImage8>(CompositeFrom8, NEET_OPS_32, "64<-8");
-    CheckPair<CImage1, CImage16>(CompositeFrom16, NEET_OPS_LOW, "1<-16");
-    CheckPair<CImage32, CImage16>(CompositeFrom16, NEET_OPS_32, "32<-16");
-    CheckPair<CImage64, CImage16>(CompositeFrom16, NEET_OPS_32, "64<-16");
+    CheckPair<CImage1, CImage8>(Composite, NEET_OPS_LOW, "1<-8");
+    CheckPair<CImage16, CImage8>(Composite, NEET_OPS_LOW, "16<-8");
+    CheckPair<CImage32, CImage8>(Composite, NEET_OPS_32, "32<-8");
+    CheckPair<CImage64, CImage8>(Composite, NEET_OPS_32, "64<-8");
+    CheckPair<CImage1, CImage16>(Composite, NEET_OPS_LOW, "1<-16");
+    CheckPair<CImage32, CImage16>(Composite, NEET_OPS_32, "32<-16");
+    CheckPair<CImage64, CImage16>(Composite, NEET_OPS_32, "64<-16");
 }
 
 TEST(CompositeTileWalkTest, BitAndColourSources) {
-    CheckPair<CImage32, CImage1>(CompositeFrom1, NEET_OPS_32, "32<-1");
-    CheckPair<CImage64, CImage1>(CompositeFrom1, NEET_OPS_32, "64<-1");
-    CheckPair<CImage1, CImage32>(CompositeFrom32, NEET_OPS_LOW, "1<-32");
-    CheckPair<CImage8, CImage32>(CompositeFrom32, NEET_OPS_LOW, "8<-32");
-    CheckPair<CImage64, CImage32>(CompositeFrom32, NEET_OPS_32, "64<-32");
-    CheckPair<CImage8, CImage64>(CompositeFrom64, NEET_OPS_LOW, "8<-64");
-    CheckPair<CImage32, CImage64>(CompositeFrom64, NEET_OPS_32, "32<-64");
+    CheckPair<CImage32, CImage1>(Composite, NEET_OPS_32, "32<-1");
+    CheckPair<CImage64, CImage1>(Composite, NEET_OPS_32, "64<-1");
+    CheckPair<CImage1, CImage32>(Composite, NEET_OPS_LOW, "1<-32");
+    CheckPair<CImage8, CImage32>(Composite, NEET_OPS_LOW, "8<-32");
+    CheckPair<CImage64, CImage32>(Composite, NEET_OPS_32, "64<-32");
+    CheckPair<CImage8, CImage64>(Composite, NEET_OPS_LOW, "8<-64");
+    CheckPair<CImage32, CImage64>(Composite, NEET_OPS_32, "32<-64");
 }
 
 #undef NEET_OPS_32

@@ -175,14 +175,14 @@ TEST(EmptySourceRows, CompositesBetweenDepthsMatchTheirSpans) {
     // coverage everywhere else paint under a zero source there.
     CheckCrossOverEmptyRows<CImage16, CImage8>(
         [](neet::TPaintContext16& c, Tile<CImage16>& d, const Tile<CImage8>& s) {
-            return neet::CompositeFrom8(c, d, 0, 0, s, 0, 0, 200, 260);
+            return neet::Composite(c, d, 0, 0, s, 0, 0, 200, 260);
         },
         [](const neet::TPaintContext16& c, uint16_t p, uint8_t v) {
             return c.PaintPixelCoverage8(&p, &v);
         });
     CheckCrossOverEmptyRows<CImage8, CImage32>(
         [](neet::TPaintContext8& c, Tile<CImage8>& d, const Tile<CImage32>& s) {
-            return neet::CompositeFrom32(c, d, 0, 0, s, 0, 0, 200, 260);
+            return neet::Composite(c, d, 0, 0, s, 0, 0, 200, 260);
         },
         [](const neet::TPaintContext8& c, uint8_t p, uint32_t v) {
             const neet::TPixel32 px = neet::TPixel32::FromWord(v);
@@ -190,7 +190,7 @@ TEST(EmptySourceRows, CompositesBetweenDepthsMatchTheirSpans) {
         });
     CheckCrossOverEmptyRows<CImage64, CImage32>(
         [](neet::TPaintContext64& c, Tile<CImage64>& d, const Tile<CImage32>& s) {
-            return neet::CompositeFrom32(c, d, 0, 0, s, 0, 0, 200, 260);
+            return neet::Composite(c, d, 0, 0, s, 0, 0, 200, 260);
         },
         [](const neet::TPaintContext64& c, uint64_t p, uint32_t v) {
             const neet::TPixel64 d = neet::TPixel64::FromWord(p);

@@ -114,16 +114,16 @@ TEST(InPlaceRowsTest, TiledOntoPlainMatchesTheBufferedRowsForEveryDepth) {
             Paste(a32, 0, 0, base32);
             Paste(b32, 0, 0, base32);
             TPaintContext32 ca = c32, cb = c32;
-            BltTiled64ToImage32(ca, a32, -45, 3, src64, 0, 0, 400, 260);
-            BltTiled64ToImage32(cb, b32, -45, 3, src64, 0, 0, 400, 260, &kNoOpMasks);
+            BltTiledToImage(ca, a32, -45, 3, src64, 0, 0, 400, 260);
+            BltTiledToImage(cb, b32, -45, 3, src64, 0, 0, 400, 260, &kNoOpMasks);
             EXPECT_TRUE(Equals(a32, b32)) << "64 to 32, op " << op << " textured " << textured;
 
             CImage64 a64(333, 270), b64(333, 270);
             Paste(a64, 0, 0, base64);
             Paste(b64, 0, 0, base64);
             TPaintContext64 da = c64, db = c64;
-            BltTiled32ToImage64(da, a64, 71, -9, src32, 5, 0, 390, 260);
-            BltTiled32ToImage64(db, b64, 71, -9, src32, 5, 0, 390, 260, &kNoOpMasks);
+            BltTiledToImage(da, a64, 71, -9, src32, 5, 0, 390, 260);
+            BltTiledToImage(db, b64, 71, -9, src32, 5, 0, 390, 260, &kNoOpMasks);
             bool same = true;
             for (int y = 0; y < 270 && same; ++y)
                 for (int x = 0; x < 333 && same; ++x) same = a64.RowPtr(y)[x] == b64.RowPtr(y)[x];

@@ -68,7 +68,7 @@ uint64_t Blit(Kind kind, uint32_t value, const std::vector<uint16_t>& maskValues
             FillPlain(dst, uint64_t(0));
             neet::TPaintContext64 ctx;
             neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, -1);
-            EXPECT_TRUE(neet::BltTiled32ToImage64Whole(ctx, dst, 0, 0, src, ml));
+            EXPECT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src, ml));
             return neet::GetPixel(dst, 0, 0);
         }
         case Kind::kCoverage8: {
@@ -78,7 +78,7 @@ uint64_t Blit(Kind kind, uint32_t value, const std::vector<uint16_t>& maskValues
             FillPlain(dst, uint64_t(0));
             neet::TPaintContext64 ctx;
             neet::InitPaintContext64ForSlot(ctx, neet::kOpNormal, -1);
-            EXPECT_TRUE(neet::BltTiled8ToImage64Whole(ctx, dst, 0, 0, src, ml));
+            EXPECT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src, ml));
             return neet::GetPixel(dst, 0, 0);
         }
         case Kind::kAlpha16: {
@@ -88,7 +88,7 @@ uint64_t Blit(Kind kind, uint32_t value, const std::vector<uint16_t>& maskValues
             FillPlain(dst, uint64_t(0));
             neet::TPaintContext64 ctx;
             neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, -1);
-            EXPECT_TRUE(neet::BltTiled64ToImage64Whole(ctx, dst, 0, 0, src, ml));
+            EXPECT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src, ml));
             return neet::GetPixel(dst, 0, 0) >> 48;  // the copy is exact: the alpha itself
         }
         case Kind::kCoverage16: {
@@ -183,7 +183,7 @@ TEST(MaskedBlitTest, MaskEntriesOffTheMaskLeavePixelsAlone) {
         FillPlain(dst, uint64_t(0));
         neet::TPaintContext64 ctx;
         neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, -1);
-        ASSERT_TRUE(neet::BltTiled64ToImage64Whole(ctx, dst, 0, 0, src, &list));
+        ASSERT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src, &list));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 300; ++x) {
                 const bool cleared =
@@ -204,7 +204,7 @@ TEST(MaskedBlitTest, UnallocatedMaskTilesActByTheirFill) {
     FillPlain(dst, uint64_t(0));
     neet::TPaintContext64 ctx;
     neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, -1);
-    ASSERT_TRUE(neet::BltTiled64ToImage64Whole(ctx, dst, 0, 0, src, &list));
+    ASSERT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src, &list));
     EXPECT_EQ(neet::GetPixel(dst, 127, 0) >> 48, 65535u);
     EXPECT_EQ(neet::GetPixel(dst, 128, 0) >> 48, 0u);
     EXPECT_EQ(mask.CountAllocatedTiles(), 0);  // reading allocated nothing
@@ -219,7 +219,7 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     FillPlain(dst32, 0u);
     neet::TPaintContext32 c32;
     neet::InitReplaceContext32ForSlot(c32, 3);
-    ASSERT_TRUE(neet::BltTiled64ToImage32(c32, dst32, 45, 10, src64, 0, 0, 20, 2));
+    ASSERT_TRUE(neet::BltTiledToImage(c32, dst32, 45, 10, src64, 0, 0, 20, 2));
     EXPECT_EQ(c32.dirty, TRect(45, 10, 5 + 2, 2));  // clipped width 5, two past its end
     EXPECT_EQ(neet::GetPixel(dst32, 45, 10), 0xFF804020u);
     EXPECT_EQ(neet::GetPixel(dst32, 44, 10), 0u);
@@ -232,7 +232,7 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     neet::TPaintContext32 cb;
     neet::InitPaintContext32ForSlot(cb, neet::kOpUnion, 0);
     cb.colour = neet::TPixel32::FromWord(0xFF112233u);
-    ASSERT_TRUE(neet::BltTiled1ToImage32Whole(cb, dstBits, 0, 0, bits));
+    ASSERT_TRUE(neet::BltTiledWhole(cb, dstBits, 0, 0, bits));
     EXPECT_EQ(neet::GetPixel(dstBits, 3, 1), 0xFF112233u);
     EXPECT_EQ(neet::GetPixel(dstBits, 4, 1), 0u);
     // Through a mask at half strength the bit is gone before the span sees it.
@@ -240,7 +240,7 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     half.SetPixel(3, 1, 0x8000);
     const TCompositeMaskList halfList{TCompositeMask{&half, 0, 0}};
     FillPlain(dstBits, 0u);
-    ASSERT_TRUE(neet::BltTiled1ToImage32Whole(cb, dstBits, 0, 0, bits, &halfList));
+    ASSERT_TRUE(neet::BltTiledWhole(cb, dstBits, 0, 0, bits, &halfList));
     EXPECT_EQ(neet::GetPixel(dstBits, 3, 1), 0u);
     EXPECT_EQ(bits.GetPixel(3, 1), 1);  // the source itself is left as it was
 
@@ -248,7 +248,7 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     FillPlain(dst64, uint64_t(0));
     neet::TPaintContext64 c64;
     neet::InitPaintContext64ForSlot(c64, neet::kOpUnion, 0);
-    ASSERT_TRUE(neet::BltTiled1ToImage64Whole(c64, dst64, 0, 0, bits));
+    ASSERT_TRUE(neet::BltTiledWhole(c64, dst64, 0, 0, bits));
     EXPECT_EQ(neet::GetPixel(dst64, 3, 1), c64.colour.ToWord());
     EXPECT_EQ(neet::GetPixel(dst64, 2, 1), 0u);
 
@@ -262,7 +262,7 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     EXPECT_FALSE(neet::BltImage64ToImage64Whole(c64, a, 0, 0, a));  // one image as both ends
 
     Tile64 t64(300, 8);
-    ASSERT_TRUE(neet::BltImage64ToTiled64(c64, t64, 126, 1, a, 0, 0, 8, 8));
+    ASSERT_TRUE(neet::BltImage(c64, t64, 126, 1, a, 0, 0, 8, 8));
     EXPECT_EQ(t64.GetPixel(133, 7), 0x1111222233334444ull);
     EXPECT_EQ(t64.GetPixel(125, 1), 0u);
 
@@ -272,7 +272,7 @@ TEST(MaskedBlitTest, EveryPairMovesItsRectangleAndGrowsTheDirtyRectangle) {
     Tile8 t8(4, 1);
     neet::TPaintContext8 c8;
     neet::InitPaintContext8(c8, neet::kOpReplace);
-    ASSERT_TRUE(neet::BltImage32ToTiled8(c8, t8, 0, 0, plain32, 0, 0, 4, 1));
+    ASSERT_TRUE(neet::BltImage(c8, t8, 0, 0, plain32, 0, 0, 4, 1));
     neet::TPaintContext8 probe;
     neet::InitPaintContext8(probe, neet::kOpReplace);
     const uint8_t zero = 0;
@@ -289,13 +289,13 @@ TEST(MaskedBlitTest, EmptySourceRowsAreSkippedOnlyWhenTheOperationAllows) {
     FillPlain(dst, uint64_t(0));
     neet::TPaintContext64 ctx;
     neet::InitPaintContext64ForSlot(ctx, neet::kOpNormal, -1);
-    ASSERT_TRUE(neet::BltTiled8ToImage64Whole(ctx, dst, 0, 0, src));
+    ASSERT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src));
     EXPECT_EQ(ctx.dirty, TRect(0, 128, 18, 128));  // only the rows of the tile with content
     EXPECT_NE(neet::GetPixel(dst, 0, 130), 0u);
     EXPECT_EQ(neet::GetPixel(dst, 0, 129), 0u);
 
     neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, -1);
-    ASSERT_TRUE(neet::BltTiled8ToImage64Whole(ctx, dst, 0, 0, src));
+    ASSERT_TRUE(neet::BltTiledWhole(ctx, dst, 0, 0, src));
     EXPECT_EQ(ctx.dirty, TRect(0, 0, 18, 260));  // replace writes every row
 }
 
@@ -308,16 +308,16 @@ TEST(MaskedBlitTest, OutsideOrWithoutARowBufferFailsAndWritesNothing) {
     neet::TPaintContext64 ctx;
     neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, -1);
     ctx.dirty = TRect(1, 1, 1, 1);
-    EXPECT_FALSE(neet::BltTiled64ToImage64Whole(ctx, dst, 16, 0, src));
-    EXPECT_FALSE(neet::BltTiled64ToImage64Whole(ctx, dst, -16, 0, src));
-    EXPECT_FALSE(neet::BltTiled64ToImage64Whole(ctx, dst, INT_MIN, INT_MAX, src));
-    EXPECT_FALSE(neet::BltTiled64ToImage64(ctx, dst, 0, 0, src, INT_MAX, INT_MAX, INT_MAX, 4));
-    EXPECT_FALSE(neet::BltTiled64ToImage64(ctx, dst, 0, 0, src, 0, 0, 0, 4));
+    EXPECT_FALSE(neet::BltTiledWhole(ctx, dst, 16, 0, src));
+    EXPECT_FALSE(neet::BltTiledWhole(ctx, dst, -16, 0, src));
+    EXPECT_FALSE(neet::BltTiledWhole(ctx, dst, INT_MIN, INT_MAX, src));
+    EXPECT_FALSE(neet::BltTiledToImage(ctx, dst, 0, 0, src, INT_MAX, INT_MAX, INT_MAX, 4));
+    EXPECT_FALSE(neet::BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 0, 4));
     Tile64 none;
-    EXPECT_FALSE(neet::BltTiled64ToImage64Whole(ctx, dst, 0, 0, none));
+    EXPECT_FALSE(neet::BltTiledWhole(ctx, dst, 0, 0, none));
     neet::InitPaintContext64ForSlot(ctx, neet::kOpReplace, 99);
     ctx.dirty = TRect(1, 1, 1, 1);
-    EXPECT_FALSE(neet::BltTiled64ToImage64Whole(ctx, dst, 0, 0, src));
+    EXPECT_FALSE(neet::BltTiledWhole(ctx, dst, 0, 0, src));
     EXPECT_EQ(ctx.dirty, TRect(1, 1, 1, 1));
     EXPECT_EQ(PlainPixels(dst), before);
 }
@@ -331,18 +331,18 @@ TEST(MaskedBlitTest, ABlitThatClipsToNothingMakesNoRowBuffer) {
         CImage64 plain(16, 16);
         neet::TPaintContext64 ctx64;
         neet::InitPaintContext64ForSlot(ctx64, neet::kOpReplace, -1);
-        EXPECT_EQ(neet::BltTiled64ToImage64(ctx64, plain, x, 0, tiledSrc, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(neet::BltTiledToImage(ctx64, plain, x, 0, tiledSrc, 0, 0, 16, 16), x == 15);
         EXPECT_EQ(tiledSrc.CountRowBuffers(), made) << x;
 
         Tile64 tiledDst(16, 16);
-        EXPECT_EQ(neet::BltImage64ToTiled64(ctx64, tiledDst, x, 0, plain, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(neet::BltImage(ctx64, tiledDst, x, 0, plain, 0, 0, 16, 16), x == 15);
         EXPECT_EQ(tiledDst.CountRowBuffers(), made) << x;
 
         Tile16 coverage(16, 16);
         Tile32 layer(16, 16);
         neet::TPaintContext32 ctx32;
         neet::InitPaintContext32ForSlot(ctx32, neet::kOpEraseProportional, -1);
-        EXPECT_EQ(neet::CompositeFrom16(ctx32, layer, x, 0, coverage, 0, 0, 16, 16), x == 15);
+        EXPECT_EQ(neet::Composite(ctx32, layer, x, 0, coverage, 0, 0, 16, 16), x == 15);
         EXPECT_EQ(coverage.CountRowBuffers(), made) << x;
         EXPECT_EQ(layer.CountRowBuffers(), made) << x;
     }

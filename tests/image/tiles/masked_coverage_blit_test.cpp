@@ -56,7 +56,7 @@ uint8_t MaskedCoverage(uint8_t c, const std::vector<uint16_t>& maskValues) {
     Fill(dst, 77);
     TPaintContext8 ctx;
     InitPaintContext8(ctx, kOpReplace);
-    EXPECT_TRUE(BltTiledToImage8Masked(ctx, dst, 0, 0, src, 0, 0, 1, 1, &list));
+    EXPECT_TRUE(BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 1, 1, &list));
     return GetPixel(dst, 0, 0);
 }
 
@@ -100,8 +100,7 @@ TEST(MaskedCoverageBlit, CopiesClippedCoverageAndGrowsTheDirtyRectangle) {
         Fill(dst, 9);
         TPaintContext8 ctx;
         InitPaintContext8(ctx, kOpReplace);
-        ASSERT_TRUE(
-            BltTiledToImage8Masked(ctx, dst, k.x, k.y, src, k.srcX, k.srcY, k.w, k.h, nullptr));
+        ASSERT_TRUE(BltTiledToImage(ctx, dst, k.x, k.y, src, k.srcX, k.srcY, k.w, k.h, nullptr));
         int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
         for (int Y = 0; Y < dst.height; ++Y)
             for (int X = 0; X < dst.width; ++X) {
@@ -137,7 +136,7 @@ TEST(MaskedCoverageBlit, FullMaskPaintsNothingAndAMaskEndsWhereItsImageDoes) {
     TPaintContext32 ctx;
     InitPaintContext32(ctx, kOpNormal);
     ctx.colour = TPixel32::FromWord(0xFFFFFFFFu);
-    ASSERT_TRUE(BltTiledToImageMasked(ctx, dst, 0, 0, src, 0, 0, 40, 10, &masks));
+    ASSERT_TRUE(BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 40, 10, &masks));
     for (int y = 0; y < 10; ++y) {
         EXPECT_EQ(GetPixel(dst, 0, y), 0xFF102030u);
         EXPECT_EQ(GetPixel(dst, 19, y), 0xFF102030u);
@@ -159,8 +158,8 @@ TEST(MaskedCoverageBlit, FullMaskPaintsNothingAndAMaskEndsWhereItsImageDoes) {
     TPaintContext32 ca, cb;
     InitPaintContext32(ca, kOpNormal);
     InitPaintContext32(cb, kOpNormal);
-    ASSERT_TRUE(BltTiledToImageMasked(ca, a, 0, 0, partial, 0, 0, 40, 10, &faintList));
-    ASSERT_TRUE(BltTiledToImageMasked(cb, b, 0, 0, partial, 0, 0, 40, 10, nullptr));
+    ASSERT_TRUE(BltTiledToImage(ca, a, 0, 0, partial, 0, 0, 40, 10, &faintList));
+    ASSERT_TRUE(BltTiledToImage(cb, b, 0, 0, partial, 0, 0, 40, 10, nullptr));
     EXPECT_EQ(PlainPixels(a), PlainPixels(b));
     EXPECT_NE(PlainPixels(a), std::vector<uint32_t>(400, 0x80405060u));
 }
@@ -176,7 +175,7 @@ TEST(MaskedCoverageBlit, RowsWithoutCoverageAreSkippedOnlyWhereTheOperationAllow
         TPaintContext8 ctx;
         InitPaintContext8(ctx, kOpNormal);
         ctx.colour = 255;
-        ASSERT_TRUE(BltTiledToImage8Masked(ctx, dst, 0, 0, src, 0, 0, 300, 300, nullptr));
+        ASSERT_TRUE(BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 300, 300, nullptr));
         // Only the rows through allocated tiles: the second row of tiles.
         EXPECT_EQ(ctx.dirty, TRect(0, 128, 302, 128));
         EXPECT_EQ(GetPixel(dst, 7, 139), 9);
@@ -188,7 +187,7 @@ TEST(MaskedCoverageBlit, RowsWithoutCoverageAreSkippedOnlyWhereTheOperationAllow
         Fill(dst, 9);
         TPaintContext8 ctx;
         InitPaintContext8(ctx, kOpReplace);
-        ASSERT_TRUE(BltTiledToImage8Masked(ctx, dst, 0, 0, src, 0, 0, 300, 300, nullptr));
+        ASSERT_TRUE(BltTiledToImage(ctx, dst, 0, 0, src, 0, 0, 300, 300, nullptr));
         EXPECT_EQ(ctx.dirty, TRect(0, 0, 302, 300));
         EXPECT_EQ(GetPixel(dst, 7, 139), 0);
         EXPECT_EQ(GetPixel(dst, 7, 140), 200);
@@ -209,8 +208,8 @@ TEST(MaskedCoverageBlit, WholeFormBlitsTheWholeSource) {
     TPaintContext32 ca, cb;
     InitPaintContext32(ca, kOpNormal);
     InitPaintContext32(cb, kOpNormal);
-    ASSERT_TRUE(BltTiledWholeMasked(ca, a, 30, 20, src, &masks));
-    ASSERT_TRUE(BltTiledToImageMasked(cb, b, 30, 20, src, 0, 0, 150, 90, &masks));
+    ASSERT_TRUE(BltTiledWhole(ca, a, 30, 20, src, &masks));
+    ASSERT_TRUE(BltTiledToImage(cb, b, 30, 20, src, 0, 0, 150, 90, &masks));
     EXPECT_EQ(PlainPixels(a), PlainPixels(b));
     EXPECT_EQ(ca.dirty, cb.dirty);
     EXPECT_EQ(ca.dirty, TRect(30, 20, 152, 90));
@@ -245,8 +244,8 @@ TEST(MaskedCoverageBlit, BadInputPaintsNothing) {
         TPaintContext32 c32;
         InitPaintContext32(c32, kOpReplace);
         c32.slot = k.slot;
-        EXPECT_FALSE(BltTiledToImage8Masked(c8, d8, k.x, k.y, src, k.srcX, k.srcY, k.w, k.h));
-        EXPECT_FALSE(BltTiledToImageMasked(c32, d32, k.x, k.y, src, k.srcX, k.srcY, k.w, k.h));
+        EXPECT_FALSE(BltTiledToImage(c8, d8, k.x, k.y, src, k.srcX, k.srcY, k.w, k.h));
+        EXPECT_FALSE(BltTiledToImage(c32, d32, k.x, k.y, src, k.srcX, k.srcY, k.w, k.h));
         EXPECT_EQ(PlainPixels(d8), std::vector<uint8_t>(2000, 9));
         EXPECT_EQ(PlainPixels(d32), std::vector<uint32_t>(2000, 0xFF000000u));
         EXPECT_TRUE(c8.dirty.IsEmpty());
@@ -256,8 +255,8 @@ TEST(MaskedCoverageBlit, BadInputPaintsNothing) {
     CImage8 dst(50, 40);
     TPaintContext8 ctx;
     InitPaintContext8(ctx, kOpReplace);
-    ASSERT_TRUE(BltTiledToImage8Masked(ctx, dst, INT_MIN / 2, INT_MIN / 2, src, INT_MIN / 2,
-                                       INT_MIN / 2, INT_MAX, INT_MAX));
+    ASSERT_TRUE(BltTiledToImage(ctx, dst, INT_MIN / 2, INT_MIN / 2, src, INT_MIN / 2, INT_MIN / 2,
+                                INT_MAX, INT_MAX));
     EXPECT_EQ(ctx.dirty, TRect(0, 0, 52, 40));
     EXPECT_EQ(GetPixel(dst, 49, 39), src.GetPixel(49, 39));
 }
