@@ -243,7 +243,7 @@ struct TSmallRow {
     int64_t cBase = 0, cStep = 0;
     TSubRowRuns rowRuns;
 
-    void SetLines(const TTileGeom& g) {
+    __attribute__((always_inline)) void SetLines(const TTileGeom& g) {
         lines = g.lines;
         if (g.byColumns) {
             lo = g.lineLo;
@@ -290,8 +290,9 @@ inline int64_t FloorDiv8(int64_t a) {
 // (one run when the wider edge reaches 4 or more, so that no pixel straddles it unseen). Sets
 // the pixel runs [any0, any1) and [full0, full1) inside it; false where the row needs testing
 // pixel by pixel.
-inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row, int64_t& any0, int64_t& any1,
-                       int64_t& full0, int64_t& full1) {
+__attribute__((always_inline)) inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row,
+                                                      int64_t& any0, int64_t& any1, int64_t& full0,
+                                                      int64_t& full1) {
     const int64_t top = row.topReach, bottom = row.bottomReach;
     const int64_t wide = std::max(top, bottom), narrow = std::min(top, bottom);
     if (wide < 0) {
