@@ -619,8 +619,11 @@ NEET_TILE_KERNELS(Sse41, __attribute__((target("sse4.1"))), &LargeFalloff8Sse41,
 NEET_TILE_KERNELS(Avx2, __attribute__((target("avx2"))), &LargeFalloffAvx2<255>,
                   &LargeFalloffAvx2<65535>, &SmallFalloffAvx2<255>, &SmallFalloffAvx2<65535>,
                   &PickupRowAvx2<false>, &PickupRowAvx2<true>)
-// AVX-512 writes by hand: a dab's rows are mostly shorter than the sixteen lanes, which the
-// compiler's loop would leave to its scalar tail; masked loads and stores take any row whole.
+// AVX-512 writes: a dab's rows are mostly shorter than the sixteen lanes, which the compiler's
+// loop would leave to its scalar tail, so the pixels past the row's whole blocks of sixteen are
+// written by hand with masked loads and stores; the whole blocks take the compiler's loop.
+#define NEET_AVX512_WRITE \
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512")))
 // (z + (z >> Shift)) >> Shift in every lane.
 template <int Shift>
 NEET_AVX512_TILE_INLINE __m512i ScaleWrite512(__m512i z) {
@@ -628,8 +631,8 @@ NEET_AVX512_TILE_INLINE __m512i ScaleWrite512(__m512i z) {
 }
 
 template <int Bits, int Kind>
-NEET_AVX512_TILE void WriteRowAvx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                     uint32_t maxLevel) {
+NEET_AVX512_WRITE void WriteRowAvx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
     using Pixel = std::conditional_t<Bits == 8, uint8_t, uint16_t>;
     constexpr int kShift = Bits == 8 ? 8 : 16;
     const __m512i full = _mm512_set1_epi32(Bits == 8 ? 255 : 65535);
@@ -637,7 +640,9 @@ NEET_AVX512_TILE void WriteRowAvx512(void* row, const int32_t* vals, int n, uint
     const __m512i level = _mm512_set1_epi32(static_cast<int>(maxLevel));
     const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512();
     Pixel* d = static_cast<Pixel*>(row);
-    for (int k = 0; k < n; k += 16) {
+    const int whole = n & ~15;
+    if (whole > 0) WriteRowBody<Bits, Kind>(row, vals, whole, colour, maxLevel);
+    for (int k = whole; k < n; k += 16) {
         const int left = n - k;
         const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
         const __m512i raw = _mm512_maskz_loadu_epi32(live, vals + k);
@@ -669,28 +674,28 @@ NEET_AVX512_TILE void WriteRowAvx512(void* row, const int32_t* vals, int n, uint
     }
 }
 
-NEET_AVX512_TILE void Write8_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                     uint32_t maxLevel) {
+NEET_AVX512_WRITE void Write8_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
     WriteRowAvx512<8, kTileMix>(row, vals, n, colour, maxLevel);
 }
-NEET_AVX512_TILE void Write8_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                     uint32_t maxLevel) {
+NEET_AVX512_WRITE void Write8_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
     WriteRowAvx512<8, kTileMax>(row, vals, n, colour, maxLevel);
 }
-NEET_AVX512_TILE void Write8_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                     uint32_t maxLevel) {
+NEET_AVX512_WRITE void Write8_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
     WriteRowAvx512<8, kTileMaxPreSkip>(row, vals, n, colour, maxLevel);
 }
-NEET_AVX512_TILE void Write16_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                      uint32_t maxLevel) {
+NEET_AVX512_WRITE void Write16_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                       uint32_t maxLevel) {
     WriteRowAvx512<16, kTileMix>(row, vals, n, colour, maxLevel);
 }
-NEET_AVX512_TILE void Write16_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                      uint32_t maxLevel) {
+NEET_AVX512_WRITE void Write16_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                       uint32_t maxLevel) {
     WriteRowAvx512<16, kTileMax>(row, vals, n, colour, maxLevel);
 }
-NEET_AVX512_TILE void Write16_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                      uint32_t maxLevel) {
+NEET_AVX512_WRITE void Write16_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                       uint32_t maxLevel) {
     WriteRowAvx512<16, kTileMaxPreSkip>(row, vals, n, colour, maxLevel);
 }
 NEET_TILE_TABLE(Avx512, &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>,
@@ -699,6 +704,7 @@ NEET_TILE_TABLE(Avx512, &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>,
 #endif
 #undef NEET_TILE_KERNELS
 #undef NEET_TILE_TABLE
+#undef NEET_AVX512_WRITE
 #undef NEET_TILE_VALUES
 #undef NEET_TILE_WRITE
 
