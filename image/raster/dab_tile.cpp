@@ -24,6 +24,10 @@
 #include "image/raster/wrap_internal.h"
 #include "image/spans/paint_init.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace neet {
 
 namespace {
@@ -64,6 +68,9 @@ struct TTileGeom {
     // has fewer sub-columns, its sub-columns. The job's runs are laid out per pixel row (or
     // column) from lineOrigin, lineStride apart; without them each row works out its own.
     TSubSteps steps;  // positions across the lines
+    // Lanes of the unit-step count (4, 8, 12 or 16: a pixel's room for its lines) where every
+    // position across the lines is taken; 0 where the counts go through the table.
+    int unitLanes = 0;
     bool byColumns = false;
     const int32_t* lineLo = nullptr;
     const int32_t* lineHi = nullptr;
@@ -89,6 +96,53 @@ struct TTileGeom {
 // --- Value pass ---------------------------------------------------------------------------------
 
 enum : int { kRimNone = 0, kRimSample = 1, kRimThreshold = 2 };
+
+// SubSampleHits where the positions across the lines step by one: each line's count is a clamped
+// difference, hi - c0 + 1 less lo - c0 + 1, each held within 0 .. e, with no table. Lanes is the
+// pixel's room, which holds that many entries; those past its lines are masked off. The runs stay
+// within +-kUnitReach (FillGeom's bound) and c0 is held within +-kUnitFar, beyond which every line
+// counts all or nothing alike, so every figure fits 16-bit lanes.
+constexpr int32_t kUnitReach = 8192;
+constexpr int32_t kUnitFar = 12000;
+
+template <int Lanes>
+inline int64_t UnitHits(const int32_t* lo, const int32_t* hi, int lines, int64_t c0, int32_t e) {
+    const int32_t c = 1 - static_cast<int32_t>(std::clamp<int64_t>(c0, -kUnitFar, kUnitFar));
+#if defined(__SSE2__)
+    static_assert(Lanes % 4 == 0 && Lanes <= 16, "a pixel's room is whole blocks of four");
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes 0-7 and 8-15 of the room, packed to 16 bits (the values fit, so nothing saturates).
+    auto packed = [&](const int32_t* v, int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
+        const __m128i b =
+            at + 4 < Lanes ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at + 4)) : zero;
+        return _mm_packs_epi32(a, b);
+    };
+    const __m128i cv = _mm_set1_epi16(static_cast<int16_t>(c));
+    const __m128i ev = _mm_set1_epi16(static_cast<int16_t>(e));
+    const __m128i ones = _mm_set1_epi16(1);
+    __m128i sum = zero;
+    for (int at = 0; at < Lanes; at += 8) {
+        const __m128i b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(packed(hi, at), cv), zero), ev);
+        const __m128i a = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(packed(lo, at), cv), zero), ev);
+        const __m128i lane =
+            _mm_setr_epi16(at, at + 1, at + 2, at + 3, at + 4, at + 5, at + 6, at + 7);
+        const __m128i used = _mm_cmplt_epi16(lane, _mm_set1_epi16(static_cast<int16_t>(lines)));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_and_si128(_mm_sub_epi16(b, a), used), ones));
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+#else
+    int32_t hits = 0;
+    for (int k = 0; k < Lanes; ++k) {
+        const int32_t b = std::clamp(hi[k] + c, 0, e);
+        const int32_t a = std::clamp(lo[k] + c, 0, e);
+        hits += k < lines ? b - a : 0;
+    }
+    return hits;
+#endif
+}
 
 // The texel under pixel (i, j) laid over the value v by the shared texture rule; at full
 // strength a subtract or multiply takes the form that skips the strength's product.
@@ -189,7 +243,7 @@ struct TSmallRow {
     int64_t cBase = 0, cStep = 0;
     TSubRowRuns rowRuns;
 
-    void SetLines(const TTileGeom& g) {
+    __attribute__((always_inline)) void SetLines(const TTileGeom& g) {
         lines = g.lines;
         if (g.byColumns) {
             lo = g.lineLo;
@@ -236,8 +290,9 @@ inline int64_t FloorDiv8(int64_t a) {
 // (one run when the wider edge reaches 4 or more, so that no pixel straddles it unseen). Sets
 // the pixel runs [any0, any1) and [full0, full1) inside it; false where the row needs testing
 // pixel by pixel.
-inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row, int64_t& any0, int64_t& any1,
-                       int64_t& full0, int64_t& full1) {
+__attribute__((always_inline)) inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row,
+                                                      int64_t& any0, int64_t& any1, int64_t& full0,
+                                                      int64_t& full1) {
     const int64_t top = row.topReach, bottom = row.bottomReach;
     const int64_t wide = std::max(top, bottom), narrow = std::min(top, bottom);
     if (wide < 0) {
@@ -257,7 +312,8 @@ inline bool CornerRuns(const TTileGeom& g, const TSmallRow& row, int64_t& any0, 
 // One pixel of the small renderer; AtRim where some but not all of its corners lie inside (or
 // where every pixel is sampled), so its sub-samples are counted; Fade where the job has a soft
 // rim, which pixels near the edge fade over.
-template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, bool AtRim, bool Fade>
+template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, int Unit, bool AtRim,
+          bool Fade>
 inline void SmallPixel(const TTileGeom& g, const TSmallRow& row, int i, int32_t* out) {
     const TDabTileJob& job = *g.job;
     const int j = row.j;
@@ -265,8 +321,13 @@ inline void SmallPixel(const TTileGeom& g, const TSmallRow& row, int i, int32_t*
     uint64_t v = g.opacity;
     if constexpr (Rim != kRimNone && AtRim) {
         const ptrdiff_t at = ptrdiff_t(i - row.x0) * row.stride;
-        const int64_t hits =
-            SubSampleHits(g.steps, row.lo + at, row.hi + at, row.lines, row.cBase + i * row.cStep);
+        const int64_t c0 = row.cBase + i * row.cStep;
+        const int32_t e = static_cast<int32_t>(g.e);
+        int64_t hits;
+        if constexpr (Unit > 0)
+            hits = UnitHits<Unit>(row.lo + at, row.hi + at, row.lines, c0, e);
+        else
+            hits = SubSampleHits(g.steps, row.lo + at, row.hi + at, row.lines, c0);
         v = R8(v * g.share.Of(hits));
     }
     const float ddx = (i + 0.5f) - g.fcx, ddy = (j + 0.5f) - g.fcy;
@@ -303,11 +364,11 @@ inline void SmallPixel(const TTileGeom& g, const TSmallRow& row, int i, int32_t*
 }
 
 // The pixels [i0, i1) of one row in runs of one kind, Fade chosen once per row.
-template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, bool Fade>
+template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, int Unit, bool Fade>
 void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t* out) {
     auto at = [&](auto atRim, int i) {
-        SmallPixel<Full, Cut, Falloff, Rim, Small, decltype(atRim)::value, Fade>(g, row, i,
-                                                                                 out + (i - i0));
+        SmallPixel<Full, Cut, Falloff, Rim, Small, Unit, decltype(atRim)::value, Fade>(
+            g, row, i, out + (i - i0));
     };
     if constexpr (Small) {
         for (int i = i0; i < i1; ++i) at(std::true_type{}, i);
@@ -361,7 +422,7 @@ void SmallRow(const TTileGeom& g, const TSmallRow& row, int i0, int i1, int32_t*
 }
 
 // Small is r <= 3: every pixel is sampled and the falloff is the curve itself.
-template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small>
+template <uint32_t Full, int Cut, bool Falloff, int Rim, bool Small, int Unit>
 void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
     TSmallRow row;
     row.j = j;
@@ -378,9 +439,9 @@ void SmallValues(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
         }
     }
     if (g.rim > 0)
-        SmallRow<Full, Cut, Falloff, Rim, Small, true>(g, row, i0, i0 + n, out);
+        SmallRow<Full, Cut, Falloff, Rim, Small, Unit, true>(g, row, i0, i0 + n, out);
     else
-        SmallRow<Full, Cut, Falloff, Rim, Small, false>(g, row, i0, i0 + n, out);
+        SmallRow<Full, Cut, Falloff, Rim, Small, Unit, false>(g, row, i0, i0 + n, out);
 }
 
 // The small renderer takes the texture last, on the pixels it paints, so laying it over a row's
@@ -423,14 +484,17 @@ void SmallTextured(const TTileGeom& g, int j, int i0, int n, int32_t* out) {
 
 using TTileValueFn = void (*)(const TTileGeom&, int, int, int, int32_t*);
 
-// Small index: cut + 3 * (falloff + 2 * (sampled rim + 2 * small)). A rim that is not sampled is
+// Small index: cut + 3 * (falloff + 2 * (rim + 4 * small)), rim 0 not sampled, 1 sampled through
+// the table, 2 to 5 sampled by unit steps in 4, 8, 12 or 16 lanes. A rim that is not sampled is
 // thresholded on small dabs (r <= 3, anti-aliasing off) and absent on the others, so the two
 // other pairings are never built.
 template <uint32_t Full, size_t I>
 constexpr TTileValueFn SmallEntry() {
-    constexpr bool kSmall = (I / 12) != 0;
-    constexpr int kRim = (I / 6) % 2 != 0 ? kRimSample : kSmall ? kRimThreshold : kRimNone;
-    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, kRim, kSmall>;
+    constexpr bool kSmall = (I / 36) != 0;
+    constexpr size_t kRimIndex = (I / 6) % 6;
+    constexpr int kRim = kRimIndex != 0 ? kRimSample : kSmall ? kRimThreshold : kRimNone;
+    constexpr int kUnit = kRimIndex >= 2 ? 4 * int(kRimIndex - 1) : 0;
+    return &SmallValues<Full, int(I % 3), (I / 3) % 2 != 0, kRim, kSmall, kUnit>;
 }
 // Large index: mask, falloff, texture mode + 1.
 template <uint32_t Full, size_t I>
@@ -450,14 +514,15 @@ constexpr std::array<TTileValueFn, sizeof...(I)> LargeTable(std::index_sequence<
 template <uint32_t Full>
 TTileValueFn GetTileValueFn(TTileGeom& g, bool large, int cut, bool falloff, int texMode, int rim,
                             bool tiny) {
-    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<24>());
+    static constexpr auto small = SmallTable<Full>(std::make_index_sequence<72>());
     static constexpr auto big = LargeTable<Full>(std::make_index_sequence<16>());
     static constexpr TTileValueFn textured[] = {&SmallTextured<Full, 0>, &SmallTextured<Full, 1>,
                                                 &SmallTextured<Full, 2>};
     if (large) return big[(cut == kCutMask ? 1 : 0) | (falloff ? 2 : 0) | size_t(texMode + 1) << 2];
-    const size_t sampled = rim == kRimSample ? 1 : 0;
+    size_t rimIndex = 0;
+    if (rim == kRimSample) rimIndex = g.unitLanes > 0 ? 1 + size_t(g.unitLanes) / 4 : 1;
     const TTileValueFn values =
-        small[size_t(cut) + 3 * (size_t(falloff) + 2 * (sampled + 2 * tiny))];
+        small[size_t(cut) + 3 * (size_t(falloff) + 2 * (rimIndex + 6 * tiny))];
     if (texMode < 0) return values;
     g.untextured = values;
     return textured[texMode];
@@ -693,6 +758,9 @@ void SetSubSampleLines(TTileGeom& g, const TRect& rect, TJobRuns& runs) {
     g.lines = g.byColumns ? nx : ny;
     g.lineStride = SubSampleRunRoom(g.lines);
     g.steps.Set(g.e, g.byColumns ? g.stepY : g.stepX);
+    if ((g.byColumns ? g.stepY : g.stepX) == 1 && g.lineStride <= 16 &&
+        g.radiusE2 < int64_t(kUnitReach - 1) * (kUnitReach - 1))
+        g.unitLanes = g.lineStride;
     const int count = g.byColumns ? rect.w : rect.h;
     if (int64_t(g.lineStride) * count > kMaxJobLines) return;
     g.lineOrigin = g.byColumns ? rect.x : rect.y;

@@ -594,13 +594,16 @@ void PickupRowScalarKeep(uint64_t* d, const uint64_t* s, const int32_t* vals, in
     NEET_TILE_WRITE(Name, Target, 16, 0)                                                      \
     NEET_TILE_WRITE(Name, Target, 16, 1)                                                      \
     NEET_TILE_WRITE(Name, Target, 16, 2)                                                      \
-    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{                              \
-        Large8,                                                                               \
-        Large16,                                                                              \
-        Small8,                                                                               \
-        Small16,                                                                              \
-        {&Write8_0##Name, &Write8_1##Name, &Write8_2##Name},                                  \
-        {&Write16_0##Name, &Write16_1##Name, &Write16_2##Name},                               \
+    NEET_TILE_TABLE(Name, Large8, Large16, Small8, Small16, Pickup, PickupKeep)
+
+#define NEET_TILE_TABLE(Name, Large8, Large16, Small8, Small16, Pickup, PickupKeep) \
+    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{                    \
+        Large8,                                                                     \
+        Large16,                                                                    \
+        Small8,                                                                     \
+        Small16,                                                                    \
+        {&Write8_0##Name, &Write8_1##Name, &Write8_2##Name},                        \
+        {&Write16_0##Name, &Write16_1##Name, &Write16_2##Name},                     \
         {Pickup, PickupKeep}};
 
 // SSE2 and SSE4.1 take the portable bodies as the compiler vectorises them; AVX2 and AVX-512 the
@@ -616,13 +619,92 @@ NEET_TILE_KERNELS(Sse41, __attribute__((target("sse4.1"))), &LargeFalloff8Sse41,
 NEET_TILE_KERNELS(Avx2, __attribute__((target("avx2"))), &LargeFalloffAvx2<255>,
                   &LargeFalloffAvx2<65535>, &SmallFalloffAvx2<255>, &SmallFalloffAvx2<65535>,
                   &PickupRowAvx2<false>, &PickupRowAvx2<true>)
-NEET_TILE_KERNELS(Avx512,
-                  __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
-                                        "prefer-vector-width=512"))),
-                  &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>, &SmallFalloffAvx512<255>,
-                  &SmallFalloffAvx512<65535>, &PickupRowAvx512<false>, &PickupRowAvx512<true>)
+// AVX-512 writes: a dab's rows are mostly shorter than the sixteen lanes, which the compiler's
+// loop would leave to its scalar tail, so the pixels past the row's whole blocks of sixteen are
+// written by hand with masked loads and stores; the whole blocks take the compiler's loop.
+#define NEET_AVX512_WRITE \
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512")))
+// (z + (z >> Shift)) >> Shift in every lane.
+template <int Shift>
+NEET_AVX512_TILE_INLINE __m512i ScaleWrite512(__m512i z) {
+    return _mm512_srli_epi32(_mm512_add_epi32(z, _mm512_srli_epi32(z, Shift)), Shift);
+}
+
+template <int Bits, int Kind>
+NEET_AVX512_WRITE void WriteRowAvx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
+    using Pixel = std::conditional_t<Bits == 8, uint8_t, uint16_t>;
+    constexpr int kShift = Bits == 8 ? 8 : 16;
+    const __m512i full = _mm512_set1_epi32(Bits == 8 ? 255 : 65535);
+    const __m512i col = _mm512_set1_epi32(static_cast<int>(colour));
+    const __m512i level = _mm512_set1_epi32(static_cast<int>(maxLevel));
+    const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512();
+    Pixel* d = static_cast<Pixel*>(row);
+    const int whole = n & ~15;
+    if (whole > 0) WriteRowBody<Bits, Kind>(row, vals, whole, colour, maxLevel);
+    for (int k = whole; k < n; k += 16) {
+        const int left = n - k;
+        const __mmask16 live = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+        const __m512i raw = _mm512_maskz_loadu_epi32(live, vals + k);
+        __mmask16 paint = _mm512_mask_cmpge_epi32_mask(live, raw, zero);
+        const __m512i v = _mm512_max_epi32(raw, zero);
+        __m512i old;
+        if constexpr (Bits == 8)
+            old = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(live, d + k));
+        else
+            old = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(live, d + k));
+        const __mmask16 whole = _mm512_cmpeq_epi32_mask(v, full);
+        __m512i out;
+        if constexpr (Kind == kTileMix) {
+            const __m512i z = _mm512_add_epi32(
+                _mm512_add_epi32(_mm512_mullo_epi32(col, v),
+                                 _mm512_mullo_epi32(_mm512_sub_epi32(full, v), old)),
+                one);
+            out = _mm512_mask_blend_epi32(whole, ScaleWrite512<kShift>(z), col);
+        } else {
+            const __m512i z = _mm512_add_epi32(_mm512_mullo_epi32(col, v), one);
+            out = _mm512_mask_blend_epi32(whole, ScaleWrite512<kShift>(z), col);
+            paint &= _mm512_cmpgt_epu32_mask(out, old);
+            if constexpr (Kind == kTileMaxPreSkip) paint &= _mm512_cmplt_epu32_mask(old, level);
+        }
+        if constexpr (Bits == 8)
+            _mm512_mask_cvtepi32_storeu_epi8(d + k, paint, out);
+        else
+            _mm512_mask_cvtepi32_storeu_epi16(d + k, paint, out);
+    }
+}
+
+NEET_AVX512_WRITE void Write8_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
+    WriteRowAvx512<8, kTileMix>(row, vals, n, colour, maxLevel);
+}
+NEET_AVX512_WRITE void Write8_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
+    WriteRowAvx512<8, kTileMax>(row, vals, n, colour, maxLevel);
+}
+NEET_AVX512_WRITE void Write8_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                      uint32_t maxLevel) {
+    WriteRowAvx512<8, kTileMaxPreSkip>(row, vals, n, colour, maxLevel);
+}
+NEET_AVX512_WRITE void Write16_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                       uint32_t maxLevel) {
+    WriteRowAvx512<16, kTileMix>(row, vals, n, colour, maxLevel);
+}
+NEET_AVX512_WRITE void Write16_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                       uint32_t maxLevel) {
+    WriteRowAvx512<16, kTileMax>(row, vals, n, colour, maxLevel);
+}
+NEET_AVX512_WRITE void Write16_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
+                                       uint32_t maxLevel) {
+    WriteRowAvx512<16, kTileMaxPreSkip>(row, vals, n, colour, maxLevel);
+}
+NEET_TILE_TABLE(Avx512, &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>,
+                &SmallFalloffAvx512<255>, &SmallFalloffAvx512<65535>, &PickupRowAvx512<false>,
+                &PickupRowAvx512<true>)
 #endif
 #undef NEET_TILE_KERNELS
+#undef NEET_TILE_TABLE
+#undef NEET_AVX512_WRITE
 #undef NEET_TILE_VALUES
 #undef NEET_TILE_WRITE
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,54 @@ TEST_P(DabTileSoftTest, LargeFalloffRowsFadeOnlyBelowTheRamp) {
         EXPECT_EQ(ramp == 100u, out[kCount - 1] < int32_t(Div65535(uint64_t(run.base) *
                                                                    table.table[2401 * 4 / 50])));
     }
+}
+
+// The write passes alone on rows of every length to past two blocks of lanes: values below 0,
+// at 0 and at full strength, old pixels at and above the dab's level (which the pre-skipped
+// maximum leaves alone, even where its value would raise them); pixels past the row keep theirs.
+template <int Bits>
+void CheckWriteRows(int level) {
+    using Pixel = std::conditional_t<Bits == 8, uint8_t, uint16_t>;
+    constexpr uint32_t kFull = Bits == 8 ? 255 : 65535;
+    if (!CpuHasLevel(level)) GTEST_SKIP() << "no such instruction set here";
+    std::mt19937 rng(17 + Bits);
+    auto pick = [&](uint32_t top) { return static_cast<uint32_t>(rng() % (top + 1)); };
+    for (int kind = 0; kind < kTileWriteKinds; ++kind) {
+        for (int n = 0; n <= 40; ++n) {
+            const uint32_t colour = pick(kFull), maxLevel = pick(kFull);
+            std::vector<int32_t> vals(static_cast<size_t>(n) + 1);
+            std::vector<Pixel> start(static_cast<size_t>(n) + 20);
+            for (int32_t& v : vals) {
+                const uint32_t r = pick(5);
+                v = r == 0 ? -1 : r == 1 ? 0 : r == 2 ? int32_t(kFull) : int32_t(pick(kFull));
+            }
+            for (Pixel& p : start) {
+                const uint32_t r = pick(3);
+                p = static_cast<Pixel>(r == 0 ? maxLevel : r == 1 ? pick(maxLevel) : pick(kFull));
+            }
+            std::vector<Pixel> ref = start, fast = start;
+            auto write = [&](int at, std::vector<Pixel>& row) {
+                TKernelLevel chosen(at);
+                ASSERT_TRUE(chosen.ok);
+                const TDabTileKernels& kernels = DabTileKernels();
+                const TTileWriteRowFn fn = Bits == 8 ? kernels.write8[kind] : kernels.write16[kind];
+                fn(row.data(), vals.data(), n, colour, maxLevel);
+            };
+            write(kCpuSse2, ref);
+            write(level, fast);
+            ASSERT_EQ(fast, ref) << "kind " << kind << " n " << n;
+            for (size_t k = static_cast<size_t>(n); k < start.size(); ++k)
+                ASSERT_EQ(fast[k], start[k]) << "kind " << kind << " n " << n;
+        }
+    }
+}
+
+TEST_P(DabTileSoftTest, WriteRows8MatchScalarBuildAtEveryLength) {
+    CheckWriteRows<8>(GetParam());
+}
+
+TEST_P(DabTileSoftTest, WriteRows16MatchScalarBuildAtEveryLength) {
+    CheckWriteRows<16>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DabTileSoftTest,

@@ -183,6 +183,52 @@ TEST(DabTile, SmallRendererMatchesRoundDabCoverage) {
             ASSERT_EQ(GetPixel(tile, x, y), ref.GetPixel(x + 128, y)) << x << ", " << y;
 }
 
+TEST(DabTile, SmallRendererCountsEveryGridLikeTheRoundDab) {
+    // Rim pixels count their sub-samples line by line; where every position across the lines is
+    // taken the count needs no table, in as many lanes as a pixel has room for lines (4 to 16),
+    // else through it. Every grid and stride, at every radius and sub-pixel centre here, paints
+    // what the round-dab renderer paints.
+    struct TGrid {
+        int e, stepX, stepY;
+    };
+    const TGrid grids[] = {{1, 1, 1},  {3, 1, 1},   {4, 1, 1},  {7, 1, 1},  {11, 1, 1},
+                           {13, 1, 1}, {16, 1, 1},  {17, 1, 1}, {25, 5, 1}, {25, 1, 5},
+                           {25, 5, 5}, {11, 1, 11}, {40, 3, 1}};
+    const double radii[] = {0.6, 1.5, 2.9, 3.2, 5.0, 5.37, 9.81, 30.5};
+    for (const TGrid& grid : grids) {
+        for (double r : radii) {
+            for (int shift = 0; shift < 3; ++shift) {
+                TDabStyle8 s;
+                s.colour = 201;
+                s.opacity = shift == 1 ? 255 : 140;
+                s.supersample = grid.e;
+                s.stepX = grid.stepX;
+                s.stepY = grid.stepY;
+                const double x = 64.0 + 0.37 * shift + 0.0625, y = 63.0 + 0.71 * shift + 0.03125;
+                CImage8 tile(128, 128);
+                Fill(tile, 9);
+                ASSERT_TRUE(PaintDabTileSmall8(s, tile, Job(x, y, r)));
+                CImageTile8 ref(128, 128);
+                ASSERT_TRUE(ref.AllocateAllTiles());
+                for (int j = 0; j < 128; ++j)
+                    for (int i = 0; i < 128; ++i) ref.SetPixel(i, j, 9);
+                ASSERT_TRUE(RenderDab8(s, ref, {x, y, r}));
+                int painted = 0;
+                for (int j = 0; j < 128; ++j) {
+                    for (int i = 0; i < 128; ++i) {
+                        ASSERT_EQ(GetPixel(tile, i, j), ref.GetPixel(i, j))
+                            << "grid " << grid.e << "/" << grid.stepX << "/" << grid.stepY << " r "
+                            << r << " shift " << shift << " at " << i << ", " << j;
+                        painted += GetPixel(tile, i, j) != 9;
+                    }
+                }
+                // A dab under a pixel wide may fall between a coarse grid's samples.
+                if (r > 1) EXPECT_GT(painted, 0) << "grid " << grid.e << " r " << r;
+            }
+        }
+    }
+}
+
 TEST(DabTile, TallImagesMatchTileSizedOnes) {
     // A job taller than a tile works out its rows' edges and sub-sample lines row by row; the same
     // dab in a tile-sized image, where they are worked out for the whole job, paints alike.
