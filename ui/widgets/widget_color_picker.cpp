@@ -49,6 +49,9 @@ void WidgetColorPicker::syncFromForeground() {
 }
 
 void WidgetColorPicker::relayout() {
+    // Hidden with its size still to come, the picker lays out when that size arrives (at the
+    // latest as it shows): a ring and plane drawn now would be thrown away unseen.
+    if (!isVisible() && testAttribute(Qt::WA_PendingResizeEvent)) return;
     picker.resize(width(), height(), neet::GetUIScale());
     if (picker.touched()) {
         syncFromForeground();
