@@ -39,6 +39,9 @@ QSize WidgetColorPicker::sizeHint() const {
 
 void WidgetColorPicker::setMode(int mode) {
     picker.setMode(mode);
+    // Hidden with its size still to come, the picker lays out in the resize event that brings
+    // the size (at the latest as it shows): a ring and plane drawn now would go unseen.
+    if (!isVisible() && testAttribute(Qt::WA_PendingResizeEvent)) return;
     relayout();
     update();
 }
@@ -49,9 +52,6 @@ void WidgetColorPicker::syncFromForeground() {
 }
 
 void WidgetColorPicker::relayout() {
-    // Hidden with its size still to come, the picker lays out when that size arrives (at the
-    // latest as it shows): a ring and plane drawn now would be thrown away unseen.
-    if (!isVisible() && testAttribute(Qt::WA_PendingResizeEvent)) return;
     picker.resize(width(), height(), neet::GetUIScale());
     if (picker.touched()) {
         syncFromForeground();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "tests/app/menu_click.h"
 #include "ui/dialogs/gradient/dialog_grad_edit.h"
 #include "ui/panels/brush/widget_brush_preview.h"
+#include "ui/panels/widget_color.h"
+#include "ui/widgets/widget_color_picker.h"
 
 namespace window_startup_test {
 
@@ -127,6 +130,22 @@ TEST_F(WindowStartup, FinishingAtOnceRendersTheStrokeAndLaterCallsChangeNothing)
     EXPECT_GT(painted, 0);
     window->finishStartup();
     EXPECT_EQ(paintedPixels(), painted);
+}
+
+// The colour picker's layout waits for the size the shown window gives it, and is made at that
+// size, never left at the one it had while hidden.
+TEST_F(WindowStartup, TheColourPickerIsLaidOutAtItsShownSize) {
+    window = std::make_unique<MainWindow>();
+    ASSERT_NE(window->colorPanel(), nullptr);
+    WidgetColorPicker* picker = window->colorPanel()->picker();
+    ASSERT_TRUE(ShowUntilFinished());
+    ASSERT_TRUE(picker->isVisible());
+    const ColorPicker& model = picker->model();
+    EXPECT_EQ(model.view().Width(), picker->width());
+    EXPECT_EQ(model.view().Height(), picker->height());
+    if (model.mode() == ColorPicker::kRing) {
+        EXPECT_EQ(model.ringSide(), std::min(picker->width(), picker->height()));
+    }
 }
 
 // The gradient editor opened from the Colour menu before the window ever painted shows the
