@@ -49,6 +49,7 @@
 #include "ui/central/widget_central.h"
 #include "ui/hub/icon_keeping_style.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/panels/brush/widget_brush_preview.h"
 #include "ui/panels/layers/widget_layer_list.h"
 
 namespace {
@@ -386,10 +387,17 @@ void MainWindow::runStartupSteps() {
         setupMenuRoles();
     }
     {
+        // The gradient list is read on first use, or once the window has painted.
         TStep step("Grads");
-        openGradients();
     }
     updateSnapButton();
     brushSymmetryPresets = symmetryPresets(true);
     shapeSymmetryPresets = symmetryPresets(false);
+}
+
+void MainWindow::finishStartup() {
+    if (!startupHeld) return;
+    startupHeld = false;
+    if (brushPreviewWidget) brushPreviewWidget->setStrokeHeld(false);
+    readGradientsOnce();
 }

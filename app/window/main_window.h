@@ -190,6 +190,14 @@ public:
     // Reads "grad.xml"; a file that does not read is kept aside under another name, and a list
     // left empty gets the built-in gradients.
     void openGradients();
+    // openGradients unless the list was read already.
+    void readGradientsOnce() {
+        if (!gradientsRead) openGradients();
+    }
+    // The start-up work the first frame does without (the brush preview's stroke, the gradient
+    // list) runs once the window has painted; this runs it at once. Later calls do nothing.
+    void finishStartup();
+    bool startupFinished() const { return !startupHeld; }
     // Writes "grad.xml"; false when it could not be written, or when a damaged list could not be
     // kept aside (the file then stays for the user).
     bool saveGradients();
@@ -298,10 +306,14 @@ public:
     int comicFrameWidth() const { return bars.frameWidth; }
     void setCurrentGradientIndex(int index);
     int currentGradientIndex() const { return currentGradient; }
-    // The gradient list of the tool's Custom mode, the built-in gradients to start with.
-    std::vector<neet::CGradient>& gradients() { return gradientList; }
+    // The gradient list of the tool's Custom mode, the built-in gradients to start with; read
+    // from its file on first use.
+    std::vector<neet::CGradient>& gradients() {
+        readGradientsOnce();
+        return gradientList;
+    }
     // The selected entry, or the default gradient when the index lies outside the list.
-    neet::CGradient currentGradientCopy() const;
+    neet::CGradient currentGradientCopy();
 
     // --- Key bindings (main_window_shortcuts.cpp) ---
     // Empties the key of every action paired with a command id.
@@ -1231,6 +1243,10 @@ private:
     WidgetNavi* naviWidget = nullptr;
     WidgetColorHistory* colorHistoryWidget = nullptr;
     bool gradientListWritable = true;
+    bool gradientsRead = false;
+    // Work held back from the first frame, and whether its run is queued.
+    bool startupHeld = true;
+    bool startupFinishQueued = false;
     WidgetReference* referenceWidget = nullptr;
     WidgetLayer* layerWidget = nullptr;
     WidgetBrush* brushWidget = nullptr;

@@ -885,11 +885,14 @@ int MainWindow::moveStep() const {
 }
 
 void MainWindow::setCurrentGradientIndex(int index) {
+    // A later first read would clamp the index chosen here.
+    readGradientsOnce();
     currentGradient = index;
     updateGradPreview();
 }
 
-neet::CGradient MainWindow::currentGradientCopy() const {
+neet::CGradient MainWindow::currentGradientCopy() {
+    readGradientsOnce();
     if (currentGradient < 0 || size_t(currentGradient) >= gradientList.size())
         return neet::CGradient::MakeDefault(std::wstring());
     return gradientList[size_t(currentGradient)];

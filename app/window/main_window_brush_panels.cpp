@@ -22,6 +22,8 @@ WidgetPanelFrame* MainWindow::makeBrushPanel(int index) {
     if (index == kDockBrushPreview) {
         brushPreviewWidget = new WidgetBrushPreview;
         brushPreviewWidget->setCanvasSource(canvasSource);
+        // The sample stroke waits for the window's first frame.
+        brushPreviewWidget->setStrokeHeld(startupHeld);
         return brushPreviewWidget;
     }
     if (index == kDockBrushSize) {

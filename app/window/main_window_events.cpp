@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -193,6 +194,8 @@ void MainWindow::setCommandLineFiles(const QStringList& paths) {
 void MainWindow::onStartupSteps() {
     killTimer(startupTimerId);
     startupTimerId = 0;
+    // A window shown but never painted still finishes its start before the documents open.
+    finishStartup();
     // The font tables come first: a document read below takes its faces' character sets from
     // them. A file that does not open says so in its own message; the rest still open, the last
     // one ending active. The pen question comes last, until a start where OK chose an interface.
@@ -220,6 +223,11 @@ bool MainWindow::event(QEvent* event) {
     if (consumed) return true;
     if (update) updateMenuStates();
     if (event->type() == QEvent::LayoutRequest && docking.stateManager) onFirstLayout();
+    if (event->type() == QEvent::Paint && startupHeld && !startupFinishQueued) {
+        // Queued behind this frame: the held work runs once it is on screen.
+        startupFinishQueued = true;
+        QTimer::singleShot(0, this, &MainWindow::finishStartup);
+    }
     return QMainWindow::event(event);
 }
 

@@ -417,6 +417,7 @@ bool MainWindow::saveColorHistory() {
 
 void MainWindow::openGradients() {
     const std::wstring path = gradientFile.toStdWString();
+    gradientsRead = true;
     gradientListWritable = true;
     const neet::EGradientFileResult read = neet::ReadGradientList(path, gradientList);
     // Without a list file the built-in gradients start out stored, as a list read back would be.
@@ -432,6 +433,8 @@ void MainWindow::openGradients() {
 }
 
 bool MainWindow::saveGradients() {
+    // A list never read is written back as the file gave it, never as the built-in one.
+    readGradientsOnce();
     return gradientListWritable &&
            neet::WriteGradientList(gradientFile.toStdWString(), gradientList);
 }

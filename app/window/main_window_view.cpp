@@ -441,6 +441,22 @@ void MainWindow::onWindowStyle(QAction* action) {
     setWindowStyle(action, false);
 }
 
+// The application's style from now on. At start the running wrapper usually wraps the very style
+// asked for: it stays, since setting an equal one polishes every widget of the window again.
+static QStyle* installStyle(IconKeepingStyle* wanted, bool onInit) {
+    QStyle* running = QApplication::style();
+    const auto* kept = dynamic_cast<const IconKeepingStyle*>(running);
+    if (onInit && kept &&
+        qstrcmp(kept->baseStyle()->metaObject()->className(),
+                wanted->baseStyle()->metaObject()->className()) == 0 &&
+        kept->baseStyle()->objectName() == wanted->baseStyle()->objectName()) {
+        delete wanted;
+        return running;
+    }
+    QApplication::setStyle(wanted);
+    return wanted;
+}
+
 void MainWindow::setWindowStyle(QAction* action, bool onInit) {
     if (!action) return;
     const QString name = action->data().toString();
@@ -448,8 +464,7 @@ void MainWindow::setWindowStyle(QAction* action, bool onInit) {
     neet::SetDarkTheme(dark);
     if (neet::CMangaSettings* app = AppSettings()) app->referenceBackground = neet::UiDeskColor();
     if (name == QLatin1String(kDefaultStyle)) {
-        auto* style = new IconKeepingStyle();
-        QApplication::setStyle(style);
+        QStyle* style = installStyle(new IconKeepingStyle(), onInit);
         QApplication::setPalette(style->standardPalette());
         UIIconManager::updateIconsForStyle(QString());
     } else {
@@ -457,8 +472,7 @@ void MainWindow::setWindowStyle(QAction* action, bool onInit) {
         QStyle* style = QStyleFactory::create(name);
         if (!style) style = QStyleFactory::create(QStringLiteral("Fusion"));
         if (style) {
-            style = new IconKeepingStyle(style);
-            QApplication::setStyle(style);
+            style = installStyle(new IconKeepingStyle(style), onInit);
             QApplication::setPalette(dark ? DarkPalette() : style->standardPalette());
         }
         UIIconManager::updateIconsForStyle(name.toLower());

@@ -39,6 +39,9 @@ QSize WidgetColorPicker::sizeHint() const {
 
 void WidgetColorPicker::setMode(int mode) {
     picker.setMode(mode);
+    // Hidden with its size still to come, the picker lays out in the resize event that brings
+    // the size (at the latest as it shows): a ring and plane drawn now would go unseen.
+    if (!isVisible() && testAttribute(Qt::WA_PendingResizeEvent)) return;
     relayout();
     update();
 }

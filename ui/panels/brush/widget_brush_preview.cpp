@@ -103,7 +103,21 @@ void WidgetBrushPreview::resizeEvent(QResizeEvent* event) {
 }
 
 void WidgetBrushPreview::renderStrokeImage() {
-    if (strokePicture.Width() > 0) neet::RenderBrushPreview(*currentBrush(), strokePicture, 0);
+    if (strokePicture.Width() < 1) return;
+    if (heldStroke) {
+        strokeWanted = true;
+        neet::Fill(strokePicture, previewBackColor());
+        return;
+    }
+    neet::RenderBrushPreview(*currentBrush(), strokePicture, 0);
+}
+
+void WidgetBrushPreview::setStrokeHeld(bool held) {
+    heldStroke = held;
+    if (held || !strokeWanted) return;
+    strokeWanted = false;
+    renderStrokeImage();
+    renderSizeImage();
 }
 
 void WidgetBrushPreview::renderSizeImage() {

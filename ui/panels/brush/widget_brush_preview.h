@@ -41,7 +41,14 @@ public:
         canvasSource = std::move(source);
     }
 
+    // The sample stroke afresh; while the stroke is held, only marked for later.
     void renderStrokeImage();
+    // A held stroke is not painted: its part of the panel shows the plain background and each
+    // request is only remembered. Letting go paints the stroke once if one was asked for. The
+    // window holds it until its first frame is on screen, the stroke engine's first run being
+    // the costliest part of the start.
+    void setStrokeHeld(bool held);
+    bool strokeHeld() const { return heldStroke; }
     // Rebuilds the size disc and the panel's picture, then repaints at once.
     void renderSizeImage();
     void updatePreview();
@@ -68,4 +75,6 @@ private:
     neet::CImageView sizePicture;
     neet::CImage32 strokePicture;
     std::function<WidgetCanvas*()> canvasSource;
+    bool heldStroke = false;
+    bool strokeWanted = false;
 };
