@@ -30,7 +30,12 @@ namespace {
 // connection), which hand their data to this thread under Qt's own locks. The thread checker
 // cannot see those locks and Qt's frames there carry no names, so scripts/tsan.supp names this
 // frame instead: only Qt's code runs under it. Kept out of line so the frame stays in the stack.
+//
+// Qt registers the request type with its meta-type table on the first request ever built, and
+// looks the name up among those its D-Bus thread registered, under that table's own lock: built
+// once before that thread exists, the registration reads nothing another thread wrote.
 [[gnu::noinline]] ServiceAccess* NewServiceAccess(QObject* parent) {
+    { const QNetworkRequest registersItsType; }
     return new ServiceAccess(parent);
 }
 

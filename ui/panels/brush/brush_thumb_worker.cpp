@@ -1,7 +1,13 @@
 #include "ui/panels/brush/brush_thumb_worker.h"
 
-#include <QThread>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace neet {
 
@@ -16,11 +22,8 @@ BrushThumbWorker::BrushThumbWorker(QObject* parent) : QObject(parent) {
     qRegisterMetaType<BrushThumbTask>("BrushThumbTask");
     qRegisterMetaType<BrushThumbTask*>("neet::BrushThumbTask*");
     qRegisterMetaType<BrushThumbTask*>("BrushThumbTask*");
-    // A parented object cannot change threads; the worker only moves when it has none.
-    if (parent) return;
-    thread = new QThread;
-    moveToThread(thread);
-    thread->start(QThread::InheritPriority);
+    running.store(true, std::memory_order_release);
+    thread = std::thread([this] { run(); });
 }
 
 BrushThumbWorker::~BrushThumbWorker() {
@@ -28,23 +31,26 @@ BrushThumbWorker::~BrushThumbWorker() {
 }
 
 void BrushThumbWorker::post(BrushThumbTask task) {
-    if (!thread) return;
     {
         std::lock_guard<std::mutex> hold(queueLock);
+        if (stopping) return;
         queue.push_back(std::move(task));
     }
-    QMetaObject::invokeMethod(this, "processQueued", Qt::QueuedConnection);
+    queued.notify_one();
 }
 
-void BrushThumbWorker::processQueued() {
-    BrushThumbTask task;
-    {
-        std::lock_guard<std::mutex> hold(queueLock);
-        if (queue.empty()) return;
-        task = std::move(queue.front());
-        queue.pop_front();
+void BrushThumbWorker::run() {
+    for (;;) {
+        BrushThumbTask task;
+        {
+            std::unique_lock<std::mutex> hold(queueLock);
+            queued.wait(hold, [this] { return stopping || !queue.empty(); });
+            if (stopping) return;
+            task = std::move(queue.front());
+            queue.pop_front();
+        }
+        processTask(std::move(task));
     }
-    processTask(std::move(task));
 }
 
 void BrushThumbWorker::processTask(BrushThumbTask task) {
@@ -54,35 +60,51 @@ void BrushThumbWorker::processTask(BrushThumbTask task) {
 }
 
 void BrushThumbWorker::shutdown() {
-    if (!thread) return;
-    if (thread->isRunning()) {
-        thread->quit();
-        thread->wait();
-    }
-    // The thread's end is seen through Qt's own wait; this makes the last task's writes visible
-    // to the thread sanitizer before the worker is deleted here.
-    processed.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> hold(queueLock);
+        stopping = true;
         queue.clear();
     }
-    delete thread;
-    thread = nullptr;
+    queued.notify_all();
+    if (thread.joinable()) thread.join();
+    running.store(false, std::memory_order_release);
 }
 
 bool BrushThumbWorker::isRunning() const {
-    return thread && thread->isRunning();
+    return running.load(std::memory_order_acquire);
 }
 
-}  // namespace neet
+BrushThumbMailbox::BrushThumbMailbox(std::function<void()> deliver)
+    : deliverFn(std::move(deliver)) {
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) return;
+    notifier = new QSocketNotifier(wakeFd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &BrushThumbMailbox::deliverNow);
+}
 
-namespace neet {
+BrushThumbMailbox::~BrushThumbMailbox() {
+    delete notifier;
+    if (wakeFd >= 0) close(wakeFd);
+}
 
 void BrushThumbMailbox::wake() {
-    QMetaObject::invokeMethod(this, "deliverNow", Qt::QueuedConnection);
+    if (wakeFd < 0) {
+        QMetaObject::invokeMethod(this, "deliverNow", Qt::QueuedConnection);
+        return;
+    }
+    const uint64_t one = 1;
+    // A full counter already holds a wake-up; nothing else can fail here.
+    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void BrushThumbMailbox::deliverNow() {
+    if (wakeFd >= 0) {
+        uint64_t count = 0;
+        // Emptied before the delivery, so a wake during it brings another.
+        while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
     if (deliverFn) deliverFn();
 }
 
