@@ -223,7 +223,10 @@ bool MainWindow::event(QEvent* event) {
     if (consumed) return true;
     if (update) updateMenuStates();
     if (event->type() == QEvent::LayoutRequest && docking.stateManager) onFirstLayout();
-    if (event->type() == QEvent::Paint && startupHeld && !startupFinishQueued) {
+    // A window its docks and bars cover whole gets no paint of its own; the update request that
+    // paints its children comes to it all the same.
+    const bool frame = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+    if (frame && startupHeld && !startupFinishQueued) {
         // Queued behind this frame: the held work runs once it is on screen.
         startupFinishQueued = true;
         QTimer::singleShot(0, this, &MainWindow::finishStartup);

@@ -67,6 +67,8 @@ protected:
     bool ShowUntilFinished() {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) return false;
+        // A frame is drawn even where the layout a previous test left needs no repaint.
+        window->update();
         for (int i = 0; i < 1000 && !window->startupFinished(); ++i) QApplication::processEvents();
         return window->startupFinished();
     }
