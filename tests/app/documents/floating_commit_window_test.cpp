@@ -237,7 +237,7 @@ protected:
                 w.layer = canvas->engine()->GetLayers()->GetCurrent();
                 w.commitLabel = "Liquify Done";
                 window->setLiquifyTool();
-                Stroke(canvas, ToView(canvas, 50, 70), ToView(canvas, 130, 74), 16);
+                Stroke(canvas, QPointF(50, 70), QPointF(130, 74), 16);
                 if (!Drain(canvas)) return Refused("the liquify stroke did not end");
                 Settle();
                 break;
