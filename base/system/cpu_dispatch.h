@@ -6,6 +6,14 @@
 #include <array>
 #include <atomic>
 
+// The target string of the AVX-512 builds. GCC also takes a preference for whole 512-bit vectors
+// in its loops; clang knows no such target option and would drop the whole attribute over it.
+#if defined(__clang__)
+#define NEET_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#else
+#define NEET_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512"
+#endif
+
 namespace neet {
 
 // Instruction-set levels, each including those below it. SSE2 is every x86-64 processor's.

@@ -652,8 +652,7 @@ constexpr TDabKernels kSse2Kernels{
 #if defined(NEET_DAB_X86)
 NEET_DAB_KERNELS(Sse41, __attribute__((target("sse4.1"))))
 NEET_DAB_KERNELS(Avx2, __attribute__((target("avx2"))))
-NEET_DAB_KERNELS(Avx512Auto, __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,"
-                                                   "prefer-vector-width=512"))))
+NEET_DAB_KERNELS(Avx512Auto, __attribute__((target(NEET_AVX512_TARGET))))
 // The composite, keyed and small-dab rows written by hand; the falloff weights as the compiler
 // builds them.
 constexpr TDabKernels kAvx512Kernels{

@@ -622,8 +622,7 @@ NEET_TILE_KERNELS(Avx2, __attribute__((target("avx2"))), &LargeFalloffAvx2<255>,
 // AVX-512 writes: a dab's rows are mostly shorter than the sixteen lanes, which the compiler's
 // loop would leave to its scalar tail, so the pixels past the row's whole blocks of sixteen are
 // written by hand with masked loads and stores; the whole blocks take the compiler's loop.
-#define NEET_AVX512_WRITE \
-    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512")))
+#define NEET_AVX512_WRITE __attribute__((target(NEET_AVX512_TARGET)))
 // (z + (z >> Shift)) >> Shift in every lane.
 template <int Shift>
 NEET_AVX512_TILE_INLINE __m512i ScaleWrite512(__m512i z) {
