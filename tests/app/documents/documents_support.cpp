@@ -175,9 +175,13 @@ TDocumentCopy CopyDocument(WidgetCanvas* canvas) {
         copy.kinds.push_back(layer->GetKind());
         std::vector<uint32_t> pixels;
         if (layer->Is32bpp()) {
+            // Through the layer's offset: a layer that grew past an edge still shows each
+            // document point where it is.
             const auto& image = layer->GetImage32();
+            const int ox = layer->GetOffsetX(), oy = layer->GetOffsetY();
             for (int y = 0; y < copy.height; ++y)
-                for (int x = 0; x < copy.width; ++x) pixels.push_back(image.GetPixel(x, y));
+                for (int x = 0; x < copy.width; ++x)
+                    pixels.push_back(image.GetPixel(x - ox, y - oy));
         }
         copy.pixels.push_back(std::move(pixels));
     }

@@ -248,10 +248,20 @@ protected:
         // Nothing committed yet: the work is only shown (liquify records its strokes).
         const std::vector<std::string> labels = Labels(canvas);
         if (kind == EWork::kLiquify ? labels.size() <= steps || labels.back() != "Liquify"
-                                    : labels.size() != steps)
+                                    : labels.size() != steps) {
+            // What the pointer met, to tell a stroke that never reached the tool from one that
+            // moved nothing.
+            const neet::KeshelCanvas* k = canvas->canvas();
+            const neet::CMangaToolState* tool = canvas->engine()->toolState;
             return Refused(("steps " + std::to_string(steps) + " -> " +
-                            std::to_string(labels.size()) + ", newest " + FromEnd(labels, 0))
+                            std::to_string(labels.size()) + ", newest " + FromEnd(labels, 0) +
+                            "; liquify tool " + std::to_string(tool && tool->IsLiquify()) +
+                            ", ignored mouse " + std::to_string(k->GetIgnoredMouse()) +
+                            ", cancelled strokes " + std::to_string(k->GetCancelledStrokes()) +
+                            ", tool contacts " + std::to_string(k->GetToolContacts()) +
+                            ", contacts " + std::to_string(k->GetContactCount()))
                                .c_str());
+        }
         w.lastLabel = FromEnd(labels, 0);
         return w.left >= 0 || Refused("nothing painted");
     }
