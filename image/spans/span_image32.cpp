@@ -339,18 +339,66 @@ NEET_AVX512_INLINE __m512i MixAvx512(__m512i d16, __m512i s16, __m512i w) {
                                             _mm512_mullo_epi16(s16, w)));
 }
 
+// Moves byte `byte` of every 32-bit lane to the lane's low byte and clears the rest: one shuffle
+// where a shift and a mask would take two.
+NEET_AVX512_INLINE __m512i ByteOfLanesAvx512(int byte) {
+    const char z = char(0x80);
+    const char b = char(byte);
+    return _mm512_broadcast_i32x4(_mm_setr_epi8(b, z, z, z, char(b + 4), z, z, z, char(b + 8), z, z,
+                                                z, char(b + 12), z, z, z));
+}
+
+// Sixteen pixels over opaque ones: each channel mixes toward the source by w = Div255(sa * o) in
+// 16-bit lanes, and the alpha stays full. Full holds when o is 255, where w is sa.
+template <bool Full>
+NEET_AVX512_INLINE __m512i OverOpaqueAvx512(__m512i px, __m512i src, __m512i sa32,
+                                            __m512i opacity16) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i pair = _mm512_or_si512(sa32, _mm512_slli_epi32(sa32, 16));
+    __m512i wLo = _mm512_unpacklo_epi32(pair, pair);
+    __m512i wHi = _mm512_unpackhi_epi32(pair, pair);
+    if (!Full) {
+        wLo = Div255x16Avx512(_mm512_mullo_epi16(wLo, opacity16));
+        wHi = Div255x16Avx512(_mm512_mullo_epi16(wHi, opacity16));
+    }
+    const __m512i lo =
+        MixAvx512(_mm512_unpacklo_epi8(px, zero), _mm512_unpacklo_epi8(src, zero), wLo);
+    const __m512i hi =
+        MixAvx512(_mm512_unpackhi_epi8(px, zero), _mm512_unpackhi_epi8(src, zero), wHi);
+    return _mm512_or_si512(_mm512_packus_epi16(lo, hi), _mm512_set1_epi32(int(0xFF000000u)));
+}
+
+// One colour channel of LayerNormalBlocksAvx512's general blocks as a float holding the
+// integer floor((keep * dc + p * vc) / den): the numerator is an integer below 2^24 and so exact
+// in a float, as is the remainder that corrects the truncated estimate by one where it fell short.
+NEET_AVX512_INLINE __m512 LayerQuotientAvx512(__m512 keepF, __m512 pF, __m512 denF, __m512 inv,
+                                              __m512i dc, __m512i vc) {
+    const __m512 num =
+        _mm512_fmadd_ps(keepF, _mm512_cvtepi32_ps(dc), _mm512_mul_ps(pF, _mm512_cvtepi32_ps(vc)));
+    const __m512 q = _mm512_roundscale_ps(_mm512_mul_ps(num, inv), _MM_FROUND_TO_ZERO);
+    const __m512 rem = _mm512_fnmadd_ps(q, denF, num);
+    return _mm512_mask_add_ps(q, _mm512_cmp_ps_mask(rem, denF, _CMP_GE_OQ), q,
+                              _mm512_set1_ps(1.0f));
+}
+
 // LayerNormalBlocks sixteen pixels at a time, lane for lane the arithmetic of the narrower
 // builds: opaque blocks mix in 16-bit lanes, clear ones take the source at its scaled alpha, and
 // the rest work every case out, each lane's own kept by mask. The reciprocal estimate is within
 // 2^-14, inside the bound kLowReciprocal allows for. Lanes without source are not stored.
-NEET_AVX512 int LayerNormalBlocksAvx512(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
-    const __m512i zero = _mm512_setzero_si512();
+// With some opacity, a painted lane has p >= 1, so den >= 1 needs no clamp, and a transparent
+// destination lane (keep = 0) gets the quotient p * vc / p = vc from the general formula. At
+// opacity 0 a painted lane over a transparent pixel would divide by zero; those spans are
+// rare and go to the narrower build whole. Full holds when o is 255, where w = Div255(sa * 255)
+// is sa itself.
+template <bool Full>
+NEET_AVX512 int LayerNormalBlocksAvx512Of(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
     const __m512i opacity32 = _mm512_set1_epi32(int(o));
     const __m512i opacity16 = _mm512_set1_epi16(short(o));
     const __m512i alphaMask = _mm512_set1_epi32(int(0xFF000000u));
     const __m512 low = _mm512_set1_ps(kLowReciprocal);
-    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i green = ByteOfLanesAvx512(1);
+    const __m512i red = ByteOfLanesAvx512(2);
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512i px = _mm512_loadu_si512(d + i);
@@ -362,56 +410,51 @@ NEET_AVX512 int LayerNormalBlocksAvx512(TPixel32* d, const TPixel32* s, int n, u
         const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a32, byte);
         const __mmask16 clear = _mm512_testn_epi32_mask(px, alphaMask);
         if (opaque == 0xFFFF) {
-            const __m512i pair = _mm512_or_si512(sa32, _mm512_slli_epi32(sa32, 16));
-            __m512i wLo = _mm512_unpacklo_epi32(pair, pair);
-            __m512i wHi = _mm512_unpackhi_epi32(pair, pair);
-            if (o != 255) {
-                wLo = Div255x16Avx512(_mm512_mullo_epi16(wLo, opacity16));
-                wHi = Div255x16Avx512(_mm512_mullo_epi16(wHi, opacity16));
-            }
-            const __m512i lo =
-                MixAvx512(_mm512_unpacklo_epi8(px, zero), _mm512_unpacklo_epi8(src, zero), wLo);
-            const __m512i hi =
-                MixAvx512(_mm512_unpackhi_epi8(px, zero), _mm512_unpackhi_epi8(src, zero), wHi);
-            _mm512_storeu_si512(d + i, _mm512_or_si512(_mm512_packus_epi16(lo, hi), alphaMask));
+            _mm512_storeu_si512(d + i, OverOpaqueAvx512<Full>(px, src, sa32, opacity16));
             continue;
         }
         const __m512i p = _mm512_mullo_epi32(sa32, opacity32);
         if (clear == 0xFFFF) {
-            const __m512i a = o == 255 ? sa32 : Div255x32Avx512(p);
+            const __m512i a = Full ? sa32 : Div255x32Avx512(p);
             const __m512i out =
                 _mm512_or_si512(_mm512_andnot_si512(alphaMask, src), _mm512_slli_epi32(a, 24));
             _mm512_mask_storeu_epi32(d + i, painted, out);
             continue;
         }
-        const __m512i w = Div255x32Avx512(p);
+        const __m512i w = Full ? sa32 : Div255x32Avx512(p);
         const __m512i k = _mm512_sub_epi32(byte, w);
         const __m512i keep = _mm512_mullo_epi32(a32, k);
         const __m512i den = _mm512_add_epi32(p, keep);
         const __m512 keepF = _mm512_cvtepi32_ps(keep);
         const __m512 pF = _mm512_cvtepi32_ps(p);
-        const __m512 denF = _mm512_max_ps(_mm512_cvtepi32_ps(den), _mm512_set1_ps(1.0f));
+        const __m512 denF = _mm512_cvtepi32_ps(den);
         const __m512 inv = _mm512_mul_ps(_mm512_rcp14_ps(denF), low);
-        __m512i out = _mm512_slli_epi32(Div255x32Avx512(den), 24);
-        for (int shift = 0; shift < 24; shift += 8) {
-            const __m512i dc = _mm512_and_si512(_mm512_srli_epi32(px, unsigned(shift)), byte);
-            const __m512i vc = _mm512_and_si512(_mm512_srli_epi32(src, unsigned(shift)), byte);
-            const __m512 num = _mm512_add_ps(_mm512_mul_ps(keepF, _mm512_cvtepi32_ps(dc)),
-                                             _mm512_mul_ps(pF, _mm512_cvtepi32_ps(vc)));
-            __m512i c = _mm512_cvttps_epi32(_mm512_mul_ps(num, inv));
-            const __m512 rem = _mm512_sub_ps(num, _mm512_mul_ps(_mm512_cvtepi32_ps(c), denF));
-            c = _mm512_mask_add_epi32(c, _mm512_cmp_ps_mask(rem, denF, _CMP_GE_OQ), c, one);
-            if (opaque != 0) {
-                const __m512i mix = Div255x32Avx512(
-                    _mm512_add_epi32(_mm512_mullo_epi32(dc, k), _mm512_mullo_epi32(vc, w)));
-                c = _mm512_mask_mov_epi32(c, opaque, mix);
-            }
-            c = _mm512_mask_mov_epi32(c, clear, vc);
-            out = _mm512_or_si512(out, _mm512_slli_epi32(c, unsigned(shift)));
-        }
+        const __m512 qb = LayerQuotientAvx512(keepF, pF, denF, inv, _mm512_and_si512(px, byte),
+                                              _mm512_and_si512(src, byte));
+        const __m512 qg = LayerQuotientAvx512(keepF, pF, denF, inv, _mm512_shuffle_epi8(px, green),
+                                              _mm512_shuffle_epi8(src, green));
+        const __m512 qr = LayerQuotientAvx512(keepF, pF, denF, inv, _mm512_shuffle_epi8(px, red),
+                                              _mm512_shuffle_epi8(src, red));
+        // The three bytes summed in place stay below 2^24, exact in a float. The alpha is
+        // Div255(den) = floor((den + 0.5) / 255): den + 0.5 lies 0.5 / 255 from any multiple
+        // of 255, far beyond the float rounding.
+        const __m512 rgb = _mm512_fmadd_ps(qr, _mm512_set1_ps(65536.0f),
+                                           _mm512_fmadd_ps(qg, _mm512_set1_ps(256.0f), qb));
+        const __m512i alpha = _mm512_cvttps_epi32(
+            _mm512_fmadd_ps(denF, _mm512_set1_ps(1.0f / 255.0f), _mm512_set1_ps(0.5f / 255.0f)));
+        __m512i out = _mm512_or_si512(_mm512_cvttps_epi32(rgb), _mm512_slli_epi32(alpha, 24));
+        if (opaque != 0)
+            out = _mm512_mask_mov_epi32(out, opaque,
+                                        OverOpaqueAvx512<Full>(px, src, sa32, opacity16));
         _mm512_mask_storeu_epi32(d + i, painted, out);
     }
     return i + LayerNormalBlocksAvx2(d + i, s + i, n - i, o);
+}
+
+NEET_AVX512 int LayerNormalBlocksAvx512(TPixel32* d, const TPixel32* s, int n, uint32_t o) {
+    if (o == 0) return LayerNormalBlocksAvx2(d, s, n, o);
+    if (o == 255) return LayerNormalBlocksAvx512Of<true>(d, s, n, o);
+    return LayerNormalBlocksAvx512Of<false>(d, s, n, o);
 }
 #undef NEET_AVX512_INLINE
 #undef NEET_AVX512

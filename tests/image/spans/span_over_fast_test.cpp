@@ -223,5 +223,51 @@ TEST_P(LayerNormalSpan32, MatchesScalarKernelEveryAlphaPair) {
     }
 }
 
+// Sixteen-pixel blocks of every make-up a layer over a partly transparent image meets: all
+// partial alphas, partial with transparent lanes, partial with transparent and opaque lanes, and
+// all transparent, under sources of edge and random alphas (whole blocks without source too), at
+// the edge opacities, 0 included. Random colours put every channel's quotient near its extremes.
+TEST_P(LayerNormalSpan32, PartlyTransparentBlocksMatchScalarKernel) {
+    std::mt19937 rng(23);
+    const uint8_t partial[] = {1, 2, 127, 128, 253, 254};
+    auto partialAlpha = [&] {
+        const uint32_t r = rng();
+        return (r & 1) ? partial[(r >> 1) % 6] : uint8_t(1 + (r >> 8) % 254);
+    };
+    constexpr int kBlocks = 4096;
+    for (const uint8_t o : {0, 1, 2, 127, 128, 200, 254, 255}) {
+        std::vector<TPixel32> src(size_t(kBlocks) * 16), dst(src.size());
+        for (int b = 0; b < kBlocks; ++b) {
+            const int kind = int(rng() % 4);
+            const bool noSource = rng() % 32 == 0;
+            for (int k = 0; k < 16; ++k) {
+                const size_t i = size_t(b) * 16 + size_t(k);
+                TPixel32 d = TPixel32::FromWord(rng());
+                const uint32_t roll = rng() % 8;
+                d.a = kind == 3                ? 0
+                      : kind >= 1 && roll == 0 ? 0
+                      : kind == 2 && roll == 1 ? 255
+                                               : partialAlpha();
+                TPixel32 s = RandomPixel(rng);
+                if (noSource) s.a = 0;
+                dst[i] = d;
+                src[i] = s;
+            }
+        }
+        std::vector<TPixel32> want = dst;
+        for (size_t i = 0; i < dst.size(); ++i) OldLayerNormal<false>(want[i], src[i], o);
+        TPaintContext32 ctx;
+        ctx.op = kOpNormal;
+        ctx.opacity = o;
+        RunSpanImage32(ctx, ctx.GetSpanFuncImage32(), src.data(), 0, dst.data(), 0,
+                       int(dst.size()));
+        for (size_t i = 0; i < dst.size(); ++i) {
+            ASSERT_EQ(dst[i], want[i])
+                << "opacity " << int(o) << " pixel " << i << " source 0x" << std::hex
+                << src[i].ToWord() << " destination alpha " << std::dec << int(want[i].a);
+        }
+    }
+}
+
 }  // namespace span_over_fast_test
 }  // namespace neet
