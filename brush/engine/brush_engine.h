@@ -357,7 +357,8 @@ public:
     void SetTargetLayer1(CMangaEngine* document, CImageTile<CImage1, 128>* layer,
                          CImageTile<CImage1, 128>* backup, CImageTile<CImage8, 128>* selection,
                          CBrushWorkBuffer* work);
-    void SetupWorkImage(int32_t depth, CBrushWorkBuffer* work);
+    void SetupWorkImage(int32_t depth, CBrushWorkBuffer* work, CMangaEngine* document,
+                        CImageTile<CImage8, 128>* selection);
     void SetReloadScripts(uint8_t b);
     void ResetDirtyGrids();
     void StartTimer();
@@ -459,11 +460,18 @@ public:
     // --- Compositing -----------------------------------------------------------------------------
     bool Composite(const CBrushInfo& brush, const TStrokeSettings& settings, TRect& outRect,
                    CDirtyTileGrid& grid);
-    void Composite64(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect);
-    void Composite32(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect);
-    void Composite16(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect);
-    void Composite8(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect);
-    void Composite1(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect);
+    void CompositeRect(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& area,
+                       int32_t depth);
+    void Composite64(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
+                     const TRect& doc);
+    void Composite32(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
+                     const TRect& doc);
+    void Composite16(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
+                     const TRect& doc);
+    void Composite8(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
+                    const TRect& doc);
+    void Composite1(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
+                    const TRect& doc);
     void CompositeCore(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
                        int32_t depth);
     void EraseThroughLayers(const CBrushInfo& brush, const TRect& documentRect,

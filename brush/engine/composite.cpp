@@ -177,27 +177,7 @@ bool CBrushEngine::Composite(const CBrushInfo& brush, const TStrokeSettings& set
                            !(kind == kBrushErase && brush.IsEraseThrough());
     if (dabBatch && !handsOver) dabBatch->Finish();
     GetProfiler().Start(18);
-    for (const TRect& r : rects) {
-        switch (targetDepth) {
-            case kTarget64:
-                Composite64(brush, settings, r);
-                break;
-            case kTarget32:
-                Composite32(brush, settings, r);
-                break;
-            case kTarget16:
-                Composite16(brush, settings, r);
-                break;
-            case kTarget8:
-                Composite8(brush, settings, r);
-                break;
-            case kTarget1:
-                Composite1(brush, settings, r);
-                break;
-            default:
-                break;
-        }
-    }
+    for (const TRect& r : rects) CompositeRect(brush, settings, r, targetDepth);
     GetProfiler().Stop(18);
     // Kept dabs no composite took (a target or rectangle missing).
     if (dabBatch) dabBatch->Finish();
@@ -212,15 +192,41 @@ bool CBrushEngine::Composite(const CBrushInfo& brush, const TStrokeSettings& set
     return true;
 }
 
-// --- 64-bit targets ------------------------------------------------------------------------------
-
-void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& settings,
-                               const TRect& area) {
-    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget64);
+// One rectangle through the compositor of the given depth: the unified and liquify kinds take the
+// whole area themselves; the others clip it to the target, and an erase that reaches through the
+// layers leaves the target alone.
+void CBrushEngine::CompositeRect(const CBrushInfo& brush, const TStrokeSettings& settings,
+                                 const TRect& area, int32_t depth) {
+    if (depth != kTarget64 && depth != kTarget32 && depth != kTarget16 && depth != kTarget8 &&
+        depth != kTarget1)
+        return;
+    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, depth);
     if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
     TRect rect;
     if (!ClipToTarget(*this, area, rect)) return;
     const TRect doc = rect.Translated(originX, originY);
+    if (kind == kBrushErase && brush.IsEraseThrough() && targets.document) {
+        if (targets.setDensity[0]) EraseThroughLayers(brush, doc, *targets.setDensity[0]);
+        return;
+    }
+    switch (depth) {
+        case kTarget64:
+            return Composite64(brush, settings, rect, doc);
+        case kTarget32:
+            return Composite32(brush, settings, rect, doc);
+        case kTarget16:
+            return Composite16(brush, settings, rect, doc);
+        case kTarget8:
+            return Composite8(brush, settings, rect, doc);
+        default:
+            return Composite1(brush, settings, rect, doc);
+    }
+}
+
+// --- 64-bit targets ------------------------------------------------------------------------------
+
+void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& settings,
+                               const TRect& rect, const TRect& doc) {
     TBrushTargets& t = targets;
     CImageTile64* target = t.layer64;
     const PaintOp blend = PaintModeToOp(brush.blend, protectAlpha != 0);
@@ -229,10 +235,6 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
     const int full = 65535;
     const int mode = scriptState.drawMode;
 
-    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
-        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
-        return;
-    }
     const bool restores =
         kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
         kind == kBrushRoller || IsColourKind(kind) || IsEdgeKindOf(kind) ||
@@ -314,12 +316,7 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
 // --- 32-bit targets ------------------------------------------------------------------------------
 
 void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& settings,
-                               const TRect& area) {
-    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget32);
-    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
-    TRect rect;
-    if (!ClipToTarget(*this, area, rect)) return;
-    const TRect doc = rect.Translated(originX, originY);
+                               const TRect& rect, const TRect& doc) {
     TBrushTargets& t = targets;
     CImageTile32* target = t.layer32;
     const PaintOp blend = PaintModeToOp(brush.blend, protectAlpha != 0);
@@ -328,10 +325,6 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
     const int full = 255;
     const int mode = scriptState.drawMode;
 
-    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
-        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
-        return;
-    }
     const bool restores =
         kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
         kind == kBrushRoller || kind == kBrushKind16 || kind == kBrushPattern ||
@@ -418,12 +411,7 @@ void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& s
 // --- 16-bit targets (masks) ----------------------------------------------------------------------
 
 void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& settings,
-                               const TRect& area) {
-    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget16);
-    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
-    TRect rect;
-    if (!ClipToTarget(*this, area, rect)) return;
-    const TRect doc = rect.Translated(originX, originY);
+                               const TRect& rect, const TRect& doc) {
     TBrushTargets& t = targets;
     CImageTile16* target = t.layer16;
     const uint16_t fore = settings.GetFore16();
@@ -432,10 +420,6 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
     const PaintOp ink = erase ? kOpSubKeepAlpha : kOpNormalKeepAlpha;
     const int mode = scriptState.drawMode;
 
-    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
-        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
-        return;
-    }
     const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushAir ||
                           kind == kBrushRoller || IsEdgeKindOf(kind) ||
                           (kind == kBrushScript && mode == kScriptCoverageMode);
@@ -485,12 +469,7 @@ void CBrushEngine::Composite16(const CBrushInfo& brush, const TStrokeSettings& s
 // --- 8-bit targets -------------------------------------------------------------------------------
 
 void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& settings,
-                              const TRect& area) {
-    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget8);
-    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
-    TRect rect;
-    if (!ClipToTarget(*this, area, rect)) return;
-    const TRect doc = rect.Translated(originX, originY);
+                              const TRect& rect, const TRect& doc) {
     TBrushTargets& t = targets;
     CImageTile8* target = t.layer8;
     const uint8_t fore = settings.GetFore8();
@@ -499,10 +478,6 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
     const PaintOp ink = erase ? kOpSubKeepAlpha : kOpNormalKeepAlpha;
     const int mode = scriptState.drawMode;
 
-    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
-        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
-        return;
-    }
     const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushDot ||
                           kind == kBrushAir || kind == kBrushRoller || kind == kBrushPattern ||
                           IsEdgeKindOf(kind) ||
@@ -565,21 +540,12 @@ void CBrushEngine::Composite8(const CBrushInfo& brush, const TStrokeSettings& se
 // --- 1-bit targets -------------------------------------------------------------------------------
 
 void CBrushEngine::Composite1(const CBrushInfo& brush, const TStrokeSettings& settings,
-                              const TRect& area) {
-    if (kind == kBrushUnified) return CompositeCore(brush, settings, area, kTarget1);
-    if (kind == kBrushLiquify) return CompositeLiquify(brush, area);
-    TRect rect;
-    if (!ClipToTarget(*this, area, rect)) return;
-    const TRect doc = rect.Translated(originX, originY);
+                              const TRect& rect, const TRect& doc) {
     TBrushTargets& t = targets;
     CImageTile1* target = t.layer1;
     // A light colour or erasing clears bits, a dark colour sets them.
     const PaintOp ink = erase || !settings.GetFore1() ? kOpSubKeepAlpha : kOpUnion;
 
-    if (kind == kBrushErase && brush.IsEraseThrough() && t.document) {
-        if (t.setDensity[0]) EraseThroughLayers(brush, doc, *t.setDensity[0]);
-        return;
-    }
     // Scripts write 1-bit layers themselves in every draw mode; restoring here would wipe them.
     const bool restores = kind == kBrushPen || kind == kBrushErase || kind == kBrushDot ||
                           kind == kBrushRoller || kind == kBrushPattern || IsEdgeKindOf(kind);

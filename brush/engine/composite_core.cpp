@@ -20,18 +20,20 @@ enum : int32_t { kDestMono = 0, kDestColour = 1, kDestLayer = 2 };
 template <int Bits>
 struct TCoreDepth;
 
-template <>
-struct TCoreDepth<64> {
-    using Img = CImageTile64;
-    using Ctx = TPaintContext64;
-    static constexpr bool kColour = true;
-    static Img* Target(TBrushTargets& t) { return t.layer64; }
-    static Img* Backup(TBrushTargets& t) { return t.backup64; }
-    static Img* Merge(TBrushTargets& t) { return t.merge64; }
-    static Ctx Make(PaintOp op, uint32_t colour, int opacity8, int opacity16) {
-        (void)opacity8;
-        return MakeContext64(op, Pixel32To64(colour), opacity16);
-    }
+// The images of one target depth among the engine's targets.
+template <class ImgT, class CtxT, bool Colour, ImgT* TBrushTargets::*Layer,
+          ImgT* TBrushTargets::*BackupImage, ImgT* TBrushTargets::*MergeImage>
+struct TCoreImages {
+    using Img = ImgT;
+    using Ctx = CtxT;
+    static constexpr bool kColour = Colour;
+    static Img* Target(TBrushTargets& t) { return t.*Layer; }
+    static Img* Backup(TBrushTargets& t) { return t.*BackupImage; }
+    static Img* Merge(TBrushTargets& t) { return t.*MergeImage; }
+};
+
+// Colour targets ink with the brush's blend and erase in proportion.
+struct TColourOps {
     static PaintOp Ink(PaintOp blend) { return blend; }
     static PaintOp Erase() { return kOpEraseProportional; }
     static PaintOp MaskOp() { return kOpEraseProportional; }
@@ -39,22 +41,33 @@ struct TCoreDepth<64> {
     static PaintOp Under() { return kOpNormal; }
 };
 
+// Grey and 1-bit targets ink with one fixed code whatever the blend, and lay it under too.
+template <PaintOp InkOp, PaintOp EraseOp>
+struct TGreyOps {
+    static PaintOp Ink(PaintOp) { return InkOp; }
+    static PaintOp Erase() { return EraseOp; }
+    static PaintOp MaskOp() { return kOpSubKeepAlpha; }
+    static PaintOp StencilOp() { return kOpCut; }
+    static PaintOp Under() { return InkOp; }
+};
+
 template <>
-struct TCoreDepth<32> {
-    using Img = CImageTile32;
-    using Ctx = TPaintContext32;
-    static constexpr bool kColour = true;
-    static Img* Target(TBrushTargets& t) { return t.layer32; }
-    static Img* Backup(TBrushTargets& t) { return t.backup32; }
-    static Img* Merge(TBrushTargets& t) { return t.merge32; }
+struct TCoreDepth<64> : TCoreImages<CImageTile64, TPaintContext64, true, &TBrushTargets::layer64,
+                                    &TBrushTargets::backup64, &TBrushTargets::merge64>,
+                        TColourOps {
+    static Ctx Make(PaintOp op, uint32_t colour, int opacity8, int opacity16) {
+        (void)opacity8;
+        return MakeContext64(op, Pixel32To64(colour), opacity16);
+    }
+};
+
+template <>
+struct TCoreDepth<32> : TCoreImages<CImageTile32, TPaintContext32, true, &TBrushTargets::layer32,
+                                    &TBrushTargets::backup32, &TBrushTargets::merge32>,
+                        TColourOps {
     static Ctx Make(PaintOp op, uint32_t colour, int opacity8, int) {
         return MakeContext32(op, colour, opacity8);
     }
-    static PaintOp Ink(PaintOp blend) { return blend; }
-    static PaintOp Erase() { return kOpEraseProportional; }
-    static PaintOp MaskOp() { return kOpEraseProportional; }
-    static PaintOp StencilOp() { return kOpMask; }
-    static PaintOp Under() { return kOpNormal; }
 };
 
 // Ink of a colour on grey targets: 255 minus its luminance.
@@ -63,60 +76,33 @@ inline int InkOf(uint32_t colour) {
 }
 
 template <>
-struct TCoreDepth<16> {
-    using Img = CImageTile16;
-    using Ctx = TPaintContext16;
-    static constexpr bool kColour = false;
-    static Img* Target(TBrushTargets& t) { return t.layer16; }
-    static Img* Backup(TBrushTargets& t) { return t.backup16; }
-    static Img* Merge(TBrushTargets& t) { return t.merge16; }
+struct TCoreDepth<16> : TCoreImages<CImageTile16, TPaintContext16, false, &TBrushTargets::layer16,
+                                    &TBrushTargets::backup16, &TBrushTargets::merge16>,
+                        TGreyOps<kOpNormalKeepAlpha, kOpSubKeepAlpha> {
     static Ctx Make(PaintOp op, uint32_t colour, int, int opacity16) {
         // The erase strength of masks, widened as the 8-to-16-bit copy widens coverage.
         return MakeContext16(op, Widen8To16(uint8_t(InkOf(colour))), opacity16);
     }
-    static PaintOp Ink(PaintOp) { return kOpNormalKeepAlpha; }
-    static PaintOp Erase() { return kOpSubKeepAlpha; }
-    static PaintOp MaskOp() { return kOpSubKeepAlpha; }
-    static PaintOp StencilOp() { return kOpCut; }
-    static PaintOp Under() { return kOpNormalKeepAlpha; }
 };
 
 template <>
-struct TCoreDepth<8> {
-    using Img = CImageTile8;
-    using Ctx = TPaintContext8;
-    static constexpr bool kColour = true;
-    static Img* Target(TBrushTargets& t) { return t.layer8; }
-    static Img* Backup(TBrushTargets& t) { return t.backup8; }
-    static Img* Merge(TBrushTargets& t) { return t.merge8; }
+struct TCoreDepth<8> : TCoreImages<CImageTile8, TPaintContext8, true, &TBrushTargets::layer8,
+                                   &TBrushTargets::backup8, &TBrushTargets::merge8>,
+                       TGreyOps<kOpNormalKeepAlpha, kOpEraseProportional2> {
     static Ctx Make(PaintOp op, uint32_t colour, int opacity8, int) {
         return MakeContext8(op, uint8_t(InkOf(colour)), opacity8);
     }
-    static PaintOp Ink(PaintOp) { return kOpNormalKeepAlpha; }
-    static PaintOp Erase() { return kOpEraseProportional2; }
-    static PaintOp MaskOp() { return kOpSubKeepAlpha; }
-    static PaintOp StencilOp() { return kOpCut; }
-    static PaintOp Under() { return kOpNormalKeepAlpha; }
 };
 
 template <>
-struct TCoreDepth<1> {
-    using Img = CImageTile1;
-    using Ctx = TPaintContext1;
-    static constexpr bool kColour = false;
-    static Img* Target(TBrushTargets& t) { return t.layer1; }
-    static Img* Backup(TBrushTargets& t) { return t.backup1; }
-    static Img* Merge(TBrushTargets& t) { return t.merge1; }
+struct TCoreDepth<1> : TCoreImages<CImageTile1, TPaintContext1, false, &TBrushTargets::layer1,
+                                   &TBrushTargets::backup1, &TBrushTargets::merge1>,
+                       TGreyOps<kOpUnion, kOpSubKeepAlpha> {
     static Ctx Make(PaintOp op, uint32_t colour, int, int) {
         Ctx ctx = MakeContext1(op);
         ctx.colour = InkOf(colour) > 127 ? 1 : 0;  // a dark colour sets bits
         return ctx;
     }
-    static PaintOp Ink(PaintOp) { return kOpUnion; }
-    static PaintOp Erase() { return kOpSubKeepAlpha; }
-    static PaintOp MaskOp() { return kOpSubKeepAlpha; }
-    static PaintOp StencilOp() { return kOpCut; }
-    static PaintOp Under() { return kOpUnion; }
 };
 
 // One image of the same depth onto another at the same place: tile against tile where the pair

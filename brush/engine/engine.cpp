@@ -52,58 +52,51 @@ void CBrushEngine::SetPatternImages(CImage32* image32, CImage8* image8, CImage1*
 void CBrushEngine::SetTargetLayer64(CMangaEngine* document, CImageTile<CImage64, 128>* layer,
                                     CImageTile<CImage64, 128>* backup,
                                     CImageTile<CImage8, 128>* selection, CBrushWorkBuffer* work) {
-    SetupWorkImage(kTarget64, work);
-    targets.document = document;
+    SetupWorkImage(kTarget64, work, document, selection);
     targets.layer64 = layer;
     targets.backup64 = backup;
-    targets.selection = selection;
 }
 
 void CBrushEngine::SetTargetLayer32(CMangaEngine* document, CImageTile<CImage32, 128>* layer,
                                     CImageTile<CImage32, 128>* backup,
                                     CImageTile<CImage8, 128>* selection, CBrushWorkBuffer* work) {
-    SetupWorkImage(kTarget32, work);
-    targets.document = document;
+    SetupWorkImage(kTarget32, work, document, selection);
     targets.layer32 = layer;
     targets.backup32 = backup;
-    targets.selection = selection;
 }
 
 void CBrushEngine::SetTargetLayer16(CMangaEngine* document, CImageTile<CImage16, 128>* layer,
                                     CImageTile<CImage16, 128>* backup,
                                     CImageTile<CImage8, 128>* selection, CBrushWorkBuffer* work) {
-    SetupWorkImage(kTarget16, work);
-    targets.document = document;
+    SetupWorkImage(kTarget16, work, document, selection);
     targets.layer16 = layer;
     targets.backup16 = backup;
-    targets.selection = selection;
 }
 
 void CBrushEngine::SetTargetLayer8(CMangaEngine* document, CImageTile<CImage8, 128>* layer,
                                    CImageTile<CImage8, 128>* backup,
                                    CImageTile<CImage8, 128>* selection, CBrushWorkBuffer* work) {
-    SetupWorkImage(kTarget8, work);
-    targets.document = document;
+    SetupWorkImage(kTarget8, work, document, selection);
     targets.layer8 = layer;
     targets.backup8 = backup;
-    targets.selection = selection;
 }
 
 void CBrushEngine::SetTargetLayer1(CMangaEngine* document, CImageTile<CImage1, 128>* layer,
                                    CImageTile<CImage1, 128>* backup,
                                    CImageTile<CImage8, 128>* selection, CBrushWorkBuffer* work) {
-    SetupWorkImage(kTarget1, work);
-    targets.document = document;
+    SetupWorkImage(kTarget1, work, document, selection);
     targets.layer1 = layer;
     targets.backup1 = backup;
-    targets.selection = selection;
 }
 
 // Every pointer of the previous target goes, so a painter can never reach a layer of another
 // depth left over from an earlier stroke.
-void CBrushEngine::SetupWorkImage(int32_t depth, CBrushWorkBuffer* work) {
+void CBrushEngine::SetupWorkImage(int32_t depth, CBrushWorkBuffer* work, CMangaEngine* document,
+                                  CImageTile<CImage8, 128>* selection) {
     targetDepth = depth;
     targets.Clear();
+    targets.document = document;
+    targets.selection = selection;
     if (!work) return;
     const TBrushWorkImages w = work->GetWorkImages();
     targets.density8 = w.density;
@@ -155,38 +148,35 @@ bool CBrushEngine::IsSmudgeKind() const {
     return kind == 7 || kind == 8 || kind == 9 || kind == 16 || kind == 17;
 }
 
-int CBrushEngine::GetTargetWidth() const {
-    switch (targetDepth) {
+namespace {
+
+// The layer of the current depth measured by get; 1 without a layer so a stroke still clips.
+template <class Get>
+int TargetMeasure(int32_t depth, const TBrushTargets& t, Get get) {
+    switch (depth) {
         case kTarget64:
-            return targets.layer64 ? targets.layer64->width : 1;
+            return t.layer64 ? get(*t.layer64) : 1;
         case kTarget32:
-            return targets.layer32 ? targets.layer32->width : 1;
+            return t.layer32 ? get(*t.layer32) : 1;
         case kTarget16:
-            return targets.layer16 ? targets.layer16->width : 1;
+            return t.layer16 ? get(*t.layer16) : 1;
         case kTarget8:
-            return targets.layer8 ? targets.layer8->width : 1;
+            return t.layer8 ? get(*t.layer8) : 1;
         case kTarget1:
-            return targets.layer1 ? targets.layer1->width : 1;
+            return t.layer1 ? get(*t.layer1) : 1;
         default:
             return 1;
     }
 }
 
+}  // namespace
+
+int CBrushEngine::GetTargetWidth() const {
+    return TargetMeasure(targetDepth, targets, [](const auto& layer) { return layer.width; });
+}
+
 int CBrushEngine::GetTargetHeight() const {
-    switch (targetDepth) {
-        case kTarget64:
-            return targets.layer64 ? targets.layer64->height : 1;
-        case kTarget32:
-            return targets.layer32 ? targets.layer32->height : 1;
-        case kTarget16:
-            return targets.layer16 ? targets.layer16->height : 1;
-        case kTarget8:
-            return targets.layer8 ? targets.layer8->height : 1;
-        case kTarget1:
-            return targets.layer1 ? targets.layer1->height : 1;
-        default:
-            return 1;
-    }
+    return TargetMeasure(targetDepth, targets, [](const auto& layer) { return layer.height; });
 }
 
 }  // namespace neet

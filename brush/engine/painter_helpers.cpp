@@ -158,50 +158,46 @@ const CImage8* PickTipLevel8(const CBrushTipImage& tip, double wantedSize, bool 
     return &tip.mask;
 }
 
-void UpdateWaterColor32(TWaterColorState& state, const uint32_t samples[4], double pickUp,
-                        double refill, double consumption) {
+namespace {
+
+// The carried colour moved toward the alpha-weighted mean of the four samples, refilled toward
+// the fresh colour; full is the channel maximum of the depth.
+template <class Pixel, class Word>
+void UpdateWaterColorRgb(TWaterColorState& state, const Word samples[4], Word freshWord,
+                         double full, double pickUp, double refill, double consumption) {
     double sum[3] = {0.0, 0.0, 0.0};
     double alphas = 0.0;
     for (int i = 0; i < 4; ++i) {
-        const TPixel32 p = TPixel32::FromWord(samples[i]);
+        const Pixel p = Pixel::FromWord(samples[i]);
         sum[0] += double(p.r) * p.a;
         sum[1] += double(p.g) * p.a;
         sum[2] += double(p.b) * p.a;
         alphas += p.a;
     }
-    const double t = Factor(alphas / 4.0 / 255.0 * Factor(pickUp));
+    const double t = Factor(alphas / 4.0 / full * Factor(pickUp));
     const double f = Factor(refill);
-    const TPixel32 fresh = TPixel32::FromWord(state.colour32);
+    const Pixel fresh = Pixel::FromWord(freshWord);
     const double freshRgb[3] = {double(fresh.r), double(fresh.g), double(fresh.b)};
     for (int c = 0; c < 3; ++c) {
         const double mean = alphas > 0.0 ? sum[c] / alphas : 0.0;
         if (!std::isfinite(state.channels[c])) state.channels[c] = freshRgb[c];
-        MoveCarried(state.channels[c], mean, t, freshRgb[c], f, 255.0);
+        MoveCarried(state.channels[c], mean, t, freshRgb[c], f, full);
     }
     UseAmount(state, consumption);
 }
 
+}  // namespace
+
+void UpdateWaterColor32(TWaterColorState& state, const uint32_t samples[4], double pickUp,
+                        double refill, double consumption) {
+    UpdateWaterColorRgb<TPixel32>(state, samples, state.colour32, 255.0, pickUp, refill,
+                                  consumption);
+}
+
 void UpdateWaterColor64(TWaterColorState& state, const uint64_t samples[4], double pickUp,
                         double refill, double consumption) {
-    double sum[3] = {0.0, 0.0, 0.0};
-    double alphas = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        const TPixel64 p = TPixel64::FromWord(samples[i]);
-        sum[0] += double(p.r) * p.a;
-        sum[1] += double(p.g) * p.a;
-        sum[2] += double(p.b) * p.a;
-        alphas += p.a;
-    }
-    const double t = Factor(alphas / 4.0 / 65535.0 * Factor(pickUp));
-    const double f = Factor(refill);
-    const TPixel64 fresh = TPixel64::FromWord(state.colour64);
-    const double freshRgb[3] = {double(fresh.r), double(fresh.g), double(fresh.b)};
-    for (int c = 0; c < 3; ++c) {
-        const double mean = alphas > 0.0 ? sum[c] / alphas : 0.0;
-        if (!std::isfinite(state.channels[c])) state.channels[c] = freshRgb[c];
-        MoveCarried(state.channels[c], mean, t, freshRgb[c], f, 65535.0);
-    }
-    UseAmount(state, consumption);
+    UpdateWaterColorRgb<TPixel64>(state, samples, state.colour64, 65535.0, pickUp, refill,
+                                  consumption);
 }
 
 void UpdateWaterColor16(TWaterColorState& state, const uint16_t samples[4], double pickUp,

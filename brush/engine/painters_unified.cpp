@@ -561,6 +561,33 @@ void StampMonoBitmap(TUnifiedDab& u, int opacity) {
 }
 
 // Coverage into the set's 16-bit density image; false when the dab stops early.
+// A round dab through the brush's mask texture and the selection, timed as a circle.
+template <class Dab, class Image>
+void DrawCircleDab(TUnifiedDab& u, const Dab& d, Image& image,
+                   bool (*draw)(const Dab&, Image&, const TCircle&, const TDabMaskTexture&,
+                                TRoundDabStats&)) {
+    TDabMaskTexture extra;
+    SetDabMaskTexture(extra, *u.brush, u.setIndex, u.invert, u.engine->targets.selection,
+                      *u.engine);
+    TRoundDabStats stats;
+    GetProfiler().Start(kProfileCircle);
+    draw(d, image, DabCircle(u), extra, stats);
+    GetProfiler().Stop(kProfileCircle);
+}
+
+// The tip's path, grown by the dab and given its falloff, handed to fill; timed as a path.
+template <class Fill>
+void FillTipPath(TUnifiedDab& u, Fill fill) {
+    if (!u.hasPath) return;
+    GrowByPath(u);
+    CPolygonFiller filler(u.aa);
+    CFalloffTable falloff;
+    SetPathFiller(filler, u, falloff);
+    GetProfiler().Start(kProfilePath);
+    fill(filler);
+    GetProfiler().Stop(kProfilePath);
+}
+
 bool PaintMono(TUnifiedDab& u) {
     const CBrushTip& tip = *u.tip;
     const TDabContext& dab = *u.dab;
@@ -582,25 +609,13 @@ bool PaintMono(TUnifiedDab& u) {
             SetRoundDabStyle(d, u);
             d.colour = 65535;
             d.opacity = static_cast<uint16_t>(opacity);
-            TDabMaskTexture extra;
-            SetDabMaskTexture(extra, *u.brush, u.setIndex, u.invert, u.engine->targets.selection,
-                              *u.engine);
-            TRoundDabStats stats;
-            GetProfiler().Start(kProfileCircle);
-            DrawRoundDab16(d, *u.W16, DabCircle(u), extra, stats);
-            GetProfiler().Stop(kProfileCircle);
+            DrawCircleDab(u, d, *u.W16, DrawRoundDab16);
             break;
         }
         case kTipPath:
-            if (u.hasPath) {
-                GrowByPath(u);
-                CPolygonFiller filler(u.aa);
-                CFalloffTable falloff;
-                SetPathFiller(filler, u, falloff);
-                GetProfiler().Start(kProfilePath);
+            FillTipPath(u, [&](CPolygonFiller& filler) {
                 filler.FillPolygons16(u.W16, u.lines, 65535, opacity);
-                GetProfiler().Stop(kProfilePath);
-            }
+            });
             break;
         case kTipBmp:
             StampMonoBitmap(u, opacity);
@@ -695,26 +710,14 @@ bool PaintColour(TUnifiedDab& u) {
             d.opacity = static_cast<uint16_t>(u.O);
             d.noShortcut = u.layerMode && u.engine->protectAlpha != 0;
             d.perPixel = u.wet;
-            TDabMaskTexture extra;
-            SetDabMaskTexture(extra, *u.brush, u.setIndex, u.invert, u.engine->targets.selection,
-                              *u.engine);
-            TRoundDabStats stats;
-            GetProfiler().Start(kProfileCircle);
-            DrawRoundDab64(d, *u.W64, DabCircle(u), extra, stats);
-            GetProfiler().Stop(kProfileCircle);
+            DrawCircleDab(u, d, *u.W64, DrawRoundDab64);
             break;
         }
         case kTipPath:
-            if (u.hasPath) {
-                GrowByPath(u);
-                CPolygonFiller filler(u.aa);
-                CFalloffTable falloff;
-                SetPathFiller(filler, u, falloff);
+            FillTipPath(u, [&](CPolygonFiller& filler) {
                 filler.coverWrite = u.wet;
-                GetProfiler().Start(kProfilePath);
                 filler.FillPolygons64(u.W64, u.lines, u.K, u.O);
-                GetProfiler().Stop(kProfilePath);
-            }
+            });
             break;
         case kTipBmp:
             StampColourBitmap(u);

@@ -35,71 +35,34 @@ int TruncRow(double y) {
 
 }  // namespace
 
-bool CopyTiled16To16(CImageTile16& dst, int dx, int dy, const CImageTile16& src, int srcX, int srcY,
-                     int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext16, CImageTile16, CImageTile16>(Composite, dst, dx, dy, src, srcX,
-                                                                 srcY, width, height, masks);
-}
+// Each copy is the row compositor of its pair of depths; the Rect ones take a rectangle.
+#define NEET_COPY_TILED(Name, From, To)                                                   \
+    bool Name(CImageTile##To& dst, int dx, int dy, const CImageTile##From& src, int srcX, \
+              int srcY, int width, int height, const TCompositeMaskList* masks) {         \
+        return CopyRows<TPaintContext##To, CImageTile##To, CImageTile##From>(             \
+            Composite, dst, dx, dy, src, srcX, srcY, width, height, masks);               \
+    }
+#define NEET_COPY_TILED_RECT(Name, From, To)                                                       \
+    bool Name(CImageTile##To& dst, int dx, int dy, const CImageTile##From& src, const TRect* rect, \
+              const TCompositeMaskList* masks) {                                                   \
+        return CopyRowsRect<TPaintContext##To, CImageTile##To, CImageTile##From>(                  \
+            Composite, dst, dx, dy, src, rect, masks);                                             \
+    }
 
-bool CopyTiled8To16(CImageTile16& dst, int dx, int dy, const CImageTile8& src, int srcX, int srcY,
-                    int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext16, CImageTile16, CImageTile8>(Composite, dst, dx, dy, src, srcX,
-                                                                srcY, width, height, masks);
-}
+NEET_COPY_TILED(CopyTiled16To16, 16, 16)
+NEET_COPY_TILED(CopyTiled8To16, 8, 16)
+NEET_COPY_TILED_RECT(CopyTiled64To32Rect, 64, 32)
+NEET_COPY_TILED(CopyTiled64To64, 64, 64)
+NEET_COPY_TILED_RECT(CopyTiled64To64Rect, 64, 64)
+NEET_COPY_TILED(CopyTiled1To64, 1, 64)
+NEET_COPY_TILED(CopyTiled32To64, 32, 64)
+NEET_COPY_TILED_RECT(CopyTiled32To64Rect, 32, 64)
+NEET_COPY_TILED(CopyTiled8To64, 8, 64)
+NEET_COPY_TILED_RECT(CopyTiled8To64Rect, 8, 64)
+NEET_COPY_TILED_RECT(CopyTiled64To8Rect, 64, 8)
 
-bool CopyTiled64To32Rect(CImageTile32& dst, int dx, int dy, const CImageTile64& src,
-                         const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext32, CImageTile32, CImageTile64>(Composite, dst, dx, dy, src,
-                                                                     rect, masks);
-}
-
-bool CopyTiled64To64(CImageTile64& dst, int dx, int dy, const CImageTile64& src, int srcX, int srcY,
-                     int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile64>(Composite, dst, dx, dy, src, srcX,
-                                                                 srcY, width, height, masks);
-}
-
-bool CopyTiled64To64Rect(CImageTile64& dst, int dx, int dy, const CImageTile64& src,
-                         const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile64>(Composite, dst, dx, dy, src,
-                                                                     rect, masks);
-}
-
-bool CopyTiled1To64(CImageTile64& dst, int dx, int dy, const CImageTile1& src, int srcX, int srcY,
-                    int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile1>(Composite, dst, dx, dy, src, srcX,
-                                                                srcY, width, height, masks);
-}
-
-bool CopyTiled32To64(CImageTile64& dst, int dx, int dy, const CImageTile32& src, int srcX, int srcY,
-                     int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile32>(Composite, dst, dx, dy, src, srcX,
-                                                                 srcY, width, height, masks);
-}
-
-bool CopyTiled32To64Rect(CImageTile64& dst, int dx, int dy, const CImageTile32& src,
-                         const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile32>(Composite, dst, dx, dy, src,
-                                                                     rect, masks);
-}
-
-bool CopyTiled8To64(CImageTile64& dst, int dx, int dy, const CImageTile8& src, int srcX, int srcY,
-                    int width, int height, const TCompositeMaskList* masks) {
-    return CopyRows<TPaintContext64, CImageTile64, CImageTile8>(Composite, dst, dx, dy, src, srcX,
-                                                                srcY, width, height, masks);
-}
-
-bool CopyTiled8To64Rect(CImageTile64& dst, int dx, int dy, const CImageTile8& src,
-                        const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext64, CImageTile64, CImageTile8>(Composite, dst, dx, dy, src,
-                                                                    rect, masks);
-}
-
-bool CopyTiled64To8Rect(CImageTile8& dst, int dx, int dy, const CImageTile64& src,
-                        const TRect* rect, const TCompositeMaskList* masks) {
-    return CopyRowsRect<TPaintContext8, CImageTile8, CImageTile64>(Composite, dst, dx, dy, src,
-                                                                   rect, masks);
-}
+#undef NEET_COPY_TILED_RECT
+#undef NEET_COPY_TILED
 
 bool FillPolygonsImage(CPolygonFiller& filler, CImage32* dst,
                        const std::vector<std::vector<TPoint2>>& polygons, uint32_t colour,

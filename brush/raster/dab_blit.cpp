@@ -84,80 +84,27 @@ bool BlitParallel(typename TBlitTileDepth<Tile>::Context& ctx, CImageTile<Tile, 
 
 }  // namespace
 
-bool BltImage32ToTiles16(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
-                         const CImage32& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
+// Every entry forwards to one of the two blits; the depth and the source pick the instance.
+#define NEET_DAB_BLIT(Name, Bits, Source, Blit)                                                 \
+    bool Name(TPaintContext##Bits& ctx, CImageTile<CImage##Bits, 128>& dst, int dstX, int dstY, \
+              const Source& src, int srcX, int srcY, int width, int height) {                   \
+        return Blit(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);                      \
+    }
+NEET_DAB_BLIT(BltImage32ToTiles16, 16, CImage32, BlitSerial)
+NEET_DAB_BLIT(BltImage8ToTiles16, 16, CImage8, BlitSerial)
+NEET_DAB_BLIT(BltImage32ToTiles64, 64, CImage32, BlitSerial)
+NEET_DAB_BLIT(BltImage8ToTiles64, 64, CImage8, BlitSerial)
+NEET_DAB_BLIT(BltImage32ToTiles8, 8, CImage32, BlitSerial)
+NEET_DAB_BLIT(BltImage8ToTiles8, 8, CImage8, BlitSerial)
+NEET_DAB_BLIT(BltImage32ToTiles1, 1, CImage32, BlitSerial)
+NEET_DAB_BLIT(BltImage8ToTiles1, 1, CImage8, BlitSerial)
+NEET_DAB_BLIT(BltImage32ToTiles16Parallel, 16, CImage32, BlitParallel)
+NEET_DAB_BLIT(BltImage8ToTiles16Parallel, 16, CImage8, BlitParallel)
+NEET_DAB_BLIT(BltImage32ToTiles64Parallel, 64, CImage32, BlitParallel)
+NEET_DAB_BLIT(BltImage8ToTiles64Parallel, 64, CImage8, BlitParallel)
+NEET_DAB_BLIT(BltImage32ToTiles8Parallel, 8, CImage32, BlitParallel)
+NEET_DAB_BLIT(BltImage8ToTiles8Parallel, 8, CImage8, BlitParallel)
 
-bool BltImage8ToTiles16(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX, int dstY,
-                        const CImage8& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiles64(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                         const CImage32& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage8ToTiles64(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX, int dstY,
-                        const CImage8& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiles8(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-                        const CImage32& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage8ToTiles8(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX, int dstY,
-                       const CImage8& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiles1(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                        const CImage32& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage8ToTiles1(TPaintContext1& ctx, CImageTile<CImage1, 128>& dst, int dstX, int dstY,
-                       const CImage8& src, int srcX, int srcY, int width, int height) {
-    return BlitSerial(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiles16Parallel(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX,
-                                 int dstY, const CImage32& src, int srcX, int srcY, int width,
-                                 int height) {
-    return BlitParallel(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage8ToTiles16Parallel(TPaintContext16& ctx, CImageTile<CImage16, 128>& dst, int dstX,
-                                int dstY, const CImage8& src, int srcX, int srcY, int width,
-                                int height) {
-    return BlitParallel(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiles64Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX,
-                                 int dstY, const CImage32& src, int srcX, int srcY, int width,
-                                 int height) {
-    return BlitParallel(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage8ToTiles64Parallel(TPaintContext64& ctx, CImageTile<CImage64, 128>& dst, int dstX,
-                                int dstY, const CImage8& src, int srcX, int srcY, int width,
-                                int height) {
-    return BlitParallel(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage32ToTiles8Parallel(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX,
-                                int dstY, const CImage32& src, int srcX, int srcY, int width,
-                                int height) {
-    return BlitParallel(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
-
-bool BltImage8ToTiles8Parallel(TPaintContext8& ctx, CImageTile<CImage8, 128>& dst, int dstX,
-                               int dstY, const CImage8& src, int srcX, int srcY, int width,
-                               int height) {
-    return BlitParallel(ctx, dst, dstX, dstY, src, srcX, srcY, width, height);
-}
+#undef NEET_DAB_BLIT
 
 }  // namespace neet

@@ -306,27 +306,8 @@ bool CBrushEngine::ScriptLast(CStrokeInput& input, const TStrokeSettings& settin
         if (call.notFunction) return false;
         ChargeScriptRun(instance, status, message);
         if (brush) {
-            for (const TRect& r : instance.dirtyGrid.GetMergedRects()) {
-                switch (targetDepth) {
-                    case kTarget64:
-                        Composite64(*brush, settings, r);
-                        break;
-                    case kTarget32:
-                        Composite32(*brush, settings, r);
-                        break;
-                    case kTarget16:
-                        Composite16(*brush, settings, r);
-                        break;
-                    case kTarget8:
-                        Composite8(*brush, settings, r);
-                        break;
-                    case kTarget1:
-                        Composite1(*brush, settings, r);
-                        break;
-                    default:
-                        break;
-                }
-            }
+            for (const TRect& r : instance.dirtyGrid.GetMergedRects())
+                CompositeRect(*brush, settings, r, targetDepth);
         }
         result = true;
     }

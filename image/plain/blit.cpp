@@ -144,60 +144,65 @@ bool ClipScaledBlt(double srcWidth, double srcHeight, double dstWidth, double ds
     return true;
 }
 
+namespace {
+
+// The edges of a clip rectangle as doubles.
+struct TClipEdges {
+    explicit TClipEdges(const TRect& r)
+        : left(r.x),
+          top(r.y),
+          right(static_cast<double>(r.x) + r.w),
+          bottom(static_cast<double>(r.y) + r.h) {}
+    // Whether the segment lies wholly beyond one edge.
+    bool Misses(double x0, double y0, double x1, double y1) const {
+        return (x0 < left && x1 < left) || (y0 < top && y1 < top) || (x0 > right && x1 > right) ||
+               (y0 > bottom && y1 > bottom);
+    }
+    double left, top, right, bottom;
+};
+
+// The segment ordered along its major axis a (b the other) and cut to lo..hi on that axis, the
+// other coordinate moved along the slope.
+void ClipAlongMajor(double& a0, double& b0, double& a1, double& b1, double lo, double hi,
+                    bool& swapped) {
+    if (a0 > a1) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+        swapped = true;
+    }
+    const double slope = a1 != a0 ? (b1 - b0) / (a1 - a0) : 0.0;
+    if (a0 < lo) {
+        b0 += (lo - a0) * slope;
+        a0 = lo;
+    }
+    if (a1 > hi) {
+        b1 -= (a1 - hi) * slope;
+        a1 = hi;
+    }
+}
+
+}  // namespace
+
 bool ClipLine(double& x0, double& y0, double& x1, double& y1, const TRect& r, bool& swapped,
               bool& xMajor) {
     swapped = false;
     xMajor = true;
-    const double left = r.x;
-    const double top = r.y;
-    const double right = static_cast<double>(r.x) + r.w;
-    const double bottom = static_cast<double>(r.y) + r.h;
-    if ((x0 < left && x1 < left) || (y0 < top && y1 < top) || (x0 > right && x1 > right) ||
-        (y0 > bottom && y1 > bottom))
-        return false;
+    const TClipEdges e{r};
+    if (e.Misses(x0, y0, x1, y1)) return false;
+    const double left = e.left, top = e.top, right = e.right, bottom = e.bottom;
     if (std::fabs(x0 - x1) > std::fabs(y0 - y1)) {
-        if (x0 > x1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-            swapped = true;
-        }
-        const double slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
-        if (x0 < left) {
-            y0 += (left - x0) * slope;
-            x0 = left;
-        }
-        if (x1 > right) {
-            y1 -= (x1 - right) * slope;
-            x1 = right;
-        }
+        ClipAlongMajor(x0, y0, x1, y1, left, right, swapped);
     } else {
         xMajor = false;
-        if (y0 > y1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-            swapped = true;
-        }
-        const double slope = y1 != y0 ? (x1 - x0) / (y1 - y0) : 0.0;
-        if (y0 < top) {
-            x0 += (top - y0) * slope;
-            y0 = top;
-        }
-        if (y1 > bottom) {
-            x1 -= (y1 - bottom) * slope;
-            y1 = bottom;
-        }
+        ClipAlongMajor(y0, x0, y1, x1, top, bottom, swapped);
     }
     return true;
 }
 
 bool ClipSegmentToRect(double& x0, double& y0, double& x1, double& y1, const TRect& r) {
-    const double left = r.x;
-    const double top = r.y;
-    const double right = static_cast<double>(r.x) + r.w;
-    const double bottom = static_cast<double>(r.y) + r.h;
-    if ((x0 < left && x1 < left) || (y0 < top && y1 < top) || (x0 > right && x1 > right) ||
-        (y0 > bottom && y1 > bottom))
-        return false;
+    const TClipEdges e{r};
+    if (e.Misses(x0, y0, x1, y1)) return false;
+    const double left = e.left, top = e.top, right = e.right, bottom = e.bottom;
     auto inside = [&](double px, double py) {
         const long long ix = TruncLL(px);
         const long long iy = TruncLL(py);

@@ -53,6 +53,17 @@ int OverlapWidth(int a, int b) {
     return a < b ? a : b;
 }
 
+// A row of w words into row y of the target: straight into ARGB words (alpha ORed in), else a
+// pixel at a time for other formats.
+void WriteRow32(QImage& target, int y, const uint32_t* src, int w, bool words, uint32_t alpha) {
+    if (words) {
+        uint32_t* dst = reinterpret_cast<uint32_t*>(target.scanLine(y));
+        for (int x = 0; x < w; ++x) dst[x] = src[x] | alpha;
+    } else {
+        for (int x = 0; x < w; ++x) target.setPixel(x, y, src[x]);
+    }
+}
+
 }  // namespace
 
 void SetImageDpi(QImage& image, int dpi) {
@@ -160,12 +171,7 @@ void CopyToQImage(const CImage32& image, QImage& target, int dpi) {
     for (int y = 0; y < h; ++y) {
         const uint32_t* src = image.RowPtr(y);
         if (!src) continue;
-        if (words) {
-            uint32_t* dst = reinterpret_cast<uint32_t*>(target.scanLine(y));
-            for (int x = 0; x < w; ++x) dst[x] = src[x] | alpha;
-        } else {
-            for (int x = 0; x < w; ++x) target.setPixel(x, y, src[x]);
-        }
+        WriteRow32(target, y, src, w, words, alpha);
     }
     SetImageDpi(target, dpi);
 }
@@ -179,12 +185,7 @@ void TiledToQImage32(const CImageTile<CImage32, 128>& tiled, QImage& target, int
     for (int y = 0; y < h; ++y) {
         const uint32_t* src = reader.Row(y);
         if (!src) break;
-        if (words) {
-            uint32_t* dst = reinterpret_cast<uint32_t*>(target.scanLine(y));
-            for (int x = 0; x < w; ++x) dst[x] = src[x] | alpha;
-        } else {
-            for (int x = 0; x < w; ++x) target.setPixel(x, y, src[x]);
-        }
+        WriteRow32(target, y, src, w, words, alpha);
     }
     SetImageDpi(target, dpi);
 }

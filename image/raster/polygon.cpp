@@ -588,252 +588,134 @@ void CPolygonFiller::InitDefault() {
     *this = CPolygonFiller(false);
 }
 
+// The public entries only wrap their image in its target; t is taken by value so each is one line.
+namespace {
+
+template <class Target>
+bool FillInto(const CPolygonFiller& f, Target t, const TPolygonList& polygons,
+              typename Target::Colour colour, int opacity) {
+    return FillPolygonList(f, t, polygons, colour, opacity);
+}
+
+template <class Target>
+bool FillInto(const CPolygonFiller& f, Target t, const std::vector<TPoint2>& points,
+              typename Target::Colour colour, int opacity) {
+    return FillPoints(f, t, points, colour, opacity);
+}
+
+}  // namespace
+
 bool CPolygonFiller::FillPolygons16(CImageTile16* target, const TPolygonList& polygons,
                                     uint16_t value, int opacity) {
-    if (!target) return false;
-    TTargetTile16 t{*target};
-    return FillPolygonList(*this, t, polygons, value, opacity);
+    return target && FillInto(*this, TTargetTile16{*target}, polygons, value, opacity);
 }
 
 bool CPolygonFiller::FillPolygons64(CImageTile64* target, const TPolygonList& polygons,
                                     uint64_t colour, int opacity) {
-    if (!target) return false;
-    TTargetTile64 t{*target};
-    return FillPolygonList(*this, t, polygons, colour, opacity);
+    return target && FillInto(*this, TTargetTile64{*target}, polygons, colour, opacity);
 }
 
 bool CPolygonFiller::FillPolygonsImage8(CImage8* target, const TPolygonList& polygons,
                                         uint8_t value, int opacity) {
-    if (!target) return false;
-    TTargetImage8 t{*target};
-    return FillPolygonList(*this, t, polygons, value, opacity);
+    return target && FillInto(*this, TTargetImage8{*target}, polygons, value, opacity);
 }
 
 bool CPolygonFiller::FillPolygonsImage32(CImage32* target, const TPolygonList& polygons,
                                          uint32_t colour, int opacity) {
-    if (!target) return false;
-    TTargetImage32 t{*target};
-    return FillPolygonList(*this, t, polygons, colour, opacity);
+    return target && FillInto(*this, TTargetImage32{*target}, polygons, colour, opacity);
 }
 
 bool CPolygonFiller::FillPolygonsTiled1(CImageTile1* target, const TPolygonList& polygons,
                                         int value, int opacity) {
-    if (!target) return false;
-    TTargetTile<CImage1> t{*target};
-    return FillPolygonList(*this, t, polygons, uint8_t(value & 1), opacity);
+    return target &&
+           FillInto(*this, TTargetTile<CImage1>{*target}, polygons, uint8_t(value & 1), opacity);
 }
 
 bool CPolygonFiller::FillPolygonsTiled(CImageTile8* target, const TPolygonList& polygons,
                                        uint8_t value, int opacity) {
-    if (!target) return false;
-    TTargetTile<CImage8> t{*target};
-    return FillPolygonList(*this, t, polygons, value, opacity);
+    return target && FillInto(*this, TTargetTile<CImage8>{*target}, polygons, value, opacity);
 }
 
 bool CPolygonFiller::FillPolygonsTiled2(CImageTile32* target, const TPolygonList& polygons,
                                         uint32_t colour, int opacity) {
-    if (!target) return false;
-    TTargetTile<CImage32> t{*target};
-    return FillPolygonList(*this, t, polygons, colour, opacity);
+    return target && FillInto(*this, TTargetTile<CImage32>{*target}, polygons, colour, opacity);
 }
 
 bool CPolygonFiller::FillImage(CImage32* target, const std::vector<TPoint2>& points,
                                uint32_t colour, int opacity) {
-    if (!target) return false;
-    TTargetImage32 t{*target};
-    return FillPoints(*this, t, points, colour, opacity);
+    return target && FillInto(*this, TTargetImage32{*target}, points, colour, opacity);
 }
 
 bool CPolygonFiller::FillTile(CImageTile<CImage1, 128>* target, const std::vector<TPoint2>& points,
                               int colour, int opacity) {
-    if (!target) return false;
-    TTargetTile<CImage1> t{*target};
-    return FillPoints(*this, t, points, uint8_t(colour & 1), opacity);
+    return target &&
+           FillInto(*this, TTargetTile<CImage1>{*target}, points, uint8_t(colour & 1), opacity);
 }
 
 bool CPolygonFiller::FillTile(CImageTile<CImage8, 128>* target, const std::vector<TPoint2>& points,
                               int colour, int opacity) {
-    if (!target) return false;
-    TTargetTile<CImage8> t{*target};
-    return FillPoints(*this, t, points, uint8_t(colour), opacity);
+    return target &&
+           FillInto(*this, TTargetTile<CImage8>{*target}, points, uint8_t(colour), opacity);
 }
 
 bool CPolygonFiller::FillTile(CImageTile<CImage32, 128>* target, const std::vector<TPoint2>& points,
                               uint32_t colour, int opacity) {
-    if (!target) return false;
-    TTargetTile<CImage32> t{*target};
-    return FillPoints(*this, t, points, colour, opacity);
+    return target && FillInto(*this, TTargetTile<CImage32>{*target}, points, colour, opacity);
 }
 
 bool CPolygonFiller::FillTile(CImageTile<CImage64, 128>* target, const std::vector<TPoint2>& points,
                               const uint64_t* colour, int opacity) {
-    if (!target || !colour) return false;
-    TTargetTile64 t{*target};
-    return FillPoints(*this, t, points, *colour, opacity);
+    return target && colour && FillInto(*this, TTargetTile64{*target}, points, *colour, opacity);
 }
 
 // Row workers: every target has all four, each fixed to its rule and worker at compile time.
+// ColourType is the entry's parameter, Ready(colour) its check and Value(colour) what is painted.
+#define NEET_POLYGON_WORKERS(Image, ColourType, Target, Ready, Value, EvenOdd, NonZero,            \
+                             EvenOddPlain, NonZeroPlain)                                           \
+    bool CPolygonFiller::EvenOdd(Image* target, const CPolygonEdgeList& edges, ColourType colour,  \
+                                 int opacity, int firstRow, int lastRow) {                         \
+        return target && (Ready) &&                                                                \
+               RunWorker<false, false>(*this, Target{*target}, edges, (Value), opacity, firstRow,  \
+                                       lastRow);                                                   \
+    }                                                                                              \
+    bool CPolygonFiller::NonZero(Image* target, const CPolygonEdgeList& edges, ColourType colour,  \
+                                 int opacity, int firstRow, int lastRow) {                         \
+        return target && (Ready) &&                                                                \
+               RunWorker<true, false>(*this, Target{*target}, edges, (Value), opacity, firstRow,   \
+                                      lastRow);                                                    \
+    }                                                                                              \
+    bool CPolygonFiller::EvenOddPlain(Image* target, const CPolygonEdgeList& edges,                \
+                                      ColourType colour, int opacity, int firstRow, int lastRow) { \
+        return target && (Ready) &&                                                                \
+               RunWorker<false, true>(*this, Target{*target}, edges, (Value), opacity, firstRow,   \
+                                      lastRow);                                                    \
+    }                                                                                              \
+    bool CPolygonFiller::NonZeroPlain(Image* target, const CPolygonEdgeList& edges,                \
+                                      ColourType colour, int opacity, int firstRow, int lastRow) { \
+        return target && (Ready) &&                                                                \
+               RunWorker<true, true>(*this, Target{*target}, edges, (Value), opacity, firstRow,    \
+                                     lastRow);                                                     \
+    }
 
-bool CPolygonFiller::FillEdgesEvenOdd(CImage32* target, const CPolygonEdgeList& edges,
-                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, false>(*this, TTargetImage32{*target}, edges, colour, opacity,
-                                             firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZero(CImage32* target, const CPolygonEdgeList& edges,
-                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, false>(*this, TTargetImage32{*target}, edges, colour, opacity,
-                                            firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesEvenOddPlain(CImage32* target, const CPolygonEdgeList& edges,
-                                           uint32_t colour, int opacity, int firstRow,
-                                           int lastRow) {
-    return target && RunWorker<false, true>(*this, TTargetImage32{*target}, edges, colour, opacity,
-                                            firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZeroPlain(CImage32* target, const CPolygonEdgeList& edges,
-                                           uint32_t colour, int opacity, int firstRow,
-                                           int lastRow) {
-    return target && RunWorker<true, true>(*this, TTargetImage32{*target}, edges, colour, opacity,
-                                           firstRow, lastRow);
-}
+NEET_POLYGON_WORKERS(CImage32, uint32_t, TTargetImage32, true, colour, FillEdgesEvenOdd,
+                     FillEdgesNonZero, FillEdgesEvenOddPlain, FillEdgesNonZeroPlain)
+NEET_POLYGON_WORKERS(CImageTile1, int, TTargetTile<CImage1>, true, uint8_t(colour & 1),
+                     FillEdgesEvenOdd, FillEdgesNonZero, FillEdgesEvenOddPlain,
+                     FillEdgesNonZeroPlain)
+NEET_POLYGON_WORKERS(CImageTile8, int, TTargetTile<CImage8>, true, uint8_t(colour),
+                     FillEdgesEvenOdd, FillEdgesNonZero, FillEdgesEvenOddPlain,
+                     FillEdgesNonZeroPlain)
+NEET_POLYGON_WORKERS(CImageTile32, uint32_t, TTargetTile<CImage32>, true, colour, FillEdgesEvenOdd,
+                     FillEdgesNonZero, FillEdgesEvenOddPlain, FillEdgesNonZeroPlain)
+NEET_POLYGON_WORKERS(CImageTile64, const uint64_t*, TTargetTile64, colour != nullptr, *colour,
+                     FillEdgesEvenOdd, FillEdgesNonZero, FillEdgesEvenOddPlain,
+                     FillEdgesNonZeroPlain)
+NEET_POLYGON_WORKERS(CImageTile16, uint16_t, TTargetTile16, true, colour, FillEvenOdd16,
+                     FillNonZero16, FillEvenOddDirect16, FillNonZeroDirect16)
+NEET_POLYGON_WORKERS(CImage8, uint8_t, TTargetImage8, true, colour, FillEvenOddImage8,
+                     FillNonZeroImage8, FillEvenOddDirectImage8, FillNonZeroDirectImage8)
 
-bool CPolygonFiller::FillEdgesEvenOdd(CImageTile1* target, const CPolygonEdgeList& edges,
-                                      int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, false>(*this, TTargetTile<CImage1>{*target}, edges,
-                                             uint8_t(colour & 1), opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZero(CImageTile1* target, const CPolygonEdgeList& edges,
-                                      int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, false>(*this, TTargetTile<CImage1>{*target}, edges,
-                                            uint8_t(colour & 1), opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile1* target, const CPolygonEdgeList& edges,
-                                           int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, true>(*this, TTargetTile<CImage1>{*target}, edges,
-                                            uint8_t(colour & 1), opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile1* target, const CPolygonEdgeList& edges,
-                                           int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, true>(*this, TTargetTile<CImage1>{*target}, edges,
-                                           uint8_t(colour & 1), opacity, firstRow, lastRow);
-}
-
-bool CPolygonFiller::FillEdgesEvenOdd(CImageTile8* target, const CPolygonEdgeList& edges,
-                                      int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, false>(*this, TTargetTile<CImage8>{*target}, edges,
-                                             uint8_t(colour), opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZero(CImageTile8* target, const CPolygonEdgeList& edges,
-                                      int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, false>(*this, TTargetTile<CImage8>{*target}, edges,
-                                            uint8_t(colour), opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile8* target, const CPolygonEdgeList& edges,
-                                           int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, true>(*this, TTargetTile<CImage8>{*target}, edges,
-                                            uint8_t(colour), opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile8* target, const CPolygonEdgeList& edges,
-                                           int colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, true>(*this, TTargetTile<CImage8>{*target}, edges,
-                                           uint8_t(colour), opacity, firstRow, lastRow);
-}
-
-bool CPolygonFiller::FillEdgesEvenOdd(CImageTile32* target, const CPolygonEdgeList& edges,
-                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, false>(*this, TTargetTile<CImage32>{*target}, edges, colour,
-                                             opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZero(CImageTile32* target, const CPolygonEdgeList& edges,
-                                      uint32_t colour, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, false>(*this, TTargetTile<CImage32>{*target}, edges, colour,
-                                            opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile32* target, const CPolygonEdgeList& edges,
-                                           uint32_t colour, int opacity, int firstRow,
-                                           int lastRow) {
-    return target && RunWorker<false, true>(*this, TTargetTile<CImage32>{*target}, edges, colour,
-                                            opacity, firstRow, lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile32* target, const CPolygonEdgeList& edges,
-                                           uint32_t colour, int opacity, int firstRow,
-                                           int lastRow) {
-    return target && RunWorker<true, true>(*this, TTargetTile<CImage32>{*target}, edges, colour,
-                                           opacity, firstRow, lastRow);
-}
-
-bool CPolygonFiller::FillEdgesEvenOdd(CImageTile64* target, const CPolygonEdgeList& edges,
-                                      const uint64_t* colour, int opacity, int firstRow,
-                                      int lastRow) {
-    return target && colour &&
-           RunWorker<false, false>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
-                                   lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZero(CImageTile64* target, const CPolygonEdgeList& edges,
-                                      const uint64_t* colour, int opacity, int firstRow,
-                                      int lastRow) {
-    return target && colour &&
-           RunWorker<true, false>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
-                                  lastRow);
-}
-bool CPolygonFiller::FillEdgesEvenOddPlain(CImageTile64* target, const CPolygonEdgeList& edges,
-                                           const uint64_t* colour, int opacity, int firstRow,
-                                           int lastRow) {
-    return target && colour &&
-           RunWorker<false, true>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
-                                  lastRow);
-}
-bool CPolygonFiller::FillEdgesNonZeroPlain(CImageTile64* target, const CPolygonEdgeList& edges,
-                                           const uint64_t* colour, int opacity, int firstRow,
-                                           int lastRow) {
-    return target && colour &&
-           RunWorker<true, true>(*this, TTargetTile64{*target}, edges, *colour, opacity, firstRow,
-                                 lastRow);
-}
-
-bool CPolygonFiller::FillEvenOdd16(CImageTile16* target, const CPolygonEdgeList& edges,
-                                   uint16_t value, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, false>(*this, TTargetTile16{*target}, edges, value, opacity,
-                                             firstRow, lastRow);
-}
-bool CPolygonFiller::FillEvenOddDirect16(CImageTile16* target, const CPolygonEdgeList& edges,
-                                         uint16_t value, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, true>(*this, TTargetTile16{*target}, edges, value, opacity,
-                                            firstRow, lastRow);
-}
-bool CPolygonFiller::FillNonZero16(CImageTile16* target, const CPolygonEdgeList& edges,
-                                   uint16_t value, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, false>(*this, TTargetTile16{*target}, edges, value, opacity,
-                                            firstRow, lastRow);
-}
-bool CPolygonFiller::FillNonZeroDirect16(CImageTile16* target, const CPolygonEdgeList& edges,
-                                         uint16_t value, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, true>(*this, TTargetTile16{*target}, edges, value, opacity,
-                                           firstRow, lastRow);
-}
-
-bool CPolygonFiller::FillEvenOddImage8(CImage8* target, const CPolygonEdgeList& edges,
-                                       uint8_t value, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<false, false>(*this, TTargetImage8{*target}, edges, value, opacity,
-                                             firstRow, lastRow);
-}
-bool CPolygonFiller::FillEvenOddDirectImage8(CImage8* target, const CPolygonEdgeList& edges,
-                                             uint8_t value, int opacity, int firstRow,
-                                             int lastRow) {
-    return target && RunWorker<false, true>(*this, TTargetImage8{*target}, edges, value, opacity,
-                                            firstRow, lastRow);
-}
-bool CPolygonFiller::FillNonZeroImage8(CImage8* target, const CPolygonEdgeList& edges,
-                                       uint8_t value, int opacity, int firstRow, int lastRow) {
-    return target && RunWorker<true, false>(*this, TTargetImage8{*target}, edges, value, opacity,
-                                            firstRow, lastRow);
-}
-bool CPolygonFiller::FillNonZeroDirectImage8(CImage8* target, const CPolygonEdgeList& edges,
-                                             uint8_t value, int opacity, int firstRow,
-                                             int lastRow) {
-    return target && RunWorker<true, true>(*this, TTargetImage8{*target}, edges, value, opacity,
-                                           firstRow, lastRow);
-}
+#undef NEET_POLYGON_WORKERS
 
 // --- Hard 1-bit disc
 // ------------------------------------------------------------------------------

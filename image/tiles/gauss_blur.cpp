@@ -41,36 +41,23 @@ constexpr double kDirectRadiusLimit = 100.0;
 
 // Pixel word, accumulator of the direct convolution, and the layout of each depth: one plane of
 // plain values, or alpha and three colour channels of kShift bits each.
+template <class PixelT, class AccT, int Planes, int Shift>
+struct TDepthOf {
+    using Pixel = PixelT;
+    using Acc = AccT;
+    static constexpr int kPlanes = Planes;
+    static constexpr int kShift = Shift;
+};
 template <class Img>
 struct TDepth;
 template <>
-struct TDepth<CImageTile8> {
-    using Pixel = uint8_t;
-    using Acc = uint32_t;
-    static constexpr int kPlanes = 1;
-    static constexpr int kShift = 8;
-};
+struct TDepth<CImageTile8> : TDepthOf<uint8_t, uint32_t, 1, 8> {};
 template <>
-struct TDepth<CImageTile16> {
-    using Pixel = uint16_t;
-    using Acc = uint32_t;
-    static constexpr int kPlanes = 1;
-    static constexpr int kShift = 16;
-};
+struct TDepth<CImageTile16> : TDepthOf<uint16_t, uint32_t, 1, 16> {};
 template <>
-struct TDepth<CImageTile32> {
-    using Pixel = uint32_t;
-    using Acc = uint32_t;
-    static constexpr int kPlanes = 4;
-    static constexpr int kShift = 8;
-};
+struct TDepth<CImageTile32> : TDepthOf<uint32_t, uint32_t, 4, 8> {};
 template <>
-struct TDepth<CImageTile64> {
-    using Pixel = uint64_t;
-    using Acc = uint64_t;
-    static constexpr int kPlanes = 4;
-    static constexpr int kShift = 16;
-};
+struct TDepth<CImageTile64> : TDepthOf<uint64_t, uint64_t, 4, 16> {};
 
 template <class Img>
 using PixelOf = typename TDepth<Img>::Pixel;

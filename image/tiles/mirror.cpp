@@ -229,36 +229,25 @@ bool MirrorVerticalT(Tile<T>& img, const TRect& rect, TProgressFunc progress) {
 
 }  // namespace
 
-bool MirrorHorizontal(CImageTile<CImage1, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorHorizontalT(image, rect, progress);
-}
-bool MirrorHorizontal(CImageTile<CImage8, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorHorizontalT(image, rect, progress);
-}
-bool MirrorHorizontal(CImageTile<CImage16, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorHorizontalT(image, rect, progress);
-}
-bool MirrorHorizontal(CImageTile<CImage32, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorHorizontalT(image, rect, progress);
-}
-bool MirrorHorizontal(CImageTile<CImage64, 128>& image, const TRect& rect, TProgressFunc progress) {
+template <class Image>
+bool MirrorHorizontal(CImageTile<Image, 128>& image, const TRect& rect, TProgressFunc progress) {
     return MirrorHorizontalT(image, rect, progress);
 }
 
-bool MirrorVertical(CImageTile<CImage1, 128>& image, const TRect& rect, TProgressFunc progress) {
+template <class Image>
+bool MirrorVertical(CImageTile<Image, 128>& image, const TRect& rect, TProgressFunc progress) {
     return MirrorVerticalT(image, rect, progress);
 }
-bool MirrorVertical(CImageTile<CImage8, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorVerticalT(image, rect, progress);
-}
-bool MirrorVertical(CImageTile<CImage16, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorVerticalT(image, rect, progress);
-}
-bool MirrorVertical(CImageTile<CImage32, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorVerticalT(image, rect, progress);
-}
-bool MirrorVertical(CImageTile<CImage64, 128>& image, const TRect& rect, TProgressFunc progress) {
-    return MirrorVerticalT(image, rect, progress);
-}
+
+template bool MirrorHorizontal(CImageTile<CImage1, 128>&, const TRect&, TProgressFunc);
+template bool MirrorHorizontal(CImageTile<CImage8, 128>&, const TRect&, TProgressFunc);
+template bool MirrorHorizontal(CImageTile<CImage16, 128>&, const TRect&, TProgressFunc);
+template bool MirrorHorizontal(CImageTile<CImage32, 128>&, const TRect&, TProgressFunc);
+template bool MirrorHorizontal(CImageTile<CImage64, 128>&, const TRect&, TProgressFunc);
+template bool MirrorVertical(CImageTile<CImage1, 128>&, const TRect&, TProgressFunc);
+template bool MirrorVertical(CImageTile<CImage8, 128>&, const TRect&, TProgressFunc);
+template bool MirrorVertical(CImageTile<CImage16, 128>&, const TRect&, TProgressFunc);
+template bool MirrorVertical(CImageTile<CImage32, 128>&, const TRect&, TProgressFunc);
+template bool MirrorVertical(CImageTile<CImage64, 128>&, const TRect&, TProgressFunc);
 
 }  // namespace neet

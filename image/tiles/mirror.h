@@ -1,5 +1,5 @@
 // Flipping a rectangle of a tiled image left to right or top to bottom, in place, for the layer
-// and folder mirror commands. One overload per depth and direction.
+// and folder mirror commands. One template per direction, instanced for every depth.
 #pragma once
 
 #include "base/system/progress.h"
@@ -23,26 +23,12 @@ class CImageTile;
 // answer is ignored, since a half-flipped layer helps no one. False when the rectangle misses the
 // image, the scratch line cannot be had (nothing changed), or a tile could not be allocated (its
 // pixels are lost; the rest is flipped). One thread per image.
-bool MirrorHorizontal(CImageTile<CImage1, 128>& image, const TRect& rect,
+// Instances exist for tiles of CImage1, CImage8, CImage16, CImage32 and CImage64.
+template <class Image>
+bool MirrorHorizontal(CImageTile<Image, 128>& image, const TRect& rect,
                       TProgressFunc progress = nullptr);
-bool MirrorHorizontal(CImageTile<CImage8, 128>& image, const TRect& rect,
-                      TProgressFunc progress = nullptr);
-bool MirrorHorizontal(CImageTile<CImage16, 128>& image, const TRect& rect,
-                      TProgressFunc progress = nullptr);
-bool MirrorHorizontal(CImageTile<CImage32, 128>& image, const TRect& rect,
-                      TProgressFunc progress = nullptr);
-bool MirrorHorizontal(CImageTile<CImage64, 128>& image, const TRect& rect,
-                      TProgressFunc progress = nullptr);
-
-bool MirrorVertical(CImageTile<CImage1, 128>& image, const TRect& rect,
-                    TProgressFunc progress = nullptr);
-bool MirrorVertical(CImageTile<CImage8, 128>& image, const TRect& rect,
-                    TProgressFunc progress = nullptr);
-bool MirrorVertical(CImageTile<CImage16, 128>& image, const TRect& rect,
-                    TProgressFunc progress = nullptr);
-bool MirrorVertical(CImageTile<CImage32, 128>& image, const TRect& rect,
-                    TProgressFunc progress = nullptr);
-bool MirrorVertical(CImageTile<CImage64, 128>& image, const TRect& rect,
+template <class Image>
+bool MirrorVertical(CImageTile<Image, 128>& image, const TRect& rect,
                     TProgressFunc progress = nullptr);
 
 }  // namespace neet

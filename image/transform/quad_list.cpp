@@ -22,35 +22,20 @@ bool MapList(const CQuadPlotter& plotter, Dst& dst, const Src& src, const TQuadL
 
 }  // namespace
 
-bool MapQuadList32(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile32& src,
-                   const TQuadList& quads, double scale, double dx, double dy,
-                   const CImageTile8* mask) {
-    return MapList(plotter, dst, src, quads, scale, dx, dy, mask, DrawMappedQuad32);
-}
-bool MapQuadList16(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile16& src,
-                   const TQuadList& quads, double scale, double dx, double dy,
-                   const CImageTile8* mask) {
-    return MapList(plotter, dst, src, quads, scale, dx, dy, mask, MapQuadTile16);
-}
-bool MapQuadList1(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile1& src,
-                  const TQuadList& quads, double scale, double dx, double dy,
-                  const CImageTile8* mask) {
-    return MapList(plotter, dst, src, quads, scale, dx, dy, mask, MapQuadTile1);
-}
-bool MapQuadList64(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile64& src,
-                   const TQuadList& quads, double scale, double dx, double dy,
-                   const CImageTile8* mask) {
-    return MapList(plotter, dst, src, quads, scale, dx, dy, mask, MapQuadTile64);
-}
-bool MapQuadList8(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile8& src,
-                  const TQuadList& quads, double scale, double dx, double dy,
-                  const CImageTile8* mask) {
-    return MapList(plotter, dst, src, quads, scale, dx, dy, mask, MapQuadTile8);
-}
-bool MapQuadList16ToImage16(const CQuadPlotter& plotter, CImage16& dst, const CImageTile16& src,
-                            const TQuadList& quads, double scale, double dx, double dy,
-                            const CImageTile8* mask) {
-    return MapList(plotter, dst, src, quads, scale, dx, dy, mask, MapQuadTile16ToImage16);
-}
+// Each list entry draws its quads through the single-quad entry of the same pair of images.
+#define NEET_QUAD_LIST(Name, Dst, Src, MapOne)                                               \
+    bool Name(const CQuadPlotter& plotter, Dst& dst, const Src& src, const TQuadList& quads, \
+              double scale, double dx, double dy, const CImageTile8* mask) {                 \
+        return MapList(plotter, dst, src, quads, scale, dx, dy, mask, MapOne);               \
+    }
+
+NEET_QUAD_LIST(MapQuadList32, CImageTile32, CImageTile32, DrawMappedQuad32)
+NEET_QUAD_LIST(MapQuadList16, CImageTile32, CImageTile16, MapQuadTile16)
+NEET_QUAD_LIST(MapQuadList1, CImageTile32, CImageTile1, MapQuadTile1)
+NEET_QUAD_LIST(MapQuadList64, CImageTile32, CImageTile64, MapQuadTile64)
+NEET_QUAD_LIST(MapQuadList8, CImageTile32, CImageTile8, MapQuadTile8)
+NEET_QUAD_LIST(MapQuadList16ToImage16, CImage16, CImageTile16, MapQuadTile16ToImage16)
+
+#undef NEET_QUAD_LIST
 
 }  // namespace neet

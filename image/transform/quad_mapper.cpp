@@ -375,67 +375,36 @@ void SetQuadMapperFastPaths(bool on) {
     gFastPaths = on;
 }
 
-bool DrawMappedQuad1(const CQuadPlotter& plotter, CImageTile1& dst, const CImageTile1& src,
-                     const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool DrawMappedQuad8(const CQuadPlotter& plotter, CImageTile8& dst, const CImageTile8& src,
-                     const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool DrawMappedQuad16(const CQuadPlotter& plotter, CImageTile16& dst, const CImageTile16& src,
-                      const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool DrawMappedQuad32(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile32& src,
-                      const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool DrawMappedQuad64(const CQuadPlotter& plotter, CImageTile64& dst, const CImageTile64& src,
-                      const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
+// The entries of each pair of depths; the clipped ones take a clip rectangle as well.
+#define NEET_QUAD_ENTRY(Name, Dst, Src)                                                       \
+    bool Name(const CQuadPlotter& plotter, Dst& dst, const Src& src, const CImageTile8* mask, \
+              const TQuadPoints& quad) {                                                      \
+        return MapQuad(plotter, dst, src, mask, quad, nullptr);                               \
+    }
+#define NEET_QUAD_CLIPPED(Tile)                                                         \
+    bool DrawMappedQuadClipped(const CQuadPlotter& plotter, Tile& dst, const Tile& src, \
+                               const CImageTile8* mask, const TQuadPoints& quad,        \
+                               const TMapClip& clip) {                                  \
+        return MapQuad(plotter, dst, src, mask, quad, &clip);                           \
+    }
 
-bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile1& dst, const CImageTile1& src,
-                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
-    return MapQuad(plotter, dst, src, mask, quad, &clip);
-}
-bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile8& dst, const CImageTile8& src,
-                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
-    return MapQuad(plotter, dst, src, mask, quad, &clip);
-}
-bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile16& dst, const CImageTile16& src,
-                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
-    return MapQuad(plotter, dst, src, mask, quad, &clip);
-}
-bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile32& src,
-                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
-    return MapQuad(plotter, dst, src, mask, quad, &clip);
-}
-bool DrawMappedQuadClipped(const CQuadPlotter& plotter, CImageTile64& dst, const CImageTile64& src,
-                           const CImageTile8* mask, const TQuadPoints& quad, const TMapClip& clip) {
-    return MapQuad(plotter, dst, src, mask, quad, &clip);
-}
+NEET_QUAD_ENTRY(DrawMappedQuad1, CImageTile1, CImageTile1)
+NEET_QUAD_ENTRY(DrawMappedQuad8, CImageTile8, CImageTile8)
+NEET_QUAD_ENTRY(DrawMappedQuad16, CImageTile16, CImageTile16)
+NEET_QUAD_ENTRY(DrawMappedQuad32, CImageTile32, CImageTile32)
+NEET_QUAD_ENTRY(DrawMappedQuad64, CImageTile64, CImageTile64)
+NEET_QUAD_CLIPPED(CImageTile1)
+NEET_QUAD_CLIPPED(CImageTile8)
+NEET_QUAD_CLIPPED(CImageTile16)
+NEET_QUAD_CLIPPED(CImageTile32)
+NEET_QUAD_CLIPPED(CImageTile64)
+NEET_QUAD_ENTRY(MapQuadTile1, CImageTile32, CImageTile1)
+NEET_QUAD_ENTRY(MapQuadTile8, CImageTile32, CImageTile8)
+NEET_QUAD_ENTRY(MapQuadTile16, CImageTile32, CImageTile16)
+NEET_QUAD_ENTRY(MapQuadTile64, CImageTile32, CImageTile64)
+NEET_QUAD_ENTRY(MapQuadTile16ToImage16, CImage16, CImageTile16)
 
-bool MapQuadTile1(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile1& src,
-                  const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool MapQuadTile8(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile8& src,
-                  const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool MapQuadTile16(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile16& src,
-                   const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool MapQuadTile64(const CQuadPlotter& plotter, CImageTile32& dst, const CImageTile64& src,
-                   const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
-bool MapQuadTile16ToImage16(const CQuadPlotter& plotter, CImage16& dst, const CImageTile16& src,
-                            const CImageTile8* mask, const TQuadPoints& quad) {
-    return MapQuad(plotter, dst, src, mask, quad, nullptr);
-}
+#undef NEET_QUAD_CLIPPED
+#undef NEET_QUAD_ENTRY
 
 }  // namespace neet

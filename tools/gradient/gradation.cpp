@@ -331,59 +331,25 @@ bool IsDrawableGradientLine(const TGradientParam& r) {
     return dx * dx + dy * dy >= kGradationMinLength * kGradationMinLength;
 }
 
-bool RenderGradation64(CImageTile<CImage64, 128>& image, const TSelectionTiles* selection,
-                       const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,
-                       uint64_t foreground, uint64_t background, int mode, TProgressFunc progress) {
-    return RenderSerial<TDepth64>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                  background, mode, progress);
-}
-bool RenderGradation32(CImageTile<CImage32, 128>& image, const TSelectionTiles* selection,
-                       const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,
-                       uint32_t foreground, uint32_t background, int mode, TProgressFunc progress) {
-    return RenderSerial<TDepth32>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                  background, mode, progress);
-}
-bool RenderGradation16(CImageTile<CImage16, 128>& image, const TSelectionTiles* selection,
-                       const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,
-                       uint16_t foreground, uint16_t background, int mode, TProgressFunc progress) {
-    return RenderSerial<TDepth16>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                  background, mode, progress);
-}
-bool RenderGradation8(CImageTile<CImage8, 128>& image, const TSelectionTiles* selection,
-                      const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,
-                      uint8_t foreground, uint8_t background, int mode, TProgressFunc progress) {
-    return RenderSerial<TDepth8>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                 background, mode, progress);
-}
+// The entries of each depth, serial or as tile jobs; Bits names the image, Word its colours.
+#define NEET_GRADATION_ENTRY(Name, Render, Bits, Word)                                             \
+    bool Name(CImageTile<CImage##Bits, 128>& image, const TSelectionTiles* selection,              \
+              const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,          \
+              Word foreground, Word background, int mode, TProgressFunc progress) {                \
+        return Render<TDepth##Bits>(image, selection, rect, offsetX, offsetY, request, foreground, \
+                                    background, mode, progress);                                   \
+    }
 
-bool RenderGradationTiles64(CImageTile<CImage64, 128>& image, const TSelectionTiles* selection,
-                            const TRect& rect, int offsetX, int offsetY,
-                            const TGradientParam& request, uint64_t foreground, uint64_t background,
-                            int mode, TProgressFunc progress) {
-    return RenderTiles<TDepth64>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                 background, mode, progress);
-}
-bool RenderGradationTiles32(CImageTile<CImage32, 128>& image, const TSelectionTiles* selection,
-                            const TRect& rect, int offsetX, int offsetY,
-                            const TGradientParam& request, uint32_t foreground, uint32_t background,
-                            int mode, TProgressFunc progress) {
-    return RenderTiles<TDepth32>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                 background, mode, progress);
-}
-bool RenderGradationTiles16(CImageTile<CImage16, 128>& image, const TSelectionTiles* selection,
-                            const TRect& rect, int offsetX, int offsetY,
-                            const TGradientParam& request, uint16_t foreground, uint16_t background,
-                            int mode, TProgressFunc progress) {
-    return RenderTiles<TDepth16>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                 background, mode, progress);
-}
-bool RenderGradationTiles8(CImageTile<CImage8, 128>& image, const TSelectionTiles* selection,
-                           const TRect& rect, int offsetX, int offsetY,
-                           const TGradientParam& request, uint8_t foreground, uint8_t background,
-                           int mode, TProgressFunc progress) {
-    return RenderTiles<TDepth8>(image, selection, rect, offsetX, offsetY, request, foreground,
-                                background, mode, progress);
-}
+NEET_GRADATION_ENTRY(RenderGradation64, RenderSerial, 64, uint64_t)
+NEET_GRADATION_ENTRY(RenderGradation32, RenderSerial, 32, uint32_t)
+NEET_GRADATION_ENTRY(RenderGradation16, RenderSerial, 16, uint16_t)
+NEET_GRADATION_ENTRY(RenderGradation8, RenderSerial, 8, uint8_t)
+NEET_GRADATION_ENTRY(RenderGradationTiles64, RenderTiles, 64, uint64_t)
+NEET_GRADATION_ENTRY(RenderGradationTiles32, RenderTiles, 32, uint32_t)
+NEET_GRADATION_ENTRY(RenderGradationTiles16, RenderTiles, 16, uint16_t)
+NEET_GRADATION_ENTRY(RenderGradationTiles8, RenderTiles, 8, uint8_t)
+
+#undef NEET_GRADATION_ENTRY
 
 bool RenderGradation1(CImageTile<CImage1, 128>& image, const TSelectionTiles* selection,
                       const TRect& rect, int offsetX, int offsetY, const TGradientParam& request,

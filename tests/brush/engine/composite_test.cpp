@@ -736,18 +736,7 @@ TEST(Composite, ClipToSizeKeepsThePartOnTheLayer) {
 }
 
 void CompositeDepth(TRig& rig, int depth, const TRect& area) {
-    switch (depth) {
-        case kTarget64:
-            return rig.engine.Composite64(rig.brush, rig.settings, area);
-        case kTarget32:
-            return rig.engine.Composite32(rig.brush, rig.settings, area);
-        case kTarget16:
-            return rig.engine.Composite16(rig.brush, rig.settings, area);
-        case kTarget8:
-            return rig.engine.Composite8(rig.brush, rig.settings, area);
-        default:
-            return rig.engine.Composite1(rig.brush, rig.settings, area);
-    }
+    rig.engine.CompositeRect(rig.brush, rig.settings, area, depth);
 }
 
 TEST(Composite, ARectangleStartingLeftOfOrAboveTheLayerPaintsOnlyItsPartOnTheLayer) {
@@ -779,11 +768,14 @@ TEST(Composite, BadRectanglesAndMissingImagesEndQuietly) {
     for (int depth : kDepths) {
         TRig rig(depth, kBrushPen);
         const std::vector<uint64_t> before = TargetPixels(rig, depth);
-        rig.engine.Composite32(rig.brush, rig.settings, TRect(-1000000, -5, 10, 10));
-        rig.engine.Composite64(rig.brush, rig.settings, TRect(1 << 29, 1 << 29, 1 << 30, 1 << 30));
-        rig.engine.Composite8(rig.brush, rig.settings, TRect(0, 0, -5, -5));
-        rig.engine.Composite16(rig.brush, rig.settings, TRect(INT_MAX - 5, 0, 100, 100));
-        rig.engine.Composite1(rig.brush, rig.settings, TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+        rig.engine.CompositeRect(rig.brush, rig.settings, TRect(-1000000, -5, 10, 10), kTarget32);
+        rig.engine.CompositeRect(rig.brush, rig.settings, TRect(1 << 29, 1 << 29, 1 << 30, 1 << 30),
+                                 kTarget64);
+        rig.engine.CompositeRect(rig.brush, rig.settings, TRect(0, 0, -5, -5), kTarget8);
+        rig.engine.CompositeRect(rig.brush, rig.settings, TRect(INT_MAX - 5, 0, 100, 100),
+                                 kTarget16);
+        rig.engine.CompositeRect(rig.brush, rig.settings, TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+                                 kTarget1);
         rig.engine.CompositeCore(rig.brush, rig.settings, TRect(INT_MAX - 1, 0, 10, 10), depth);
         EXPECT_EQ(TargetPixels(rig, depth), before);
     }
