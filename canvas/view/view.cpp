@@ -512,7 +512,7 @@ void CMangaView::DrawLayerTileRects(const CMangaLayer& layer, bool backup) {
 namespace {
 
 // So many rectangles of drawn overlay are kept apart; more become their bounds.
-constexpr size_t kOverlayInkRects = 8;
+constexpr size_t kOverlayInkRects = kDisjointSources;
 
 bool Covers(const TRect& outer, const TRect& inner) {
     return TRect::Intersect(outer, inner) == inner;
@@ -587,7 +587,9 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
     if (area.w <= 0 || area.h <= 0) return;
     // Only what earlier passes drew is cleared, and nothing is drawn where no source reaches:
     // a stroke's many small updates mostly touch no overlay pixel at all.
-    FillInRowBands(*overlay, OverlayInkWithin(area), 0);
+    TRect inked[kDisjointPieces];
+    const size_t inkedCount = DisjointPieces(overlayInk.data(), overlayInk.size(), area, inked);
+    for (size_t i = 0; i < inkedCount; ++i) FillInRowBands(*overlay, inked[i], 0);
     {
         std::lock_guard<std::mutex> lock(screenMutex);
         overlayInk.erase(std::remove_if(overlayInk.begin(), overlayInk.end(),

@@ -31,6 +31,17 @@ size_t TileGroupsFor(double levelPixels, size_t tiles, int threads);
 // large.
 void FillInRowBands(CImage32& image, const TRect& rect, uint32_t colour);
 
+// The most rectangles DisjointPieces splits apart, and the most pieces it gives for them: each
+// of the at most 2 x 8 - 1 slabs between their top and bottom edges holds at most 8 runs.
+constexpr size_t kDisjointSources = 8;
+constexpr size_t kDisjointPieces = (2 * kDisjointSources - 1) * kDisjointSources;
+
+// The union of the rectangles, clipped to clip, as pieces that do not overlap, written to out
+// (room for kDisjointPieces); returns their count. More than kDisjointSources rectangles
+// meeting the clip give their bounds within it as the one piece. A blend over the pieces then meets
+// each pixel once.
+size_t DisjointPieces(const TRect* rects, size_t count, const TRect& clip, TRect* out);
+
 // Calls band(part) for n horizontal bands of rect on the thread pool.
 template <class Band>
 void ForRowBands(const TRect& rect, int n, const Band& band) {

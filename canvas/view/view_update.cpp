@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "base/numeric/math_util.h"
@@ -271,6 +272,52 @@ void FillInRowBands(CImage32& image, const TRect& rect, uint32_t colour) {
         ForRowBands(r, n, [&image, colour](const TRect& part) { FillTRect(image, part, colour); });
     else
         FillTRect(image, r, colour);
+}
+
+size_t DisjointPieces(const TRect* rects, size_t count, const TRect& clip, TRect* out) {
+    TRect clipped[kDisjointSources];
+    size_t n = 0;
+    TRect bounds;
+    for (size_t i = 0; i < count; ++i) {
+        const TRect r = TRect::Intersect(rects[i], clip);
+        if (r.w <= 0 || r.h <= 0) continue;
+        bounds.Union(r);
+        if (n < kDisjointSources) clipped[n] = r;
+        ++n;
+    }
+    if (n == 0) return 0;
+    if (n > kDisjointSources) {
+        out[0] = bounds;
+        return 1;
+    }
+    // Slabs between consecutive top and bottom edges: within one, the same rectangles cross
+    // every row, and their column runs, merged, are the pieces.
+    int edges[2 * kDisjointSources];
+    for (size_t i = 0; i < n; ++i) {
+        edges[2 * i] = clipped[i].y;
+        edges[2 * i + 1] = clipped[i].Bottom();
+    }
+    std::sort(edges, edges + 2 * n);
+    const size_t edgeCount = size_t(std::unique(edges, edges + 2 * n) - edges);
+    size_t pieces = 0;
+    for (size_t e = 0; e + 1 < edgeCount; ++e) {
+        const int top = edges[e], bottom = edges[e + 1];
+        std::pair<int, int> runs[kDisjointSources];
+        size_t runCount = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (clipped[i].y <= top && clipped[i].Bottom() >= bottom)
+                runs[runCount++] = {clipped[i].x, clipped[i].Right()};
+        std::sort(runs, runs + runCount);
+        for (size_t i = 0; i < runCount;) {
+            int right = runs[i].second;
+            size_t j = i + 1;
+            for (; j < runCount && runs[j].first <= right; ++j)
+                right = std::max(right, runs[j].second);
+            out[pieces++] = TRect(runs[i].first, top, right - runs[i].first, bottom - top);
+            i = j;
+        }
+    }
+    return pieces;
 }
 
 namespace {
@@ -543,16 +590,22 @@ bool CMangaView::UseSmoothing(double r, double t, const TViewUpdateOptions& opti
 }
 
 void CMangaView::ComposeScreen(const TRect& r) {
-    // The overlay is clear outside what was drawn on it: the display alone shows there.
-    const TRect inked = OverlayInkWithin(r);
-    const auto compose = [this, &inked](const TRect& part) {
+    // The overlay is clear outside what was drawn on it: the display alone shows there. Only
+    // the drawn rectangles are blended, not their bounds: the rulers along two edges would
+    // otherwise blend the whole view.
+    TRect inked[kDisjointPieces];
+    const size_t inkedCount = DisjointPieces(overlayInk.data(), overlayInk.size(), r, inked);
+    const auto compose = [this, &inked, inkedCount](const TRect& part) {
         PasteRectAt(*screen, part.x, part.y, *display, part.x, part.y, part.w, part.h);
-        const TRect o = TRect::Intersect(part, inked);
-        if (o.IsEmpty()) return;
-        // Each band has its own context: the blit writes the context's position and dirty area.
-        TPaintContext32 ctx;
-        ctx.op = kOpNormal;
-        BltImageRect(ctx, *screen, o.x, o.y, *overlay, o.x, o.y, o.w, o.h);
+        for (size_t i = 0; i < inkedCount; ++i) {
+            const TRect o = TRect::Intersect(part, inked[i]);
+            if (o.IsEmpty()) continue;
+            // Each band has its own context: the blit writes the context's position and dirty
+            // area.
+            TPaintContext32 ctx;
+            ctx.op = kOpNormal;
+            BltImageRect(ctx, *screen, o.x, o.y, *overlay, o.x, o.y, o.w, o.h);
+        }
     };
     const int n = ViewBandsFor(r);
     if (n > 1)

@@ -11,6 +11,7 @@
 #include "base/numeric/bits.h"
 #include "base/numeric/pixel_value.h"
 #include "image/pixel/blend.h"
+#include "image/pixel/opaque_normal.h"
 #include "image/plain/blit.h"
 #include "image/plain/line_runs.h"
 
@@ -610,30 +611,47 @@ bool VLineBlend(CImage32& img, int x, int y0, int y1, uint32_t colour, int opaci
 }
 void VLinesBlend(CImage32& img, const TVLineRun* runs, size_t count) {
     if (!runs || count == 0 || !img.HasPixels()) return;
-    int top = img.height, bottom = -1;
-    for (size_t i = 0; i < count; ++i) {
-        int y0 = runs[i].y0, y1 = runs[i].y1;
-        if (static_cast<unsigned>(runs[i].x) >= static_cast<unsigned>(img.width) ||
-            !ClipRun(y0, y1, img.height))
-            continue;
-        top = std::min(top, y0);
-        bottom = std::max(bottom, y1);
-    }
-    for (int y = top; y <= bottom; ++y) {
-        uint32_t* row = img.RowPtr(y);
-        for (size_t i = 0; i < count; ++i) {
+    // A batch of runs, clipped and with their blends worked out, walked row by row; batches go
+    // one after another, so a pixel under runs of two batches still takes them in list order.
+    constexpr size_t kBatch = 64;
+    struct TRun {
+        int x, y0, y1;
+        TOpaqueNormal32 opaque;
+        TPixel32 colour;
+        uint8_t opacity;
+    };
+    TRun batch[kBatch];
+    for (size_t first = 0; first < count; first += kBatch) {
+        const size_t last = std::min(count, first + kBatch);
+        size_t n = 0;
+        int top = img.height, bottom = -1;
+        for (size_t i = first; i < last; ++i) {
             const TVLineRun& r = runs[i];
+            int y0 = r.y0, y1 = r.y1;
             // Runs as VLineBlend takes them: either end first, columns outside skipped.
-            if (y < std::min(r.y0, r.y1) || y > std::max(r.y0, r.y1) ||
-                static_cast<unsigned>(r.x) >= static_cast<unsigned>(img.width))
+            if (static_cast<unsigned>(r.x) >= static_cast<unsigned>(img.width) ||
+                !ClipRun(y0, y1, img.height))
                 continue;
-            TPixel32 d = TPixel32::FromWord(row[r.x]);
-            if (d.a == 255)
-                BlendNormal32(d, TPixel32::FromWord(r.colour), static_cast<uint8_t>(r.opacity));
-            else
-                BlendLayerNormal32(d, TPixel32::FromWord(r.colour),
-                                   static_cast<uint8_t>(r.opacity));
-            row[r.x] = d.ToWord();
+            const TPixel32 c = TPixel32::FromWord(r.colour);
+            const uint8_t o = static_cast<uint8_t>(r.opacity);
+            batch[n++] = TRun{r.x, y0, y1, TOpaqueNormal32(c, o), c, o};
+            top = std::min(top, y0);
+            bottom = std::max(bottom, y1);
+        }
+        for (int y = top; y <= bottom; ++y) {
+            uint32_t* row = img.RowPtr(y);
+            for (size_t i = 0; i < n; ++i) {
+                const TRun& r = batch[i];
+                if (y < r.y0 || y > r.y1) continue;
+                const uint32_t d = row[r.x];
+                if (d >= 0xFF000000u) {
+                    row[r.x] = r.opaque.Over(d);
+                } else {
+                    TPixel32 p = TPixel32::FromWord(d);
+                    BlendLayerNormal32(p, r.colour, r.opacity);
+                    row[r.x] = p.ToWord();
+                }
+            }
         }
     }
 }

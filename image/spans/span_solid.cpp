@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/pixel/blend_single.h"
+#include "image/pixel/opaque_normal.h"
 #include "image/pixel/pixel_mix.h"
 #include "image/spans/span_internal.h"
 
@@ -54,9 +59,34 @@ void S32Full(const C32& ctx, TPixel32* row, int start, int n) {
 void S32LayerNormal(const C32& ctx, TPixel32* row, int start, int n) {
     if (ctx.colour.a == 255 && ctx.opacity == 255) {
         S32Fill(ctx, row, start, n);
-    } else {
-        S32Full<BlendNormal32, BlendLayerNormal32>(ctx, row, start, n);
+        return;
     }
+    int i = start;
+    const int end = start + n;
+#if defined(__SSE2__)
+    // Four pixels at a time where all four are opaque (a line over the view's picture): the
+    // arithmetic of TOpaqueNormal32 on 16-bit lanes. Other blocks go pixel by pixel.
+    const TOpaqueNormal32 mix(ctx.colour, ctx.opacity);
+    const __m128i keep = _mm_set1_epi16(short(mix.keep));
+    const __m128i blueRed = _mm_set1_epi32(int(mix.blueRed));
+    const __m128i greenAlpha = _mm_set1_epi32(int(mix.greenAlpha));
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 4 <= end; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(row + i);
+        const __m128i px = _mm_loadu_si128(q);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) != 0xFFFF) {
+            S32Full<BlendNormal32, BlendLayerNormal32>(ctx, row, i, 4);
+            continue;
+        }
+        __m128i br = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(px, low), keep), blueRed);
+        __m128i ga = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(px, 8), keep), greenAlpha);
+        br = _mm_srli_epi16(_mm_add_epi16(br, _mm_srli_epi16(br, 8)), 8);
+        ga = _mm_andnot_si128(low, _mm_add_epi16(ga, _mm_srli_epi16(ga, 8)));
+        _mm_storeu_si128(q, _mm_or_si128(br, ga));
+    }
+#endif
+    S32Full<BlendNormal32, BlendLayerNormal32>(ctx, row, i, end - i);
 }
 
 constexpr TSpanTable<C32::SpanSolid> kSolid32 = [] {

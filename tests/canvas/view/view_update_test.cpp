@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
@@ -24,6 +26,7 @@
 #include "engine/layer/layer.h"
 #include "image/plain/image.h"
 #include "image/plain/image_ops.h"
+#include "image/tiles/composite_pairs.h"
 #include "image/tiles/tile_image.h"
 
 namespace neet {
@@ -527,6 +530,78 @@ TEST_F(UpdateTest, TheOverlayKeepsEightDrawnRectanglesApart) {
         v->GetOverlayImage();
         EXPECT_EQ(v->OverlayInkWithin(between), between);
     }
+}
+
+// The overlay's drawn rectangles split into pieces that do not overlap and together cover just
+// their union within the clip: random sets of up to eight, overlapping, touching, empty and
+// reaching past the clip; more than eight meeting the clip give their bounds there as one piece.
+TEST(ViewPipeline, DisjointPiecesCoverTheUnionOnce) {
+    std::mt19937 rng(99u);
+    const TRect clip(3, 2, 40, 30);
+    for (int round = 0; round < 400; ++round) {
+        const size_t count = round % 12;
+        std::vector<TRect> rects(count);
+        for (TRect& r : rects)
+            r = TRect(int(rng() % 50) - 5, int(rng() % 40) - 5, int(rng() % 25), int(rng() % 20));
+        TRect out[kDisjointPieces];
+        const size_t pieces = DisjointPieces(rects.data(), rects.size(), clip, out);
+        ASSERT_LE(pieces, kDisjointPieces);
+        int times[50][50] = {};
+        TRect bounds;
+        size_t meeting = 0;
+        for (const TRect& r : rects) {
+            const TRect c = TRect::Intersect(r, clip);
+            bounds.Union(c);
+            meeting += !c.IsEmpty();
+        }
+        for (size_t i = 0; i < pieces; ++i) {
+            ASSERT_GT(out[i].w, 0);
+            ASSERT_GT(out[i].h, 0);
+            ASSERT_EQ(TRect::Intersect(out[i], clip), out[i]);
+            for (int y = out[i].y; y < out[i].Bottom(); ++y)
+                for (int x = out[i].x; x < out[i].Right(); ++x) ++times[y][x];
+        }
+        int wrong = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x) {
+                bool inside = false;
+                for (const TRect& r : rects)
+                    inside = inside || TRect::Intersect(r, clip).Contains(x, y);
+                if (meeting > kDisjointSources) inside = bounds.Contains(x, y);
+                wrong += times[y][x] != (inside ? 1 : 0);
+            }
+        EXPECT_EQ(wrong, 0) << "round " << round << " rectangles " << count;
+    }
+}
+
+// Translucent overlay pixels under rectangles drawn over each other (two buttons overlapping
+// and the ruler strips meeting in the corner) are blended onto the screen once: the screen is
+// the display with the whole overlay blended over it once.
+TEST_F(UpdateTest, OverlappingOverlayRectanglesBlendOntoTheScreenOnce) {
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        SetMultiThreaded(threaded);
+        doc.settings->rulerShown = true;
+        std::unique_ptr<CMangaView> v = MakeView(700, 520, 1.0, 0, false);
+        for (const TRect place : {TRect(300, 200, 60, 40), TRect(330, 220, 60, 40),
+                                  TRect(5, 300, 30, 30), TRect(600, 4, 50, 50)}) {
+            v->GetPainter()->Buttons().emplace_back();
+            CMangaViewButton& b = v->GetPainter()->Buttons().back();
+            ASSERT_TRUE(b.image.Resize(place.w, place.h));
+            Fill(b.image, 0x80FF2000u);
+            b.rect = place;
+            b.visible = true;
+        }
+        v->UpdateAll();
+        CImage32 want(*v->GetDisplayImage());
+        TPaintContext32 ctx;
+        ctx.op = kOpNormal;
+        BltImageRect(ctx, want, 0, 0, *v->GetOverlayImage(), 0, 0, want.width, want.height);
+        EXPECT_EQ(CountDifferent(*v->GetScreenImage(), want), 0);
+        // A button half over the other one changes colour where they overlap.
+        EXPECT_NE(want.RowPtr(230)[340], want.RowPtr(205)[310]);
+    }
+    doc.settings->rulerShown = false;
 }
 
 // A clock on which rendering a tile takes 12 ms and everything else no time: it moves whenever

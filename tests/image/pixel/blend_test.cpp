@@ -2,6 +2,7 @@
 // every mode for 32- and 64-bit pixels, and the gamma tables.
 #include "image/pixel/blend.h"
 #include "image/pixel/blend_layer_reciprocal.h"
+#include "image/pixel/opaque_normal.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,30 @@ TEST(Pixel, WordsMatchMemoryOrder) {
     static_assert(sizeof m == sizeof w, "one word");
     std::memcpy(&m, &w, sizeof w);
     EXPECT_EQ(m.ToWord(), w);
+}
+
+// The two-channels-a-word normal blend over opaque pixels gives BlendNormal32's words: every
+// weight of the colour (an opaque colour at every opacity gives every weight) with every pair
+// of colour and pixel channel values, each channel of the pair's pixel different so that a
+// carry between fields shows; then translucent colours at every opacity.
+TEST(OpaqueNormal32, EqualsBlendNormal32OverOpaquePixels) {
+    const auto check = [](const TPixel32& s, int w, uint32_t dc) {
+        const TPixel32 d{uint8_t(dc), uint8_t(255 - dc), uint8_t(dc ^ 0x5A), 255};
+        TPixel32 want = d;
+        BlendNormal32(want, s, uint8_t(w));
+        return TOpaqueNormal32(s, uint8_t(w)).Over(d.ToWord()) == want.ToWord();
+    };
+    int wrong = 0;
+    for (int w = 0; w < 256; ++w)
+        for (uint32_t sc = 0; sc < 256; ++sc) {
+            const TPixel32 s{uint8_t(sc), uint8_t(sc ^ 0x33), uint8_t(255 - sc), 255};
+            for (uint32_t dc = 0; dc < 256; ++dc) wrong += !check(s, w, dc);
+        }
+    for (int sa : {0, 1, 77, 128, 200, 254})
+        for (int w = 0; w < 256; ++w)
+            for (uint32_t dc = 0; dc < 256; dc += 3)
+                wrong += !check(TPixel32{uint8_t(dc * 7), 255, 0, uint8_t(sa)}, w, dc);
+    EXPECT_EQ(wrong, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "image/plain/line_runs.h"
@@ -379,6 +380,39 @@ TEST(ImageOps, VerticalRunsDrawnTogetherEqualEachDrawnAlone) {
     Fill(one, 0xFF101010u);
     VLinesBlend(one, nullptr, 3);
     EXPECT_EQ(GetPixel(one, 0, 0), 0xFF101010u);
+}
+
+// Hundreds of runs over a picture of random pixels (mostly opaque, as the view's, with
+// translucent and clear ones among them) give what VLineBlend gives run by run: more runs than
+// one batch, runs crossing on shared columns in list order, every colour alpha and opacity.
+TEST(ImageOps, ManyVerticalRunsOverRandomPixelsEqualEachDrawnAlone) {
+    std::mt19937 rng(20261216u);
+    CImage32 together(97, 61);
+    for (int y = 0; y < together.height; ++y)
+        for (int x = 0; x < together.width; ++x) {
+            const uint32_t kind = rng() % 8;
+            const uint32_t rgb = rng() & 0x00FFFFFFu;
+            SetPixel(together, x, y,
+                     rgb | (kind == 0   ? 0u
+                            : kind == 1 ? (rng() & 0xFF000000u)
+                                        : 0xFF000000u));
+        }
+    std::vector<TVLineRun> runs(300);
+    for (TVLineRun& r : runs) {
+        r.x = int(rng() % 101) - 2;
+        r.y0 = int(rng() % 71) - 5;
+        r.y1 = int(rng() % 71) - 5;
+        r.colour = rng();
+        r.opacity = int(rng() % 256);
+    }
+    CImage32 alone(together);
+    VLinesBlend(together, runs.data(), runs.size());
+    for (const TVLineRun& r : runs) VLineBlend(alone, r.x, r.y0, r.y1, r.colour, r.opacity);
+    int different = 0;
+    for (int y = 0; y < alone.height; ++y)
+        for (int x = 0; x < alone.width; ++x)
+            different += GetPixel(together, x, y) != GetPixel(alone, x, y);
+    EXPECT_EQ(different, 0);
 }
 
 TEST(ImageOps, Mirrors) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "image/pixel/blend.h"
@@ -54,6 +55,38 @@ TEST(SolidRun32, NormalCodes) {
     ctx.opacity = 255;  // opaque colour at full opacity: plain fill
     ctx.PaintRun(row.data(), 0, 3);
     EXPECT_EQ(Words(row), (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
+// A normal run over a row drawn in one call gives what it gives drawn a pixel at a time: every
+// start and length up to several blocks, rows all opaque (the view's picture under a grid
+// line) and rows with translucent and clear pixels among opaque ones, colours of several
+// alphas at several opacities. Pixels beyond the run stay as they were.
+TEST(SolidRun32, NormalRunEqualsThePixelsDrawnOneByOne) {
+    std::mt19937 rng(7u);
+    for (int mixed = 0; mixed < 2; ++mixed)
+        for (uint32_t colour : {0xFF2040F0u, 0x80FF8000u, 0x01FFFFFFu, 0x00123456u})
+            for (int opacity : {0, 1, 64, 200, 255})
+                for (int start = 0; start < 5; ++start)
+                    for (int n = 0; n <= 37; ++n) {
+                        std::vector<TPixel32> row(48);
+                        for (TPixel32& p : row) {
+                            const uint32_t kind = mixed ? rng() % 6 : 5;
+                            const uint32_t alpha = kind == 0   ? 0u
+                                                   : kind == 1 ? rng() & 0xFF000000u
+                                                               : 0xFF000000u;
+                            p = P(alpha | (rng() & 0x00FFFFFFu));
+                        }
+                        std::vector<TPixel32> single = row;
+                        TPaintContext32 ctx;
+                        ctx.op = kOpNormal;
+                        ctx.colour = P(colour);
+                        ctx.opacity = uint8_t(opacity);
+                        ctx.PaintRun(row.data(), start, n);
+                        for (int i = start; i < start + n; ++i) ctx.PaintRun(single.data(), i, 1);
+                        ASSERT_EQ(Words(row), Words(single))
+                            << std::hex << colour << std::dec << " opacity " << opacity << " start "
+                            << start << " n " << n << " mixed " << mixed;
+                    }
 }
 
 TEST(SolidRun32, AddSubMulComposite) {
