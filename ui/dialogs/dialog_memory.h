@@ -1,13 +1,15 @@
 // What the dialogs remember between openings while the program runs: one record per family of
 // dialogs, all held by one owner so that a test or a new window returns them to a fresh start in
-// one call. Nothing here is written to the settings file; values the dialogs persist keep their
-// own settings keys.
+// one call. The owner writes nothing to the settings file; the few values a dialog persists (the
+// text dialog's face, size and unit) it reads and writes under its own keys.
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 #include "engine/text/text_data.h"
 #include "filters/kernels/channel_ops.h"
@@ -65,6 +67,8 @@ struct TFilterDialogMemory {
         KeptPosition concent;
         KeptPosition ryusen;
         KeptPosition urchin;
+        // The concentration centre as fractions of the picked area's width and height.
+        QPointF centre{0.5, 0.5};
     } speedLines;
     TSpeedLineMemory speedLineValues[kSpeedLineKinds] = {
         MakeSpeedLineDefaults(TSpeedLineKind::kConcentrated),
@@ -266,6 +270,37 @@ struct TComicDialogMemory {
     } sceneEditor, sceneName;
 };
 
+// The text dialog and the font chooser it opens: the values every new text dialog starts from.
+struct TTextDialogMemory {
+    int fontIndex = 0;
+    double size = 10.0;
+    int unit = 0;
+    bool antialias = true;
+    int charSpacing = 0;
+    int lineSpacing = 0;
+    int align = 0;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    uint32_t textColor = 0;
+    uint32_t edgeColor = 0xffffffffu;
+    uint32_t edgeColor2 = 0xff000000u;
+    bool hasGeometry = false;
+    QRect geometry;
+    struct TFontChooser {
+        QString search;
+        bool hasGeometry = false;
+        QRect geometry;
+    } chooser;
+};
+
+// The gradient editor: where it was last hidden and how far its list was scrolled.
+struct TGradientDialogMemory {
+    bool placed = false;
+    QPoint position;
+    int listScroll = 0;
+};
+
 // The remaining dialogs that keep their place, and the sketch-post choices.
 struct TOtherDialogMemory {
     KeptPosition snapNamePosition;
@@ -297,6 +332,8 @@ public:
     TCanvasDialogMemory canvas;
     TComicDialogMemory comic;
     TOtherDialogMemory others;
+    TTextDialogMemory text;
+    TGradientDialogMemory gradient;
 
     // Back to what a fresh start of the program has: no kept places, every value its default.
     void Reset() { *this = TDialogMemory(); }
@@ -333,4 +370,10 @@ inline TComicDialogMemory& ComicDialogMemory() {
 }
 inline TOtherDialogMemory& OtherDialogMemory() {
     return DialogMemory().others;
+}
+inline TTextDialogMemory& TextDialogMemory() {
+    return DialogMemory().text;
+}
+inline TGradientDialogMemory& GradientDialogMemory() {
+    return DialogMemory().gradient;
 }

@@ -89,10 +89,8 @@ void WidgetImageDir::mouseReleaseEvent(QMouseEvent*) {
 
 // --- Centre picker -------------------------------------------------------------------------------
 
-double WidgetLineConcentCenter::centerX = 0.5;
-double WidgetLineConcentCenter::centerY = 0.5;
-
-WidgetLineConcentCenter::WidgetLineConcentCenter(QWidget* parent) : QWidget(parent) {
+WidgetLineConcentCenter::WidgetLineConcentCenter(QPointF* centre, QWidget* parent)
+    : QWidget(parent), centre(centre) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -103,8 +101,8 @@ QSize WidgetLineConcentCenter::sizeHint() const {
 
 void WidgetLineConcentCenter::setCenterFrom(int x, int y) {
     if (width() < 1 || height() < 1) return;
-    centerX = std::clamp(double(x) / width(), 0.0, 1.0);
-    centerY = std::clamp(double(y) / height(), 0.0, 1.0);
+    centre->setX(std::clamp(double(x) / width(), 0.0, 1.0));
+    centre->setY(std::clamp(double(y) / height(), 0.0, 1.0));
 }
 
 void WidgetLineConcentCenter::redraw() {
@@ -112,7 +110,7 @@ void WidgetLineConcentCenter::redraw() {
     neet::Fill(image, 0xFFFFFFFFu);
     neet::DrawLineClipped32(image, w / 2, 0, w / 2, h, 0xFFA0A0A0u, 255);
     neet::DrawLineClipped32(image, 0, h / 2, w, h / 2, 0xFFA0A0A0u, 255);
-    const double x = int(w * centerX), y = int(h * centerY);
+    const double x = int(w * centre->x()), y = int(h * centre->y());
     neet::FillDiscAA(image, x, y, neet::ScaleUIf(5), 0xFF000000u);
     neet::FillDiscAA(image, x, y, neet::ScaleUIf(3), neet::UIColorDefault());
 }

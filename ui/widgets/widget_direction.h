@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -49,13 +50,9 @@ class WidgetLineConcentCenter : public QWidget {
     Q_OBJECT
 
 public:
-    explicit WidgetLineConcentCenter(QWidget* parent = nullptr);
-
-    // The concentration centre, process-wide, as fractions 0..1 of the widget's width and height
-    // (0.5 at start); the dialog reads it and may reset it.
-    static double centerX;
-    static double centerY;
-    static void resetCenter() { centerX = centerY = 0.5; }
+    // centre is the concentration centre as fractions 0..1 of the widget's width and height; it
+    // is not owned and outlives the widget, which moves it with the pointer.
+    explicit WidgetLineConcentCenter(QPointF* centre, QWidget* parent = nullptr);
 
     // Called when the button is released; a release with none set does nothing.
     std::function<void()> onRelease;
@@ -74,6 +71,7 @@ private:
     void setCenterFrom(int x, int y);
     void redraw();
 
+    QPointF* centre;
     neet::CImageView image;
     bool dragging = false;
 };

@@ -33,6 +33,7 @@
 #include "tests/app/documents/documents_support.h"
 #include "text/messages/save_text.h"
 #include "ui/dialogs/default_gradients.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/gradient/dialog_grad_edit.h"
 #include "ui/dialogs/gradient/widget_grad_prop.h"
@@ -129,6 +130,13 @@ TEST_F(GradientEditorTest, TheEditorIsCentredFirstAndReopensWhereItWasLeft) {
     Settle();
     Open();
     EXPECT_EQ(editor->pos(), moved);
+    // One reset of the dialog memory and the editor is centred again, as on a fresh start.
+    editor->hide();
+    Settle();
+    DialogMemory().Reset();
+    ASSERT_TRUE(ClickMenuEntry(window->form()->menu_Color, window->form()->action_ColorGradEdit));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_LE((editor->geometry().center() - centre).manhattanLength(), 2);
 }
 
 TEST_F(GradientEditorTest, ToolBarCommandsKeepTheIndexInsideTheList) {

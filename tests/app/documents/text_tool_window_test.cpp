@@ -45,6 +45,7 @@
 #include "image/qt/screen_image.h"
 #include "tests/app/documents/documents_support.h"
 #include "tests/engine/history/document_digest.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/text/dialog_text.h"
 #include "ui/dialogs/text/dialog_text_font.h"
 #include "ui/dialogs/text/text_preview.h"
@@ -716,6 +717,50 @@ TEST_F(TextToolWindowTest, TheLastMoveBeforeOkIsWhatThePreviewShowsAndWhatOkComm
 // A face that was there when the document was saved and is gone when it is opened again: the
 // face is a name the font matcher resolves to IPAGothic while the document is made and to
 // nothing once the substitution is dropped, as if the font had been uninstalled.
+TEST_F(TextToolWindowTest, ANewTextStartsFromTheLastStyleUntilTheDialogMemoryIsReset) {
+    WidgetCanvas* canvas = TextDocument();
+    ASSERT_NE(canvas, nullptr);
+    // A new text goes onto a bitmap layer: the added text layer is not one.
+    const int base = canvas->engine()->layers.GetCurrent();
+    // Each opening reports the style it starts from.
+    bool bold = true;
+    int align = -1;
+    const auto seeStyle = [&](DialogText* d) {
+        bold = d->boldBox()->isChecked();
+        align = d->alignBox()->currentIndex();
+    };
+    AnswerText(
+        [&](DialogText* d) {
+            seeStyle(d);
+            QTest::keyClicks(d->editor(), "A");
+            QTest::mouseClick(d->boldBox(), Qt::LeftButton);
+            d->alignBox()->setCurrentIndex(2);
+        },
+        true);
+    Click(canvas, QPointF(40, 40));
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_FALSE(bold);
+    EXPECT_EQ(align, 0);
+    ASSERT_TRUE(Current(canvas)->IsText());
+    canvas->engine()->SetActiveLayer(base);
+    // The next new text starts bold and right-aligned.
+    AnswerText(seeStyle, false);
+    Click(canvas, QPointF(200, 150));
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_TRUE(bold);
+    EXPECT_EQ(align, 2);
+    // One reset of the dialog memory and a new text starts as on a fresh start.
+    DialogMemory().Reset();
+    AnswerText(seeStyle, false);
+    Click(canvas, QPointF(200, 150));
+    Settle();
+    EXPECT_EQ(script->remaining(), 0);
+    EXPECT_FALSE(bold);
+    EXPECT_EQ(align, 0);
+}
+
 TEST_F(TextToolWindowTest, AFaceGoneAtReopenKeepsItsNameAndItsStoredGlyphs) {
     const QString gone = QStringLiteral("Brelvane Vanished Face");
     QFont::insertSubstitution(gone, QStringLiteral("IPAGothic"));

@@ -288,6 +288,46 @@ TEST_F(FilterDialogsBTest, SpeedLineValuesAreRememberedOnReleaseAndResetToTheDef
     });
 }
 
+TEST_F(FilterDialogsBTest, ThePickedConcentrationCentreIsKeptUntilAFreshStart) {
+    // 120 x 90 pixels: the centre sits at the picked fractions of the whole layer.
+    ASSERT_NE(Document({{neet::kLayer32bpp, -1, "sa"}}), nullptr);
+    // Each opening from the Filter menu, answered by work.
+    const auto open = [&](const std::function<void(DialogFilterLineConcent&)>& work) {
+        script->push([work](QWidget* modal) {
+            auto* d = dynamic_cast<DialogFilterLineConcent*>(modal);
+            ASSERT_NE(d, nullptr);
+            work(*d);
+        });
+        ASSERT_TRUE(
+            ClickMenuEntry(window->form()->menu_Filter, window->form()->action_FilterLineConcent));
+        EXPECT_EQ(script->remaining(), 0);
+    };
+    QPointF picked;
+    open([&](DialogFilterLineConcent& d) {
+        EXPECT_EQ(d.centreX(), 60);
+        EXPECT_EQ(d.centreY(), 45);
+        WidgetLineConcentCenter* picker = d.picker();
+        ASSERT_NE(picker, nullptr);
+        const QPoint at(picker->width() / 4, picker->height() * 3 / 4);
+        picked = QPointF(double(at.x()) / picker->width(), double(at.y()) / picker->height());
+        QTest::mouseClick(picker, Qt::LeftButton, {}, at);
+        EXPECT_DOUBLE_EQ(d.centreX(), picked.x() * 120);
+        EXPECT_DOUBLE_EQ(d.centreY(), picked.y() * 90);
+        d.accept();
+    });
+    open([&](DialogFilterLineConcent& d) {
+        EXPECT_DOUBLE_EQ(d.centreX(), picked.x() * 120);
+        EXPECT_DOUBLE_EQ(d.centreY(), picked.y() * 90);
+        d.reject();
+    });
+    ForgetSession();
+    open([&](DialogFilterLineConcent& d) {
+        EXPECT_EQ(d.centreX(), 60);
+        EXPECT_EQ(d.centreY(), 45);
+        d.reject();
+    });
+}
+
 TEST_F(FilterDialogsBTest, TheDialAndTheButtonsOfTheFlowLinesPreviewAtOnce) {
     WidgetCanvas* canvas = Document({{neet::kLayer32bpp, -1, "sa"}});
     ASSERT_NE(canvas, nullptr);

@@ -109,6 +109,14 @@ void ChangeEveryFamily(TDialogMemory& m) {
     m.canvas.expansion.checked[1] = false;
     m.comic.sceneEditor.stored = true;
     m.others.skrawl.type = 2;
+    m.filters.speedLines.centre = QPointF(0.1, 0.9);
+    m.text.fontIndex = 3;
+    m.text.edgeColor = 0xff123456u;
+    m.text.hasGeometry = true;
+    m.text.chooser.search = "Go";
+    m.text.chooser.hasGeometry = true;
+    m.gradient.placed = true;
+    m.gradient.listScroll = 40;
 }
 
 TEST(DialogMemory, ResetBringsEveryFamilyBackToItsDefaults) {
@@ -156,6 +164,14 @@ TEST(DialogMemory, ResetBringsEveryFamilyBackToItsDefaults) {
     EXPECT_TRUE(memory.canvas.expansion.checked[1]);
     EXPECT_FALSE(memory.comic.sceneEditor.stored);
     EXPECT_EQ(memory.others.skrawl.type, 0);
+    EXPECT_EQ(memory.filters.speedLines.centre, QPointF(0.5, 0.5));
+    EXPECT_EQ(memory.text.fontIndex, 0);
+    EXPECT_EQ(memory.text.edgeColor, 0xffffffffu);
+    EXPECT_FALSE(memory.text.hasGeometry);
+    EXPECT_TRUE(memory.text.chooser.search.isEmpty());
+    EXPECT_FALSE(memory.text.chooser.hasGeometry);
+    EXPECT_FALSE(memory.gradient.placed);
+    EXPECT_EQ(memory.gradient.listScroll, 0);
 }
 
 TEST(DialogMemory, ResetKeepsTheRecordsWhereOpenDialogsHoldThem) {

@@ -233,8 +233,8 @@ TEST(WidgetImageDir, ReleaseWithoutACallbackKeepsTheAngle) {
 
 TEST(WidgetLineConcentCenter, DragIsClampedToTheWidget) {
     TScaleGuard guard(1.0);
-    WidgetLineConcentCenter::resetCenter();
-    WidgetLineConcentCenter w;
+    QPointF centre(0.5, 0.5);
+    WidgetLineConcentCenter w(&centre);
     Show(w, 150, 150);
     int released = 0;
     w.onRelease = [&] { ++released; };
@@ -246,29 +246,27 @@ TEST(WidgetLineConcentCenter, DragIsClampedToTheWidget) {
     QTest::mousePress(&w, Qt::LeftButton, {}, moves[0].at);
     for (const auto& m : moves) {
         DragTo(w, m.at);
-        EXPECT_DOUBLE_EQ(WidgetLineConcentCenter::centerX, m.x) << m.at.x();
-        EXPECT_DOUBLE_EQ(WidgetLineConcentCenter::centerY, m.y) << m.at.y();
+        EXPECT_DOUBLE_EQ(centre.x(), m.x) << m.at.x();
+        EXPECT_DOUBLE_EQ(centre.y(), m.y) << m.at.y();
     }
     EXPECT_EQ(released, 0);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(300, -30));
     EXPECT_EQ(released, 1);
-    EXPECT_EQ(WidgetLineConcentCenter::centerX, 1.0);
-    EXPECT_EQ(WidgetLineConcentCenter::centerY, 0.0);
+    EXPECT_EQ(centre.x(), 1.0);
+    EXPECT_EQ(centre.y(), 0.0);
     // The marker sits on the border, its centre in the interface colour.
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.pixel(149, 0), neet::UIColorDefault());
     EXPECT_EQ(shot.pixel(75, 100), 0xFFA0A0A0u);  // the vertical line through the middle
-    WidgetLineConcentCenter::resetCenter();
 }
 
 TEST(WidgetLineConcentCenter, ReleaseWithoutACallbackStillSetsTheCentre) {
-    WidgetLineConcentCenter::resetCenter();
-    WidgetLineConcentCenter w;
+    QPointF centre(0.5, 0.5);
+    WidgetLineConcentCenter w(&centre);
     Show(w, 150, 150);
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(15, 135));
-    EXPECT_DOUBLE_EQ(WidgetLineConcentCenter::centerX, 0.1);
-    EXPECT_DOUBLE_EQ(WidgetLineConcentCenter::centerY, 0.9);
-    WidgetLineConcentCenter::resetCenter();
+    EXPECT_DOUBLE_EQ(centre.x(), 0.1);
+    EXPECT_DOUBLE_EQ(centre.y(), 0.9);
 }
 
 TEST(WidgetImage32, SetImageCopiesAndNoneKeepsThePicture) {
@@ -300,7 +298,8 @@ TEST(DialogWidgets, SizeHintsAtScaleOneAndAHalf) {
     TScaleGuard guard(1.5);
     EXPECT_EQ(WidgetHistogram().sizeHint(), QSize(2, 180));
     EXPECT_EQ(WidgetImageDir().sizeHint(), QSize(225, 225));
-    EXPECT_EQ(WidgetLineConcentCenter().sizeHint(), QSize(225, 225));
+    QPointF centre(0.5, 0.5);
+    EXPECT_EQ(WidgetLineConcentCenter(&centre).sizeHint(), QSize(225, 225));
     WidgetResource resource(small);
     EXPECT_EQ(resource.sizeHint(), QSize(24, 24));
     EXPECT_EQ(WidgetResource(":/images/icon_copy.png").sizeHint(), QSize(36, 36));

@@ -41,7 +41,8 @@ const char* SpeedLineTimingLabel(TSpeedLineKind kind) {
 }  // namespace
 
 void ForgetSpeedLinePositions() {
-    FilterMemory().speedLines = {};
+    TFilterDialogMemory::TSpeedLines& kept = FilterMemory().speedLines;
+    for (KeptPosition* place : {&kept.concent, &kept.ryusen, &kept.urchin}) place->Forget();
 }
 
 DialogFilterSpeedLines::DialogFilterSpeedLines(TSpeedLineKind kind, KeptPosition& position,
@@ -58,7 +59,7 @@ DialogFilterSpeedLines::DialogFilterSpeedLines(TSpeedLineKind kind, KeptPosition
         auto* left = new QVBoxLayout;
         QWidget* picker = nullptr;
         if (kind == TSpeedLineKind::kConcentrated) {
-            centrePicker = new WidgetLineConcentCenter(this);
+            centrePicker = new WidgetLineConcentCenter(&FilterMemory().speedLines.centre, this);
             centrePicker->onRelease = [this] { preview(); };
             picker = centrePicker;
         } else {
@@ -129,8 +130,9 @@ void DialogFilterSpeedLines::computeCentre(neet::KeshelCanvas& canvas) {
     neet::TRect area(0, 0, engine.GetWidth(), engine.GetHeight());
     SpeedLineSelectionBounds(engine, area);
     if (lineKind == TSpeedLineKind::kConcentrated) {
-        centre[0] = area.x + WidgetLineConcentCenter::centerX * area.w;
-        centre[1] = area.y + WidgetLineConcentCenter::centerY * area.h;
+        const QPointF& picked = FilterMemory().speedLines.centre;
+        centre[0] = area.x + picked.x() * area.w;
+        centre[1] = area.y + picked.y() * area.h;
     } else {
         centre[0] = area.x + area.w / 2;
         centre[1] = area.y + area.h / 2;
@@ -166,7 +168,7 @@ void DialogFilterSpeedLines::onPushReset() {
     setDefaults(true);
     updateLabels();
     if (centrePicker) {
-        WidgetLineConcentCenter::resetCenter();
+        FilterMemory().speedLines.centre = TFilterDialogMemory::TSpeedLines().centre;
         centrePicker->update();
     }
     if (directionDial) directionDial->setAngle(0.0);

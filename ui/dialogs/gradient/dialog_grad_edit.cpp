@@ -17,6 +17,7 @@
 #include "image/plain/gradient_edit.h"
 #include "image/qt/window_util.h"
 #include "text/messages/save_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/file_dialogs.h"
 #include "ui/dialogs/gradient/grad_list_ops.h"
 #include "ui/dialogs/gradient/widget_grad_prop.h"
@@ -32,8 +33,6 @@ QString FileFilter() {
 }  // namespace
 
 // --- The list widget ----------------------------------------------------------------------
-
-int WidgetGradList::storedScroll = 0;
 
 WidgetGradList::WidgetGradList(DialogGradEdit* owner)
     : QWidget(owner),
@@ -78,11 +77,11 @@ void WidgetGradList::onSliderReleased() {
 }
 
 void WidgetGradList::showEvent(QShowEvent*) {
-    scrollBar->setValue(storedScroll);
+    scrollBar->setValue(GradientDialogMemory().listScroll);
 }
 
 void WidgetGradList::hideEvent(QHideEvent*) {
-    storedScroll = scrollBar->value();
+    GradientDialogMemory().listScroll = scrollBar->value();
 }
 
 void WidgetGradList::paintEvent(QPaintEvent*) {
@@ -142,8 +141,6 @@ void WidgetGradList::wheelEvent(QWheelEvent* event) {
 // --- The window ---------------------------------------------------------------------------
 
 QPointer<DialogGradEdit> DialogGradEdit::editor;
-QPoint DialogGradEdit::storedPos;
-bool DialogGradEdit::hasStoredPos = false;
 
 DialogGradEdit::DialogGradEdit(GradEditHost* host, QWidget* parent) : QDialog(parent), owner(host) {
     neet::RemoveHelpButton(*this);
@@ -196,7 +193,7 @@ DialogGradEdit* DialogGradEdit::instance() {
 }
 
 void DialogGradEdit::resetStoredPosition() {
-    hasStoredPos = false;
+    GradientDialogMemory().placed = false;
 }
 
 void DialogGradEdit::showInstance(GradEditHost* host) {
@@ -301,8 +298,9 @@ void DialogGradEdit::onImport() {
 }
 
 void DialogGradEdit::showEvent(QShowEvent* event) {
-    if (hasStoredPos)
-        move(storedPos);
+    const TGradientDialogMemory& kept = GradientDialogMemory();
+    if (kept.placed)
+        move(kept.position);
     else if (QWidget* main = owner->window())
         neet::CenterOnMainWindow(*this, *main);
     owner->updateGradPreview();
@@ -313,8 +311,9 @@ void DialogGradEdit::showEvent(QShowEvent* event) {
 }
 
 void DialogGradEdit::hideEvent(QHideEvent* event) {
-    storedPos = pos();
-    hasStoredPos = true;
+    TGradientDialogMemory& kept = GradientDialogMemory();
+    kept.position = pos();
+    kept.placed = true;
     if (this == editor.data()) owner->editorVisibilityChanged(false);
     QDialog::hideEvent(event);
 }

@@ -76,7 +76,6 @@ private:
     DialogGradEdit* dialog;
     QScrollBar* scrollBar;
     std::unique_ptr<GradListView> view;
-    static int storedScroll;
 };
 
 class DialogGradEdit : public QDialog {
@@ -146,6 +145,4 @@ private:
     WidgetGradProp* props = nullptr;
 
     static QPointer<DialogGradEdit> editor;
-    static QPoint storedPos;
-    static bool hasStoredPos;
 };

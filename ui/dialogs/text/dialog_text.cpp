@@ -115,8 +115,7 @@ DialogText* DialogText::current() {
 }
 
 TTextDialogMemory& DialogText::memory() {
-    static TTextDialogMemory values;
-    return values;
+    return TextDialogMemory();
 }
 
 void DialogText::resetMemory() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/qt/screen_image.h"
+#include "ui/dialogs/dialog_memory.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,26 +29,6 @@ namespace neet {
 class CTextData;
 class CMangaLayer;
 }  // namespace neet
-
-// Values every new text dialog starts from; they outlive the dialog. The font index, size and
-// unit also survive restarts through the main settings.
-struct TTextDialogMemory {
-    int fontIndex = 0;
-    double size = 10.0;
-    int unit = 0;
-    bool antialias = true;
-    int charSpacing = 0;
-    int lineSpacing = 0;
-    int align = 0;
-    bool bold = false;
-    bool italic = false;
-    bool strike = false;
-    uint32_t textColor = 0;
-    uint32_t edgeColor = 0xffffffffu;
-    uint32_t edgeColor2 = 0xff000000u;
-    bool hasGeometry = false;
-    QRect geometry;
-};
 
 // A small square of one remembered colour; a click picks another in the colour dialog.
 class WidgetTextColor : public QWidget {
@@ -81,8 +62,11 @@ public:
 
     // The dialog most recently made and still open; null when none.
     static DialogText* current();
+    // The values every new text dialog starts from, with the dialog memory's other families. The
+    // face, size and unit also survive restarts through the main settings.
     static TTextDialogMemory& memory();
-    // Back to the start-up values (the edge colours white and black); the settings are not read.
+    // Back to the start-up values (the edge colours white and black, the font chooser's search and
+    // place forgotten); the settings are not read.
     static void resetMemory();
     // The edge colours as the font tables' start-up step leaves them.
     static void resetEdgeColors();

@@ -18,6 +18,7 @@
 #include "image/qt/text_renderer.h"
 #include "image/qt/window_util.h"
 #include "text/messages/text_edit_text.h"
+#include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/text/dialog_text.h"
 #include "ui/dialogs/text/text_values.h"
 #include "ui/widgets/color_picker.h"
@@ -25,16 +26,6 @@
 namespace {
 
 constexpr uint32_t kAccent = 0xff3399ffu;
-
-struct TChooserGeometry {
-    bool has = false;
-    QRect rect;
-};
-
-TChooserGeometry& RememberedGeometry() {
-    static TChooserGeometry g;
-    return g;
-}
 
 QString EditorText() {
     DialogText* dialog = DialogText::current();
@@ -198,12 +189,13 @@ void WidgetTextFont::onReleased() {
 // --- Dialog ------------------------------------------------------------------------------------
 
 QString& DialogTextFont::rememberedSearch() {
-    static QString text;
-    return text;
+    return TextDialogMemory().chooser.search;
 }
 
 void DialogTextFont::forgetGeometry() {
-    RememberedGeometry() = TChooserGeometry();
+    TTextDialogMemory::TFontChooser& kept = TextDialogMemory().chooser;
+    kept.hasGeometry = false;
+    kept.geometry = QRect();
 }
 
 DialogTextFont::DialogTextFont(QWidget* parent) : QDialog(parent) {
@@ -265,10 +257,10 @@ void DialogTextFont::paintEvent(QPaintEvent* /*event*/) {}
 
 void DialogTextFont::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    const TChooserGeometry& g = RememberedGeometry();
-    if (g.has) {
-        move(g.rect.topLeft());
-        resize(g.rect.size());
+    const TTextDialogMemory::TFontChooser& kept = TextDialogMemory().chooser;
+    if (kept.hasGeometry) {
+        move(kept.geometry.topLeft());
+        resize(kept.geometry.size());
     } else {
         // The dialog's own hint leaves the height to its layout, whose minimum gives the list a
         // row or two: a first opening takes the height the layout asks for.
@@ -279,6 +271,8 @@ void DialogTextFont::showEvent(QShowEvent* event) {
 }
 
 void DialogTextFont::hideEvent(QHideEvent* event) {
-    RememberedGeometry() = {true, QRect(pos(), size())};
+    TTextDialogMemory::TFontChooser& kept = TextDialogMemory().chooser;
+    kept.hasGeometry = true;
+    kept.geometry = QRect(pos(), size());
     QDialog::hideEvent(event);
 }
