@@ -68,12 +68,6 @@ int64_t IndexQueueLingeringWorkers();
 // How long a worker lingers whatever its burst (tests: a huge time keeps workers for a scripted
 // second burst, 0 sends them back to the pool); a negative time restores each burst's own.
 void SetIndexQueueLingerMicroseconds(int64_t microseconds);
-// The time a worker spins after a filter's pass before it sleeps, from `text`, the value of
-// BRELVANE_PASS_SPIN_MICROSECONDS in the environment, which the pool reads once: a count of
-// microseconds, kept between a stroke's linger time and the program's own spinning time, which
-// none or a bad one leaves. The tests shorten it: a few milliseconds of spinning per worker after
-// each pass of theirs is time the machine runs nothing else of the tests.
-int64_t PassSpinMicroseconds(const char* text);
 // Workers lingering past the stroke's linger time now (after a filter's pass).
 int64_t IndexQueuePassLingeringWorkers();
 // Of those, the workers asleep now, their spinning time over.

@@ -14,6 +14,7 @@
 
 #include "base/system/clock.h"
 #include "base/system/index_queue.h"
+#include "base/system/pass_spin.h"
 #include "base/system/pool_task.h"
 #include "base/system/progress.h"
 
