@@ -153,38 +153,46 @@ function(brelvane_add_tests folder)
       set(sources_${program})
     endif()
     list(APPEND sources_${program} "${src}")
-    # Helpers beside the tests (fixtures, reference implementations) go into the same program.
+    # Helpers beside the tests (fixtures, reference implementations) go into the same program;
+    # those several programs share are compiled once (brelvane_add_test_support).
     file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
     foreach(helper IN LISTS helpers)
+      file(RELATIVE_PATH helper_rel "${CMAKE_CURRENT_SOURCE_DIR}" "${helper}")
+      if(helper_rel IN_LIST BRELVANE_TEST_SHARED_HELPERS)
+        continue()
+      endif()
       if(NOT helper IN_LIST sources_${program})
         list(APPEND sources_${program} "${helper}")
       endif()
     endforeach()
   endforeach()
 
-  # Relative to the tests' working directory, so that no absolute path of the checkout enters a
-  # compile command and a fresh clone still hits the compiler cache.
-  file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/tests/data")
   foreach(program IN LISTS programs)
     brelvane_unity_sources(${program} sources_${program} "${arg_ALONE}")
     add_executable(${program} ${sources_${program}})
     target_link_libraries(${program} PRIVATE brelvane_${folder} GTest::gtest GTest::gmock
                                              GTest::gtest_main)
-    target_compile_definitions(${program} PRIVATE BRELVANE_TESTDATA_DIR="${testdata}")
-    set(level "")
-    if(BRELVANE_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-      # After CMAKE_CXX_FLAGS_DEBUG on the command line, so this -O0 wins over its -O1. Memory
-      # accesses are checked by calls rather than inline code, another twelfth off the compile
-      # time: these tests spend their run time in the libraries' code, not their own accesses.
-      # The tests neither throw nor catch: without exception tables their unwinding paths (a
-      # cleanup for every temporary of every assertion) are not compiled, a sixth off a batch.
-      target_compile_options(${program} PRIVATE -O0
-                             --param=asan-instrumentation-with-call-threshold=0 -fno-exceptions)
-      set(level "O0")
+    brelvane_test_options(${program} level)
+    # The programs of a folder with BRELVANE_TEST_PCH_<folder> (but those listed in
+    # BRELVANE_TEST_PCH_<folder>_EXCEPT) precompile those headers with GoogleTest's; QTest among
+    # them, so each links Qt's.
+    if(DEFINED BRELVANE_TEST_PCH_${folder} AND TARGET Qt5::Test AND
+       NOT program IN_LIST BRELVANE_TEST_PCH_${folder}_EXCEPT)
+      target_link_libraries(${program} PRIVATE Qt5::Test)
+      brelvane_use_test_pch(${program} "${level}" ${folder})
+    else()
+      brelvane_use_test_pch(${program} "${level}")
     endif()
-    brelvane_use_test_pch(${program} "${level}")
 
+    # The pool's workers spin only a stroke's short time after a filter's pass before they sleep:
+    # the tests' passes come seldom in a row, and each worker spinning a few milliseconds after
+    # each pass was a twelfth of the filter tests' processor time. The pool's own tests keep the
+    # program's spinning time.
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    if(NOT program MATCHES "^test_base_system")
+      list(APPEND environment "BRELVANE_PASS_SPIN_MICROSECONDS=0")
+    endif()
     set(shards 1)
     foreach(entry IN LISTS arg_SHARDS)
       if(entry MATCHES "^${program}=([0-9]+)$")
@@ -194,17 +202,53 @@ function(brelvane_add_tests folder)
     if(shards LESS_EQUAL 1)
       add_test(NAME ${program} COMMAND ${program} --gtest_brief=1
                WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-      set_tests_properties(${program} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      set_tests_properties(${program} PROPERTIES ENVIRONMENT "${environment}")
     else()
       math(EXPR last "${shards} - 1")
       foreach(i RANGE ${last})
         add_test(NAME ${program}_${i} COMMAND ${program} --gtest_brief=1
                  WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
         set_tests_properties(${program}_${i} PROPERTIES ENVIRONMENT
-          "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+          "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# brelvane_test_options(<target> <level variable>)
+# The compile options and definitions of the test programs' own sources; sets the variable to the
+# optimisation level their precompiled header is shared at.
+function(brelvane_test_options target out)
+  # Relative to the tests' working directory, so that no absolute path of the checkout enters a
+  # compile command and a fresh clone still hits the compiler cache.
+  file(RELATIVE_PATH testdata "${CMAKE_CURRENT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${target} PRIVATE BRELVANE_TESTDATA_DIR="${testdata}")
+  set(level "")
+  if(BRELVANE_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # After CMAKE_CXX_FLAGS_DEBUG on the command line, so this -O0 wins over its -O1. Memory
+    # accesses are checked by calls rather than inline code, another twelfth off the compile
+    # time: these tests spend their run time in the libraries' code, not their own accesses.
+    # The tests neither throw nor catch: without exception tables their unwinding paths (a
+    # cleanup for every temporary of every assertion) are not compiled, a sixth off a batch.
+    target_compile_options(${target} PRIVATE -O0
+                           --param=asan-instrumentation-with-call-threshold=0 -fno-exceptions)
+    set(level "O0")
+  endif()
+  set(${out} "${level}" PARENT_SCOPE)
+endfunction()
+
+# brelvane_add_test_support(<name> <files...> [PCH <folder>] LINK <libraries...>)
+# Helper sources (relative to tests/) that several test programs use, compiled once into the
+# object library <name> with the programs' own options; each program links <name>. The files must
+# also be listed in BRELVANE_TEST_SHARED_HELPERS, so the program beside them does not compile them
+# again. PCH: the folder whose precompiled headers they share.
+function(brelvane_add_test_support name)
+  cmake_parse_arguments(arg "" "PCH" "LINK" ${ARGN})
+  list(TRANSFORM arg_UNPARSED_ARGUMENTS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  add_library(${name} OBJECT ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${arg_LINK} GTest::gtest GTest::gmock)
+  brelvane_test_options(${name} level)
+  brelvane_use_test_pch(${name} "${level}" ${arg_PCH})
 endfunction()
 
 # brelvane_unity_sources(<program> <list variable> <regex of files to leave alone>)
@@ -251,20 +295,30 @@ function(brelvane_unity_sources program var alone)
   set(${var} ${units} PARENT_SCOPE)
 endfunction()
 
-# brelvane_use_test_pch(<target> <level>)
+# brelvane_use_test_pch(<target> <level> [<folder>])
 # GoogleTest's headers precompiled once per optimisation level (the compiler refuses a header
 # precompiled at another level) and shared by every test program of that level; turned off with
-# -DBRELVANE_PCH=OFF.
+# -DBRELVANE_PCH=OFF. With a folder, its programs share one of their own that also holds the
+# headers listed in BRELVANE_TEST_PCH_<folder>.
 function(brelvane_use_test_pch target level)
   if(NOT BRELVANE_PCH)
     return()
   endif()
-  get_property(first GLOBAL PROPERTY brelvane_test_pch_owner${level})
+  set(folder "")
+  if(ARGC GREATER 2)
+    set(folder "${ARGV2}")
+  endif()
+  set(group "${level}${folder}")
+  get_property(first GLOBAL PROPERTY brelvane_test_pch_owner${group})
   if(first)
     target_precompile_headers(${target} REUSE_FROM ${first})
   else()
-    set_property(GLOBAL PROPERTY brelvane_test_pch_owner${level} ${target})
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    set_property(GLOBAL PROPERTY brelvane_test_pch_owner${group} ${target})
+    set(extra)
+    if(folder)
+      set(extra ${BRELVANE_TEST_PCH_${folder}})
+    endif()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${extra})
   endif()
 endfunction()
 

@@ -26,6 +26,7 @@
 
 #include "base/system/clock.h"
 #include "base/system/index_queue.h"
+#include "base/system/pass_spin.h"
 #include "base/system/pool_task.h"
 #include "base/system/worker_placement.h"
 
@@ -553,6 +554,13 @@ std::atomic<int64_t> g_lingerOverride{-1};
 // away for the rest of the time still lets a caller that waits for a core have one soon.
 constexpr int64_t kLingerSpinMicroseconds = 30;
 
+// The pass's spinning time, read once from the environment (PassSpinMicroseconds).
+int64_t PassSpin() {
+    static const int64_t spin =
+        PassSpinMicroseconds(std::getenv("BRELVANE_PASS_SPIN_MICROSECONDS"));
+    return spin;
+}
+
 // Up to two more workers for the burst while it has indices left and workers not yet sent.
 void SendSpareWorkers(const std::shared_ptr<TIndexQueue>& queue);
 
@@ -621,7 +629,7 @@ void Linger(int64_t lingerMicroseconds, bool woken = false) {
             if (!long_) g_lingeringLong.fetch_add(1, std::memory_order_relaxed);
             long_ = true;
         }
-        if (waited >= kPassSpinMicroseconds) {
+        if (waited >= PassSpin()) {
             Park(since + std::chrono::microseconds(lingerFor), seen, otherWork, override);
             continue;
         }
@@ -805,6 +813,14 @@ int64_t IndexQueueLingerJoins() {
 
 int64_t IndexQueueLingeringWorkers() {
     return g_lingering.load(std::memory_order_relaxed);
+}
+
+int64_t PassSpinMicroseconds(const char* text) {
+    if (!text || !*text) return kPassSpinMicroseconds;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || value < 0) return kPassSpinMicroseconds;
+    return std::min<int64_t>(std::max<int64_t>(value, kLingerMicroseconds), kPassSpinMicroseconds);
 }
 
 void SetIndexQueueLingerMicroseconds(int64_t microseconds) {

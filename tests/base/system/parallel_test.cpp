@@ -14,6 +14,7 @@
 
 #include "base/system/clock.h"
 #include "base/system/index_queue.h"
+#include "base/system/pass_spin.h"
 #include "base/system/pool_task.h"
 #include "base/system/progress.h"
 
@@ -860,6 +861,23 @@ TEST_F(ParallelTest, WorkersLingeringPastTheStrokeTimeLeaveForOtherPoolWork) {
             StopLingering(poolThreads);
         }
     }
+}
+
+// The spinning time after a pass that the environment may give: a count of microseconds kept
+// between a stroke's linger time (60) and the program's own (5000, also for none or a bad one).
+TEST(ParallelSettingsTest, PassSpinTimeFromTheEnvironment) {
+    const struct {
+        const char* text;
+        int64_t microseconds;
+    } cases[] = {{nullptr, 5000}, {"", 5000},
+                 {"abc", 5000},   {"12x", 5000},
+                 {"-1", 5000},    {"0", 60},
+                 {"59", 60},      {"60", 60},
+                 {"61", 61},      {"800", 800},
+                 {"4999", 4999},  {"5000", 5000},
+                 {"5001", 5000},  {"99999999999999999999", 5000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(neet::PassSpinMicroseconds(c.text), c.microseconds) << (c.text ? c.text : "null");
 }
 
 TEST(ParallelSettingsTest, ThreadCountQueries) {
