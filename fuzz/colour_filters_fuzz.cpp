@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -145,26 +147,28 @@ int Steps(KeshelCanvas& canvas) {
 TFilterResult Entry(TFuzzInput& in, KeshelCanvas& canvas) {
     switch (in.Range(0, 7)) {
         case 0:
-            return FilterHCL(canvas, Float(in), Float(in), Float(in), nullptr);
+            return FilterHCL(*canvas.GetController(), Float(in), Float(in), Float(in), nullptr);
         case 1:
-            return FilterHLS(canvas, Int(in), Int(in), Int(in), nullptr);
+            return FilterHLS(*canvas.GetController(), Int(in), Int(in), Int(in), nullptr);
         case 2:
-            return FilterHSV(canvas, Int(in), Int(in), Int(in), nullptr);
+            return FilterHSV(*canvas.GetController(), Int(in), Int(in), Int(in), nullptr);
         case 3:
-            return FilterMono(canvas, Int(in), nullptr);
+            return FilterMono(*canvas.GetController(), Int(in), nullptr);
         case 4: {
             CGradient g = CGradient::MakeDefault(L"f");
             if (in.Bool()) g.stops.clear();
-            return FilterGradientMap(canvas, g, nullptr);
+            return FilterGradientMap(*canvas.GetController(),
+                                     canvas.GetController()->GetToolSettings(), g, nullptr);
         }
         case 5: {
             TLevelParam p{Float(in), Float(in), Float(in), Float(in), Float(in), Float(in)};
-            return FilterLineExtract(canvas, p, nullptr);
+            return FilterLineExtract(*canvas.GetController(), p, nullptr);
         }
         case 6:
-            return FilterChannelOp(canvas, Int(in), Int(in), Int(in), Int(in), nullptr);
+            return FilterChannelOp(*canvas.GetController(), Int(in), Int(in), Int(in), Int(in),
+                                   nullptr);
         default:
-            return FilterChromaticAberration(canvas, Int(in), Int(in));
+            return FilterChromaticAberration(*canvas.GetController(), Int(in), Int(in));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -120,7 +121,7 @@ int FilterRounds(const uint8_t* data, size_t size, int maxWidth, int maxHeight, 
         } else {
             canvas.Redo();
         }
-        FUZZ_CHECK(!IsFilterRunning(canvas));
+        FUZZ_CHECK(!IsFilterRunning(*canvas.GetController()));
     }
     return 0;
 }

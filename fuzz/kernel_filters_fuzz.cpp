@@ -77,7 +77,9 @@ TFilterResult SpeedLines(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             lines.direction = Value(in) * 7.0;
             if (preview) PreviewSpeedLineFilter(canvas, lines, seed);
             return preview ? TFilterResult::kRefused
-                           : ApplySpeedLineFilter(canvas, lines, seed, &StopAtSome);
+                           : ApplySpeedLineFilter(*canvas.GetController(),
+                                                  canvas.GetController()->GetToolSettings(), lines,
+                                                  seed, &StopAtSome);
         }
         case 1: {
             CConcentratedLines lines;
@@ -85,7 +87,9 @@ TFilterResult SpeedLines(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             lines.squash = Value(in) * 2.0;
             if (preview) PreviewSpeedLineFilter(canvas, lines, cx, cy, seed);
             return preview ? TFilterResult::kRefused
-                           : ApplySpeedLineFilter(canvas, lines, cx, cy, seed, &StopAtSome);
+                           : ApplySpeedLineFilter(*canvas.GetController(),
+                                                  canvas.GetController()->GetToolSettings(), lines,
+                                                  cx, cy, seed, &StopAtSome);
         }
         default: {
             CUrchinLines lines;
@@ -96,7 +100,9 @@ TFilterResult SpeedLines(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             lines.shiftRandom = Value(in);
             if (preview) PreviewSpeedLineFilter(canvas, lines, cx, cy, seed);
             return preview ? TFilterResult::kRefused
-                           : ApplySpeedLineFilter(canvas, lines, cx, cy, seed, &StopAtSome);
+                           : ApplySpeedLineFilter(*canvas.GetController(),
+                                                  canvas.GetController()->GetToolSettings(), lines,
+                                                  cx, cy, seed, &StopAtSome);
         }
     }
 }
@@ -114,21 +120,22 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             const double radius = Size(in);
             if (preview) PreviewGaussBlurFilter(canvas, radius);
             return preview ? TFilterResult::kRefused
-                           : ApplyGaussBlurFilter(canvas, radius, &StopAtSome);
+                           : ApplyGaussBlurFilter(*canvas.GetController(), radius, &StopAtSome);
         }
         case 1: {
             const double radius = Size(in);
             const int amount = in.Bool() ? in.Range(-100, 600) : in.I32();
             if (preview) PreviewUnsharpFilter(canvas, radius, amount);
-            return preview ? TFilterResult::kRefused
-                           : ApplyUnsharpFilter(canvas, radius, amount, &StopAtSome);
+            return preview
+                       ? TFilterResult::kRefused
+                       : ApplyUnsharpFilter(*canvas.GetController(), radius, amount, &StopAtSome);
         }
         case 2: {
             const int bx = Count(in), by = Count(in);
             const bool whole = in.Bool();
             if (preview) PreviewMosaicFilter(canvas, bx, by, whole);
             return preview ? TFilterResult::kRefused
-                           : ApplyMosaicFilter(canvas, bx, by, whole, &StopAtSome);
+                           : ApplyMosaicFilter(*canvas.GetController(), bx, by, whole, &StopAtSome);
         }
         case 3: {
             const double amount = Value(in);
@@ -136,15 +143,19 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
                 in.Range(0, 7) == 0 ? Count(in) : in.Range(kNoiseColor, kNoiseMonochrome);
             if (preview) PreviewNoiseFilter(canvas, amount, type);
             return preview ? TFilterResult::kRefused
-                           : ApplyNoiseFilter(canvas, amount, type, &StopAtSome);
+                           : ApplyNoiseFilter(*canvas.GetController(), amount, type, &StopAtSome);
         }
         case 4:
             // Cloud and sand have no preview.
             return preview ? TFilterResult::kRefused
-                           : ApplyCloudFilter(canvas, in.U64(), &StopAtSome);
+                           : ApplyCloudFilter(*canvas.GetController(),
+                                              canvas.GetController()->GetToolSettings(), in.U64(),
+                                              &StopAtSome);
         case 5:
             return preview ? TFilterResult::kRefused
-                           : ApplySandFilter(canvas, in.U64(), &StopAtSome);
+                           : ApplySandFilter(*canvas.GetController(),
+                                             canvas.GetController()->GetToolSettings(), in.U64(),
+                                             &StopAtSome);
         default:
             return SpeedLines(in, canvas, preview);
     }

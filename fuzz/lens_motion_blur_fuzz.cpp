@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/system/parallel.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -172,14 +173,14 @@ void OnCanvas(TFuzzInput& in) {
         const int before = Steps(canvas);
         switch (in.Range(0, 4)) {
             case 0: {
-                const TFilterResult r =
-                    ApplyMotionBlurFilter(canvas, Value(in, -5, 40), Value(in, -10, 10), nullptr);
+                const TFilterResult r = ApplyMotionBlurFilter(
+                    *canvas.GetController(), Value(in, -5, 40), Value(in, -10, 10), nullptr);
                 FUZZ_CHECK(Steps(canvas) == before + (r == TFilterResult::kApplied ? 1 : 0));
                 break;
             }
             case 1: {
-                const TFilterResult r =
-                    ApplyLensBlurFilter(canvas, in.Range(-2, 8), Value(in, 0, 9), nullptr);
+                const TFilterResult r = ApplyLensBlurFilter(
+                    *canvas.GetController(), in.Range(-2, 8), Value(in, 0, 9), nullptr);
                 FUZZ_CHECK(Steps(canvas) == before + (r == TFilterResult::kApplied ? 1 : 0));
                 break;
             }
@@ -204,7 +205,7 @@ void OnCanvas(TFuzzInput& in) {
                 canvas.Undo();
                 break;
         }
-        FUZZ_CHECK(!IsFilterRunning(canvas));
+        FUZZ_CHECK(!IsFilterRunning(*canvas.GetController()));
     }
 }
 

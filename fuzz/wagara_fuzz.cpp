@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
@@ -116,8 +117,8 @@ void OnCanvas(TFuzzInput& in, const CImage32& cell) {
         FUZZ_CHECK(Steps(canvas) == before);
     } else {
         const int before = Steps(canvas);
-        const bool applied =
-            ApplyWagaraFilter(canvas, pattern, angle, nullptr) == TFilterResult::kApplied;
+        const bool applied = ApplyWagaraFilter(*canvas.GetController(), pattern, angle, nullptr) ==
+                             TFilterResult::kApplied;
         FUZZ_CHECK(Steps(canvas) == before + (applied ? 1 : 0));
         if (applied) canvas.Undo();
     }

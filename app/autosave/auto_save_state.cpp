@@ -287,15 +287,15 @@ WidgetCanvas* AutoSaveState::openRecovered(const QString& file, const QString& t
 }
 
 void AutoSaveState::adoptId(WidgetCanvas* canvas, const QString& id) {
-    neet::CMangaDocument* document = canvas->document();
+    neet::CMangaSession* document = canvas->session();
     if (!document) return;
     neet::CMangaManager& manager = *canvas->manager();
     qlonglong wanted = id.toLongLong();
     bool taken = false;
     if (window) {
         for (WidgetCanvas* other : window->canvasList()) {
-            if (other != canvas && other->document() != document && other->document() &&
-                other->document()->GetId() == wanted)
+            if (other != canvas && other->session() != document && other->session() &&
+                other->session()->GetId() == wanted)
                 taken = true;
         }
     }

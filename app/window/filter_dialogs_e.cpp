@@ -6,6 +6,9 @@
 #include "app/window/grad_editor_host.h"
 #include "app/window/main_window.h"
 #include "base/system/clock.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
 #include "filters/core/filter_canvas.h"
 #include "filters/kernels/monochrome.h"
 #include "text/messages/tool_text.h"
@@ -68,8 +71,9 @@ void applyGradientMap(MainWindow& window) {
         list[size_t(neet::ClampGradientIndex(list, window.currentGradientIndex()))];
     const int64_t start = neet::GetTimeMs();
     beginProcessing(true);
-    const neet::TFilterResult result =
-        neet::FilterGradientMap(*canvas->canvas(), gradient, &processingProgress);
+    const neet::TFilterResult result = neet::FilterGradientMap(
+        *canvas->canvas()->GetController(), canvas->canvas()->GetController()->GetToolSettings(),
+        gradient, &processingProgress);
     endProcessing();
     const int64_t end = neet::GetTimeMs();
     // A stop is the user's own; a map without its step is never made, and saying so is left.

@@ -212,10 +212,10 @@ QString MainWindow::canvasTitle(WidgetCanvas* canvas) const {
     QString text = QFileInfo(title).fileName();
     if (AppState::instance()->fullPathInTitle && title != kUntitled) text += " - " + title;
     const neet::CMangaManager* manager = canvas->manager();
-    if (manager && manager->GetSlotRefCount(canvas->document()) > 1) {
+    if (manager && manager->GetSlotRefCount(canvas->session()) > 1) {
         int number = 0;
         for (WidgetCanvas* other : canvasList()) {
-            if (other->document() == canvas->document()) ++number;
+            if (other->session() == canvas->session()) ++number;
             if (other == canvas) break;
         }
         text += " #" + QString::number(number);

@@ -11,6 +11,8 @@
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "canvas/input/canvas_thread.h"
 #include "filters/core/filter_canvas.h"
@@ -103,7 +105,8 @@ bool MainWindow::hasFilterCommand(int id) const {
 
 bool MainWindow::isFilterEnabled(int id) const {
     if (id == 0) return false;
-    return neet::IsFilterEnabled(Keshel(currentCanvas()), id);
+    const neet::KeshelCanvas* keshel = Keshel(currentCanvas());
+    return neet::IsFilterEnabled(keshel ? keshel->GetController() : nullptr, id);
 }
 
 // The T, F, E and A guards in that order; null to stop.
@@ -131,7 +134,7 @@ void MainWindow::runFilterCommand(int id) {
             const int mode = id == neet::kFilterMonoY ? neet::kMonoLuma : neet::kMonoAverage;
             beginProcessing(true);
             const neet::TFilterResult result =
-                neet::FilterMono(*canvas->canvas(), mode, &processingProgress);
+                neet::FilterMono(*canvas->canvas()->GetController(), mode, &processingProgress);
             endProcessing();
             refreshPanels(kAfterDirectFilter);
             canvas->onUpdateDirty();
@@ -156,7 +159,8 @@ void MainWindow::runFilterCommand(int id) {
 
 void MainWindow::runNegaPosiFilter(WidgetCanvas& canvas) {
     beginProcessing(true);
-    const neet::TFilterResult result = neet::FilterNegaPosi(*canvas.canvas(), &processingProgress);
+    const neet::TFilterResult result =
+        neet::FilterNegaPosi(*canvas.canvas()->GetController(), &processingProgress);
     endProcessing();
     refreshPanels(kAfterDirectFilter);
     canvas.onUpdateDirty();
@@ -174,9 +178,13 @@ void MainWindow::runGeneratorFilter(int kind) {
     if (generatorFilter)
         result = generatorFilter(keshel, kind, &processingProgress);
     else if (kind == 0)
-        result = neet::ApplyCloudFilter(keshel, seed, &processingProgress);
+        result = neet::ApplyCloudFilter(*keshel.GetController(),
+                                        keshel.GetController()->GetToolSettings(), seed,
+                                        &processingProgress);
     else
-        result = neet::ApplySandFilter(keshel, seed, &processingProgress);
+        result = neet::ApplySandFilter(*keshel.GetController(),
+                                       keshel.GetController()->GetToolSettings(), seed,
+                                       &processingProgress);
     endProcessing();
     refreshPanels(kAfterGenerator);
     canvas->onUpdateDirty();

@@ -383,8 +383,8 @@ void MainWindow::onWindowInitialize() {
 
 void MainWindow::onWindowNewView() {
     WidgetCanvas* canvas = currentCanvas();
-    if (!canvas || !canvas->document() || !neet::CMangaManager::Instance().HasFreeSlot()) return;
-    auto* view = new WidgetCanvas(nullptr, canvas->document());
+    if (!canvas || !canvas->session() || !neet::CMangaManager::Instance().HasFreeSlot()) return;
+    auto* view = new WidgetCanvas(nullptr, canvas->session());
     if (!view->isValid()) {
         delete view;
         return;

@@ -18,7 +18,7 @@ bool StoreOwnClipboard(CMangaManager& manager, const CMangaEngine& source) {
     CMangaOwnClipboard& clipboard = manager.GetOwnClipboard();
     clipboard.document.reset();
     clipboard.rect = TRect();
-    std::unique_ptr<CMangaDocument> document(new (std::nothrow) CMangaDocument(manager));
+    std::unique_ptr<CMangaSession> document = manager.NewSession();
     if (!document || !document->IsValid()) return false;
     // The manager's live ruler is the open documents' own: cutting the copy to the selection
     // must not move it.

@@ -39,15 +39,6 @@ void CMangaTabletState::SetTilt(double tiltX, double tiltY) {
 
 // --- Document ------------------------------------------------------------------------------------
 
-CMangaDocument::CMangaDocument(CMangaManager& manager) : engine(manager.NewEngine()) {
-    if (engine) undo.reset(new (std::nothrow) CMangaUndo(engine.get()));
-}
-
-CMangaDocument::~CMangaDocument() {
-    undo.reset();  // the history refers to its engine
-    engine.reset();
-}
-
 // --- Manager -------------------------------------------------------------------------------------
 
 CMangaManager& CMangaManager::Instance() {
@@ -79,17 +70,23 @@ std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
         toolState.get(), brushManager.get(), snapState.get(), settings.get()));
 }
 
-int CMangaManager::FindSlot(const CMangaDocument* document) const {
+std::unique_ptr<CMangaSession> CMangaManager::NewSession() {
+    std::unique_ptr<CMangaEngine> engine = NewEngine();
+    if (!engine) return nullptr;
+    return std::unique_ptr<CMangaSession>(new (std::nothrow) CMangaSession(std::move(engine)));
+}
+
+int CMangaManager::FindSlot(const CMangaSession* document) const {
     if (!document) return -1;
     for (int i = 0; i < kDocumentSlots; ++i)
         if (documents[i].get() == document) return i;
     return -1;
 }
 
-CMangaDocument* CMangaManager::AttachDocument() {
+CMangaSession* CMangaManager::AttachSession() {
     for (int i = 0; i < kDocumentSlots; ++i) {
         if (documents[i]) continue;
-        std::unique_ptr<CMangaDocument> d(new (std::nothrow) CMangaDocument(*this));
+        std::unique_ptr<CMangaSession> d = NewSession();
         if (!d || !d->IsValid()) return nullptr;
         documents[i] = std::move(d);
         refCounts[i] = 1;
@@ -98,14 +95,14 @@ CMangaDocument* CMangaManager::AttachDocument() {
     return nullptr;
 }
 
-CMangaDocument* CMangaManager::AddRefDocument(CMangaDocument* document) {
+CMangaSession* CMangaManager::AddRefSession(CMangaSession* document) {
     const int i = FindSlot(document);
     if (i < 0) return nullptr;
     ++refCounts[i];
     return document;
 }
 
-void CMangaManager::ReleaseDocument(CMangaDocument* document) {
+void CMangaManager::ReleaseSession(CMangaSession* document) {
     const int i = FindSlot(document);
     if (i < 0) return;
     if (--refCounts[i] > 0) return;
@@ -113,7 +110,7 @@ void CMangaManager::ReleaseDocument(CMangaDocument* document) {
     documents[i].reset();
 }
 
-int CMangaManager::GetSlotRefCount(const CMangaDocument* document) const {
+int CMangaManager::GetSlotRefCount(const CMangaSession* document) const {
     const int i = FindSlot(document);
     return i < 0 ? 0 : refCounts[i];
 }
@@ -122,7 +119,7 @@ bool CMangaManager::HasFreeSlot() const {
     return std::any_of(documents.begin(), documents.end(), [](const auto& d) { return !d; });
 }
 
-CMangaDocument* CMangaManager::GetSlotDocument(int slot) const {
+CMangaSession* CMangaManager::GetSlotSession(int slot) const {
     return static_cast<unsigned>(slot) < kDocumentSlots ? documents[slot].get() : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/geometry/rect.h"
+#include "engine/command/session.h"
 
 namespace neet {
 
@@ -40,31 +41,9 @@ struct CMangaTabletState {
     void ReleaseRightButton() { altitude = 1.0; }
 };
 
-// One open document as the core holds it: the document and its history, deleted together.
-class CMangaDocument {
-public:
-    // A new, empty document of the manager's shared records. IsValid is false when memory ran
-    // out on the way; such a document holds nothing.
-    explicit CMangaDocument(CMangaManager& manager);
-    ~CMangaDocument();
-    CMangaDocument(const CMangaDocument&) = delete;
-    CMangaDocument& operator=(const CMangaDocument&) = delete;
-
-    bool IsValid() const { return engine && undo; }
-    CMangaEngine* GetEngine() const { return engine.get(); }
-    CMangaUndo* GetUndo() const { return undo.get(); }
-    int64_t GetId() const { return id; }
-    void SetId(int64_t v) { id = v; }
-
-private:
-    std::unique_ptr<CMangaEngine> engine;
-    std::unique_ptr<CMangaUndo> undo;  // declared after the engine: deleted first
-    int64_t id = 0;                    // names the document's auto-save files
-};
-
 // The internal clipboard: a document of its own and the region it was copied from.
 struct CMangaOwnClipboard {
-    std::unique_ptr<CMangaDocument> document;  // null when empty
+    std::unique_ptr<CMangaSession> document;  // null when empty
     TRect rect;
 };
 
@@ -94,22 +73,25 @@ public:
 
     // A new document linked to this core's records; null when memory ran out.
     std::unique_ptr<CMangaEngine> NewEngine();
+    // A new, empty document of this core's records in a session of its own; null, or a session
+    // that is not valid, when memory ran out.
+    std::unique_ptr<CMangaSession> NewSession();
 
     // --- Document slots ------------------------------------------------------------------------
     // Stores a new document in the lowest free slot with count 1. Null, with nothing created,
     // when all slots are taken or the document cannot be made.
-    CMangaDocument* AttachDocument();
+    CMangaSession* AttachSession();
     // A further canvas on a held document: its count grows by one. Null for a document the
     // table does not hold.
-    CMangaDocument* AddRefDocument(CMangaDocument* document);
+    CMangaSession* AddRefSession(CMangaSession* document);
     // A canvas closed: the count drops, and at 0 the document and its history are deleted and
     // the slot freed. A document the table does not hold is ignored.
-    void ReleaseDocument(CMangaDocument* document);
+    void ReleaseSession(CMangaSession* document);
     // Canvases on the document; 0 for one the table does not hold.
-    int GetSlotRefCount(const CMangaDocument* document) const;
+    int GetSlotRefCount(const CMangaSession* document) const;
     bool HasFreeSlot() const;
     // The document of a slot; null when free or outside the table.
-    CMangaDocument* GetSlotDocument(int slot) const;
+    CMangaSession* GetSlotSession(int slot) const;
 
     // The id the canvas gives a new document: the time in whole seconds, or one more than the
     // last id when the time is not larger, so ids strictly increase within a run.
@@ -140,7 +122,7 @@ public:
     static uint64_t GetLargestLayerMemory(const CMangaEngine& engine);
 
 private:
-    int FindSlot(const CMangaDocument* document) const;
+    int FindSlot(const CMangaSession* document) const;
 
     std::unique_ptr<CMangaToolState> toolState;
     std::unique_ptr<CMangaSnapState> snapState;
@@ -150,7 +132,7 @@ private:
     CMangaOwnClipboard ownClipboard;
     bool singleTouchPaint = false;
     bool multiTouchRotate = false;
-    std::array<std::unique_ptr<CMangaDocument>, kDocumentSlots> documents;
+    std::array<std::unique_ptr<CMangaSession>, kDocumentSlots> documents;
     std::array<int32_t, kDocumentSlots> refCounts{};
     int64_t lastDocumentId = 0;
 };

@@ -57,41 +57,41 @@ void TPenTransition::Update(double pressure) {
 
 KeshelCanvas::KeshelCanvas(CMangaManager* m) : manager(m) {
     serial = canvasSerial.fetch_add(1);
-    if (manager) document = manager->AttachDocument();
+    if (manager) session = manager->AttachSession();
     Init();
 }
 
-KeshelCanvas::KeshelCanvas(CMangaManager* m, CMangaDocument* d) : manager(m) {
+KeshelCanvas::KeshelCanvas(CMangaManager* m, CMangaSession* d) : manager(m) {
     serial = canvasSerial.fetch_add(1);
-    if (manager && d) document = manager->AddRefDocument(d);
+    if (manager && d) session = manager->AddRefSession(d);
     Init();
 }
 
 KeshelCanvas::~KeshelCanvas() {
-    // The controller's stroke and the view both point into the document: they go first.
+    // The controller's stroke and the view both point into the session: they go first.
     controller.reset();
     view.reset();
-    if (manager && document) manager->ReleaseDocument(document);
-    document = nullptr;
+    if (manager && session) manager->ReleaseSession(session);
+    session = nullptr;
 }
 
 void KeshelCanvas::Init() {
     pinchScale = 1.0;
     pinchRotation = 0.0;
     mouseSuppressMs = kMouseSuppressMs;
-    if (!manager || !document || !document->IsValid()) return;
-    view.reset(new (std::nothrow) CMangaView(document->GetEngine()));
+    if (!manager || !session || !session->IsValid()) return;
+    view.reset(new (std::nothrow) CMangaView(session->GetEngine()));
     if (!view) return;
     controller.reset(new (std::nothrow)
-                         CMangaCanvasController(view.get(), document->GetUndo(), *manager));
+                         CMangaCanvasController(view.get(), session->GetUndo(), *manager));
 }
 
 CMangaEngine* KeshelCanvas::GetEngine() const {
-    return document ? document->GetEngine() : nullptr;
+    return session ? session->GetEngine() : nullptr;
 }
 
 CMangaUndo* KeshelCanvas::GetUndo() const {
-    return document ? document->GetUndo() : nullptr;
+    return session ? session->GetUndo() : nullptr;
 }
 
 int KeshelCanvas::FindContact(int32_t id) const {

@@ -18,7 +18,7 @@
 namespace neet {
 
 class CMangaCanvasController;
-class CMangaDocument;
+class CMangaSession;
 class CMangaEngine;
 class CMangaManager;
 class CMangaUndo;
@@ -66,12 +66,12 @@ public:
     // document could be had.
     explicit KeshelCanvas(CMangaManager* manager);
     // A further window on a document the manager holds.
-    KeshelCanvas(CMangaManager* manager, CMangaDocument* document);
+    KeshelCanvas(CMangaManager* manager, CMangaSession* session);
     ~KeshelCanvas();
     KeshelCanvas(const KeshelCanvas&) = delete;
     KeshelCanvas& operator=(const KeshelCanvas&) = delete;
 
-    bool IsValid() const { return document && controller && view; }
+    bool IsValid() const { return session && controller && view; }
 
     // --- Pointer events (results are refresh flags) ---------------------------------------------
     // Every pointer event arrives here, on whichever thread runs the input queue.
@@ -100,7 +100,7 @@ public:
 
     // --- Queries and forwards ------------------------------------------------------------------
     CMangaManager* GetManager() const { return manager; }
-    CMangaDocument* GetDocument() const { return document; }
+    CMangaSession* GetSession() const { return session; }
     CMangaEngine* GetEngine() const;
     CMangaUndo* GetUndo() const;
     CMangaView* GetView() const { return view.get(); }
@@ -173,7 +173,7 @@ private:
     void CommitGesture();
 
     CMangaManager* manager = nullptr;
-    CMangaDocument* document = nullptr;
+    CMangaSession* session = nullptr;
     std::unique_ptr<CMangaCanvasController> controller;
     std::unique_ptr<CMangaView> view;
     int32_t serial = 0;

@@ -81,10 +81,10 @@ bool HasAnyImage(const TFilterImages& images) {
 
 // Takes the newest step back after its change failed half way: the document as it was, no step
 // to redo. Undo restores the targets from the step's own copies.
-void RollBack(KeshelCanvas& canvas) {
-    CMangaUndo* undo = canvas.GetUndo();
+void RollBack(CMangaController& frame) {
+    CMangaUndo* undo = frame.GetUndo();
     int code = -1;
-    undo->Undo(canvas.GetEngine(), canvas.GetView(), &code);
+    undo->Undo(frame.GetEngine(), frame.GetView(), &code);
     undo->DropUndone();
 }
 
@@ -92,28 +92,34 @@ TFilterResult Failure() {
     return gStopAsked ? TFilterResult::kStopped : TFilterResult::kFailed;
 }
 
-const CMangaLayer* ActiveLayer(const KeshelCanvas& canvas) {
-    const CMangaEngine* engine = canvas.GetEngine();
+const CMangaLayer* ActiveLayer(const CMangaController& frame) {
+    const CMangaEngine* engine = frame.GetEngine();
     if (!engine || engine->GetLayers()->GetCount() == 0) return nullptr;
     return engine->GetLayer(engine->GetLayers()->GetCurrent());
 }
 
-bool MaskEdited(const KeshelCanvas& canvas) {
-    const CMangaLayer* layer = ActiveLayer(canvas);
+bool MaskEdited(const CMangaController& frame) {
+    const CMangaLayer* layer = ActiveLayer(frame);
     return layer && layer->IsMaskActive();
 }
 
-int Depth(const KeshelCanvas& canvas) {
-    const CMangaEngine* engine = canvas.GetEngine();
+int Depth(const CMangaController& frame) {
+    const CMangaEngine* engine = frame.GetEngine();
     return engine ? engine->GetFilterTargetDepth() : 0;
 }
 
 // The active layer is the one and only filter target.
-bool ActiveIsSoleTarget(const KeshelCanvas& canvas) {
-    const CMangaEngine* engine = canvas.GetEngine();
-    if (!engine || !ActiveLayer(canvas)) return false;
+bool ActiveIsSoleTarget(const CMangaController& frame) {
+    const CMangaEngine* engine = frame.GetEngine();
+    if (!engine || !ActiveLayer(frame)) return false;
     const std::vector<int32_t> targets = engine->GetFilterTargets();
     return targets.size() == 1 && targets[0] == engine->GetLayers()->GetCurrent();
+}
+
+// An apply runs on the canvas's command frame.
+bool ApplyRunning(const KeshelCanvas& canvas) {
+    const CMangaCanvasController* controller = canvas.GetController();
+    return controller && IsFilterRunning(*controller);
 }
 
 }  // namespace
@@ -152,23 +158,26 @@ TFilterImages GetFilterImages(CMangaLayer& layer, const TFilterSpec& spec) {
     return images;
 }
 
-bool IsFilterRunning(const KeshelCanvas& canvas) {
-    const CMangaCanvasController* controller = canvas.GetController();
-    return controller && controller->busy;
+bool IsFrameReady(const CMangaController& frame) {
+    return frame.GetView() && frame.GetUndo() && frame.GetEngine();
+}
+
+bool IsFilterRunning(const CMangaController& frame) {
+    return frame.busy;
 }
 
 bool IsFilterBusy(const KeshelCanvas& canvas) {
-    if (IsFilterRunning(canvas)) return true;
+    if (ApplyRunning(canvas)) return true;
     CMangaView* view = canvas.GetView();
     return view && view->GetLayerCache()->IsActive();
 }
 
-TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
+TFilterResult ApplyFilterToTargets(CMangaController& frame, const TFilterSpec& spec,
                                    TProgressFunc progress, const TFilterKernel& kernel) {
-    if (!canvas.IsValid() || !kernel) return TFilterResult::kNoTarget;
-    CMangaCanvasController& controller = *canvas.GetController();
+    if (!IsFrameReady(frame) || !kernel) return TFilterResult::kNoTarget;
+    CMangaController& controller = frame;
     if (controller.busy) return TFilterResult::kBusy;
-    CMangaEngine& engine = *canvas.GetEngine();
+    CMangaEngine& engine = *frame.GetEngine();
     const std::vector<int32_t> targets = engine.GetFilterTargets();
     if (targets.empty()) return TFilterResult::kNoTarget;
     CApplyScope scope(controller, engine, progress);
@@ -186,7 +195,7 @@ TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec
         FillJob(run.job, engine, *layer, run.images.IsMask(), scope.Progress());
         if (!kernel(run)) {
             const TFilterResult result = Failure();
-            RollBack(canvas);
+            RollBack(frame);
             return result;
         }
     }
@@ -195,13 +204,13 @@ TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec
     return TFilterResult::kApplied;
 }
 
-TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& label,
+TFilterResult ApplyFilterToActiveLayer(CMangaController& frame, const std::string& label,
                                        TProgressFunc progress, const TFilterKernel& kernel) {
-    if (!canvas.IsValid() || !kernel) return TFilterResult::kNoTarget;
-    CMangaCanvasController& controller = *canvas.GetController();
+    if (!IsFrameReady(frame) || !kernel) return TFilterResult::kNoTarget;
+    CMangaController& controller = frame;
     if (controller.busy) return TFilterResult::kBusy;
-    CMangaEngine& engine = *canvas.GetEngine();
-    if (!ActiveIsSoleTarget(canvas) || MaskEdited(canvas)) return TFilterResult::kNoTarget;
+    CMangaEngine& engine = *frame.GetEngine();
+    if (!ActiveIsSoleTarget(frame) || MaskEdited(frame)) return TFilterResult::kNoTarget;
     const int index = engine.GetLayers()->GetCurrent();
     CMangaLayer* layer = engine.GetLayer(index);
     TFilterRun run;
@@ -215,7 +224,7 @@ TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& 
     FillJob(run.job, engine, *layer, false, scope.Progress());
     if (!kernel(run)) {
         const TFilterResult result = Failure();
-        RollBack(canvas);
+        RollBack(frame);
         return result;
     }
     controller.RefreshLayer();
@@ -440,13 +449,13 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
     if (spec.reach == 0.0) {
         cache->BeginLazyTiles(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index) {
             // A repaint during an apply shows the copies as they come; no kernel runs nested.
-            if (IsFilterRunning(*owner)) return TViewTileJobs();
+            if (ApplyRunning(*owner)) return TViewTileJobs();
             return PixelTileWork(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index);
         });
     } else {
         cache->BeginLazy(indices, [owner, spec, kernel](CMangaViewLayerCache& c, int index,
                                                         const TViewRevealed& revealed) {
-            if (IsFilterRunning(*owner)) return;
+            if (ApplyRunning(*owner)) return;
             FilterRevealed(*owner->GetView(), *owner->GetEngine(), spec, kernel, c, index,
                            revealed);
         });
@@ -461,12 +470,12 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
 
 void PreviewFilterOnTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
                             const TFilterKernel& kernel) {
-    if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas)) return;
+    if (!canvas.IsValid() || !kernel || IsFilterRunning(*canvas.GetController())) return;
     Preview(canvas, canvas.GetEngine()->GetFilterTargets(), spec, kernel);
 }
 
 void PreviewFilterOnActiveLayer(KeshelCanvas& canvas, const TFilterKernel& kernel) {
-    if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas)) return;
+    if (!canvas.IsValid() || !kernel || IsFilterRunning(*canvas.GetController())) return;
     CMangaEngine* doc = canvas.GetEngine();
     const int current = doc->GetLayers()->GetCount() > 0 ? doc->GetLayers()->GetCurrent() : -1;
     Preview(canvas, std::vector<int32_t>{current}, TFilterSpec(), kernel);
@@ -493,55 +502,55 @@ void AfterFilter(KeshelCanvas& canvas) {
 
 // --- Enable tests --------------------------------------------------------------------------------
 
-bool HasRasterActiveLayer(const KeshelCanvas& canvas) {
-    return Depth(canvas) >= 1;
+bool HasRasterActiveLayer(const CMangaController& frame) {
+    return Depth(frame) >= 1;
 }
 
-bool IsActiveLayer8BitOrMore(const KeshelCanvas& canvas) {
-    return Depth(canvas) >= 8;
+bool IsActiveLayer8BitOrMore(const CMangaController& frame) {
+    return Depth(frame) >= 8;
 }
 
-bool CanFilterActiveLayerAny(const KeshelCanvas& canvas) {
-    return !MaskEdited(canvas) && Depth(canvas) >= 1;
+bool CanFilterActiveLayerAny(const CMangaController& frame) {
+    return !MaskEdited(frame) && Depth(frame) >= 1;
 }
 
-bool CanFilterActiveLayer8(const KeshelCanvas& canvas) {
-    return !MaskEdited(canvas) && Depth(canvas) >= 8;
+bool CanFilterActiveLayer8(const CMangaController& frame) {
+    return !MaskEdited(frame) && Depth(frame) >= 8;
 }
 
-bool CanFilterActiveLayer32(const KeshelCanvas& canvas) {
-    return !MaskEdited(canvas) && Depth(canvas) == 32;
+bool CanFilterActiveLayer32(const CMangaController& frame) {
+    return !MaskEdited(frame) && Depth(frame) == 32;
 }
 
-bool CanFilterSingleLayer32(const KeshelCanvas& canvas) {
-    return ActiveIsSoleTarget(canvas) && CanFilterActiveLayer32(canvas);
+bool CanFilterSingleLayer32(const CMangaController& frame) {
+    return ActiveIsSoleTarget(frame) && CanFilterActiveLayer32(frame);
 }
 
-bool CanFilterSingleLayer8(const KeshelCanvas& canvas, int kind) {
-    return kind >= 0 && kind < 4 && ActiveIsSoleTarget(canvas) && CanFilterActiveLayer8(canvas);
+bool CanFilterSingleLayer8(const CMangaController& frame, int kind) {
+    return kind >= 0 && kind < 4 && ActiveIsSoleTarget(frame) && CanFilterActiveLayer8(frame);
 }
 
-bool CanFilterInSelection(const KeshelCanvas& canvas) {
-    const CMangaEngine* engine = canvas.GetEngine();
+bool CanFilterInSelection(const CMangaController& frame) {
+    const CMangaEngine* engine = frame.GetEngine();
     if (!engine) return false;
     const CMangaSelection* selection = CurrentSelection(*engine);
     const bool nothingSelected =
         !selection || GetSelectionExtent(selection->mask) == TSelectionExtent::kNothing;
-    return nothingSelected && CanFilterActiveLayer32(canvas);
+    return nothingSelected && CanFilterActiveLayer32(frame);
 }
 
-bool CanFilterSingleTarget(const KeshelCanvas& canvas, int minDepth) {
-    const CMangaEngine* engine = canvas.GetEngine();
-    const CMangaLayer* active = ActiveLayer(canvas);
+bool CanFilterSingleTarget(const CMangaController& frame, int minDepth) {
+    const CMangaEngine* engine = frame.GetEngine();
+    const CMangaLayer* active = ActiveLayer(frame);
     if (!engine || !active) return false;
     const std::vector<int32_t> layers = engine->GetSelectedBitmapLayers();
     return layers.size() == 1 && layers[0] == engine->GetLayers()->GetCurrent() &&
-           active->IsLayerActive() && Depth(canvas) >= minDepth;
+           active->IsLayerActive() && Depth(frame) >= minDepth;
 }
 
-bool IsFilterEnabled(const KeshelCanvas* canvas, int id) {
-    if (!canvas || !canvas->IsValid()) return false;
-    const KeshelCanvas& c = *canvas;
+bool IsFilterEnabled(const CMangaController* frame, int id) {
+    if (!frame || !IsFrameReady(*frame)) return false;
+    const CMangaController& c = *frame;
     switch (id) {
         case kFilterLevel:
         case kFilterPoster:

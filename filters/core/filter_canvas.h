@@ -1,8 +1,8 @@
-// The filter framework on a canvas: the filter ids, which layers a filter changes and which of
-// their images, the apply entries (one history step over every target, or a rectangle step of
-// the active layer) and their roll-back when a kernel fails or is stopped, the preview on the
-// view's cache copies, and the enable tests the Filter menu asks. A filter plugs in a kernel:
-// one function that runs over the images of one target with its filter job.
+// The filter framework on a document's command frame: the filter ids, which layers a filter
+// changes and which of their images, the apply entries (one history step over every target, or a
+// rectangle step of the active layer) and their roll-back when a kernel fails or is stopped, the
+// preview on the view's cache copies, and the enable tests the Filter menu asks. A filter plugs in
+// a kernel: one function that runs over the images of one target with its filter job.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ namespace neet {
 
 class CMangaEngine;
 class CMangaLayer;
+class CMangaController;
 class KeshelCanvas;
 struct TViewPreviewKept;
 
@@ -129,7 +130,7 @@ enum class TFilterResult {
     kApplied,
     kRefused,   // parameters out of range: nothing recorded or changed
     kNoTarget,  // nothing to filter: no step recorded
-    kBusy,      // another filter is running on the canvas
+    kBusy,      // another filter is running on the frame
     kNoStep,    // the history step could not be recorded; nothing changed
     kStopped,   // the progress function asked to stop; rolled back, no step
     kFailed,    // a kernel ran out of memory; rolled back, no step
@@ -160,18 +161,21 @@ TFilterImages GetFilterImages(CMangaLayer& layer, const TFilterSpec& spec);
 // Runs the kernel over every filter target as one history step (whole copies of the targets)
 // and refreshes them. A kernel that fails or is stopped rolls the whole apply back: the targets
 // are as they were and no step remains.
-TFilterResult ApplyFilterToTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
+TFilterResult ApplyFilterToTargets(CMangaController& frame, const TFilterSpec& spec,
                                    TProgressFunc progress, const TFilterKernel& kernel);
 
 // The same on the active layer alone, with a rectangle step of its image (the selection's tile
 // bounds, or the whole image). The active layer itself must be the one filter target and its
 // pixels the edit target.
-TFilterResult ApplyFilterToActiveLayer(KeshelCanvas& canvas, const std::string& label,
+TFilterResult ApplyFilterToActiveLayer(CMangaController& frame, const std::string& label,
                                        TProgressFunc progress, const TFilterKernel& kernel);
 
-// Whether an apply is running on the canvas (a second one refuses, the window does not close
+// The frame has a document, a history and a view to run an apply on.
+bool IsFrameReady(const CMangaController& frame);
+
+// Whether an apply is running on the frame (a second one refuses, the window does not close
 // and no file opens into a new window meanwhile).
-bool IsFilterRunning(const KeshelCanvas& canvas);
+bool IsFilterRunning(const CMangaController& frame);
 // Running, or a filter dialog's preview is on: the canvas's window neither closes nor lets a
 // file open into a new window.
 bool IsFilterBusy(const KeshelCanvas& canvas);
@@ -192,19 +196,19 @@ void AfterFilter(KeshelCanvas& canvas);
 // --- Enable tests ------------------------------------------------------------------------------
 // Depth is the filter target depth (32, 8, 1 or 0); "editable" means the active layer's pixels
 // are its edit target. The single-layer tests want the active layer itself to be the only target.
-bool HasRasterActiveLayer(const KeshelCanvas& canvas);
-bool IsActiveLayer8BitOrMore(const KeshelCanvas& canvas);
-bool CanFilterActiveLayerAny(const KeshelCanvas& canvas);
-bool CanFilterActiveLayer8(const KeshelCanvas& canvas);
-bool CanFilterActiveLayer32(const KeshelCanvas& canvas);
-bool CanFilterSingleLayer32(const KeshelCanvas& canvas);
+bool HasRasterActiveLayer(const CMangaController& frame);
+bool IsActiveLayer8BitOrMore(const CMangaController& frame);
+bool CanFilterActiveLayerAny(const CMangaController& frame);
+bool CanFilterActiveLayer8(const CMangaController& frame);
+bool CanFilterActiveLayer32(const CMangaController& frame);
+bool CanFilterSingleLayer32(const CMangaController& frame);
 // kind: 0 cloud, 1 sand (below 4 passes).
-bool CanFilterSingleLayer8(const KeshelCanvas& canvas, int kind);
+bool CanFilterSingleLayer8(const CMangaController& frame, int kind);
 // Nothing selected in the current selection, pixels edited, depth 32.
-bool CanFilterInSelection(const KeshelCanvas& canvas);
+bool CanFilterInSelection(const CMangaController& frame);
 // Exactly one selected bitmap layer, the active one, its pixels edited, depth at least minDepth.
-bool CanFilterSingleTarget(const KeshelCanvas& canvas, int minDepth);
-// The test of the filter id's row; false for no canvas and ids outside 1..kFilterEntryCount.
-bool IsFilterEnabled(const KeshelCanvas* canvas, int id);
+bool CanFilterSingleTarget(const CMangaController& frame, int minDepth);
+// The test of the filter id's row; false for no frame and ids outside 1..kFilterEntryCount.
+bool IsFilterEnabled(const CMangaController* frame, int id);
 
 }  // namespace neet

@@ -134,9 +134,9 @@ void NegaPosiTables(TLutTables& t) {
     t.flipBits = true;
 }
 
-TFilterResult ApplyTables(KeshelCanvas& canvas, const TFilterSpec& spec, const TLutTables& t,
+TFilterResult ApplyTables(CMangaController& frame, const TFilterSpec& spec, const TLutTables& t,
                           TProgressFunc progress) {
-    return ApplyFilterToTargets(canvas, spec, progress,
+    return ApplyFilterToTargets(frame, spec, progress,
                                 [&t](TFilterRun& run) { return RunTables(run, t); });
 }
 
@@ -192,36 +192,37 @@ bool IsValidToneCurves(const TToneCurves& curves) {
     return true;
 }
 
-TFilterResult FilterLevel(KeshelCanvas& canvas, const TLevelParam& level, TProgressFunc progress) {
+TFilterResult FilterLevel(CMangaController& frame, const TLevelParam& level,
+                          TProgressFunc progress) {
     TLutTables t;
     if (!LevelTables(level, t)) return TFilterResult::kRefused;
-    return ApplyTables(canvas, LevelSpec(), t, progress);
+    return ApplyTables(frame, LevelSpec(), t, progress);
 }
 
-TFilterResult FilterBrightness(KeshelCanvas& canvas, int brightness, int contrast,
+TFilterResult FilterBrightness(CMangaController& frame, int brightness, int contrast,
                                TProgressFunc progress) {
     TLutTables t;
     if (!BrightnessTables(brightness, contrast, t)) return TFilterResult::kRefused;
-    return ApplyTables(canvas, BrightnessSpec(), t, progress);
+    return ApplyTables(frame, BrightnessSpec(), t, progress);
 }
 
-TFilterResult FilterToneCurve(KeshelCanvas& canvas, const TToneCurves& curves,
+TFilterResult FilterToneCurve(CMangaController& frame, const TToneCurves& curves,
                               TProgressFunc progress) {
     TLutTables t;
     if (!ToneCurveTables(curves, t)) return TFilterResult::kRefused;
-    return ApplyTables(canvas, ToneCurveSpec(), t, progress);
+    return ApplyTables(frame, ToneCurveSpec(), t, progress);
 }
 
-TFilterResult FilterPosterize(KeshelCanvas& canvas, int levels, TProgressFunc progress) {
+TFilterResult FilterPosterize(CMangaController& frame, int levels, TProgressFunc progress) {
     TLutTables t;
     if (!PosterizeTables(levels, t)) return TFilterResult::kRefused;
-    return ApplyTables(canvas, PosterizeSpec(), t, progress);
+    return ApplyTables(frame, PosterizeSpec(), t, progress);
 }
 
-TFilterResult FilterNegaPosi(KeshelCanvas& canvas, TProgressFunc progress) {
+TFilterResult FilterNegaPosi(CMangaController& frame, TProgressFunc progress) {
     TLutTables t;
     NegaPosiTables(t);
-    return ApplyTables(canvas, NegaPosiSpec(), t, progress);
+    return ApplyTables(frame, NegaPosiSpec(), t, progress);
 }
 
 void PreviewLevel(KeshelCanvas& canvas, const TLevelParam& level) {

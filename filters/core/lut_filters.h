@@ -28,14 +28,15 @@ extern const char* const kNegaPosiLabel;
 // Apply entries. Parameters they refuse (kRefused) record and change nothing:
 // brightness or contrast outside -100..100, a level record IsValidLevelParam refuses,
 // posterization below 2, curves that are short or hold a value that is not a number.
-TFilterResult FilterLevel(KeshelCanvas& canvas, const TLevelParam& level, TProgressFunc progress);
-TFilterResult FilterBrightness(KeshelCanvas& canvas, int brightness, int contrast,
+TFilterResult FilterLevel(CMangaController& frame, const TLevelParam& level,
+                          TProgressFunc progress);
+TFilterResult FilterBrightness(CMangaController& frame, int brightness, int contrast,
                                TProgressFunc progress);
-TFilterResult FilterToneCurve(KeshelCanvas& canvas, const TToneCurves& curves,
+TFilterResult FilterToneCurve(CMangaController& frame, const TToneCurves& curves,
                               TProgressFunc progress);
-TFilterResult FilterPosterize(KeshelCanvas& canvas, int levels, TProgressFunc progress);
+TFilterResult FilterPosterize(CMangaController& frame, int levels, TProgressFunc progress);
 // Every bit, byte, word and colour inverted; the layer mask where it is the edit target.
-TFilterResult FilterNegaPosi(KeshelCanvas& canvas, TProgressFunc progress);
+TFilterResult FilterNegaPosi(CMangaController& frame, TProgressFunc progress);
 
 // Preview entries: the same tables on the view cache's copies; refused parameters show nothing.
 void PreviewLevel(KeshelCanvas& canvas, const TLevelParam& level);

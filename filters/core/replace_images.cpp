@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "canvas/input/canvas.h"
+#include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 
 namespace neet {
 
-bool CanFilterAllSelected(const KeshelCanvas& canvas) {
-    const CMangaEngine* engine = canvas.GetEngine();
+bool CanFilterAllSelected(const CMangaController& frame) {
+    const CMangaEngine* engine = frame.GetEngine();
     if (!engine) return true;
     for (const int32_t index : engine->GetFilterTargets()) {
         const CMangaLayer* layer = engine->GetLayer(index);
@@ -19,9 +19,9 @@ bool CanFilterAllSelected(const KeshelCanvas& canvas) {
     return true;
 }
 
-bool ReplaceLayerImages(KeshelCanvas& canvas, CImageTile32* image32, CImageTile64* image64) {
-    CMangaEngine* engine = canvas.GetEngine();
-    if (!engine || !CanFilterAllSelected(canvas) || engine->GetLayers()->GetCount() == 0)
+bool ReplaceLayerImages(CMangaController& frame, CImageTile32* image32, CImageTile64* image64) {
+    CMangaEngine* engine = frame.GetEngine();
+    if (!engine || !CanFilterAllSelected(frame) || engine->GetLayers()->GetCount() == 0)
         return false;
     CMangaLayer* layer = engine->GetLayer(engine->GetLayers()->GetCurrent());
     if (!layer || !layer->IsLayerActive()) return false;

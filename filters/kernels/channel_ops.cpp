@@ -490,9 +490,9 @@ bool SetColorBalanceRowLevel(int level) {
     return gBalanceRow32.Force(level);
 }
 
-TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,
+TFilterResult FilterChannelOp(CMangaController& frame, int a, int r, int g, int b,
                               TProgressFunc progress) {
-    return ApplyFilterToTargets(canvas, Spec(""), progress, ChannelOpKernel(a, r, g, b));
+    return ApplyFilterToTargets(frame, Spec(""), progress, ChannelOpKernel(a, r, g, b));
 }
 
 bool SetChannelOpRowLevel(int level) {
@@ -512,10 +512,10 @@ void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b) {
     PreviewFilterOnTargets(canvas, spec, ChannelOpKernel(a, r, g, b));
 }
 
-TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy,
+TFilterResult FilterChromaticAberration(CMangaController& frame, int dx, int dy,
                                         TProgressFunc progress) {
     if (!ValidShifts(dx, dy)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, Spec(kChromaticAberrationLabel), progress,
+    return ApplyFilterToTargets(frame, Spec(kChromaticAberrationLabel), progress,
                                 ChromaticKernel(dx, dy));
 }
 

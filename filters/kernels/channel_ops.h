@@ -78,10 +78,10 @@ bool SetColorBalanceRowLevel(int level);
 // One history step over the filter targets: the channel operation with an empty label (every
 // code is valid), the chromatic aberration "Filter (ChromaticAb)" (shifts beyond +-64 refused).
 // In both the progress may stop it, and the stop rolls it back.
-TFilterResult FilterChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b,
+TFilterResult FilterChannelOp(CMangaController& frame, int a, int r, int g, int b,
                               TProgressFunc progress);
 void PreviewChannelOp(KeshelCanvas& canvas, int a, int r, int g, int b);
-TFilterResult FilterChromaticAberration(KeshelCanvas& canvas, int dx, int dy,
+TFilterResult FilterChromaticAberration(CMangaController& frame, int dx, int dy,
                                         TProgressFunc progress = nullptr);
 // Shifts truncated to the view level's scale below 1.
 void PreviewChromaticAberration(KeshelCanvas& canvas, int dx, int dy);

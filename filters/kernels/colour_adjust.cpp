@@ -580,22 +580,22 @@ bool AdjustHSV64(const CImageFilter& job, CImageTile64& image, const THueJob& p)
     return RunColourTiles(job, image, THSV64{p}, TMixColours());
 }
 
-TFilterResult FilterHCL(KeshelCanvas& canvas, float hue, float chroma, float luma,
+TFilterResult FilterHCL(CMangaController& frame, float hue, float chroma, float luma,
                         TProgressFunc progress) {
     THCLJob p;
     if (!MakeHCLJob(hue, chroma, luma, p)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, HueSpec(kHCLLabel), progress, HCLKernel(p));
+    return ApplyFilterToTargets(frame, HueSpec(kHCLLabel), progress, HCLKernel(p));
 }
 
-TFilterResult FilterHLS(KeshelCanvas& canvas, int hue, int saturation, int lightness,
+TFilterResult FilterHLS(CMangaController& frame, int hue, int saturation, int lightness,
                         TProgressFunc progress) {
-    return ApplyFilterToTargets(canvas, HueSpec(kHLSLabel), progress,
+    return ApplyFilterToTargets(frame, HueSpec(kHLSLabel), progress,
                                 HLSKernel(MakeHLSJob(hue, saturation, lightness)));
 }
 
-TFilterResult FilterHSV(KeshelCanvas& canvas, int hue, int saturation, int value,
+TFilterResult FilterHSV(CMangaController& frame, int hue, int saturation, int value,
                         TProgressFunc progress) {
-    return ApplyFilterToTargets(canvas, HueSpec(kHSVLabel), progress,
+    return ApplyFilterToTargets(frame, HueSpec(kHSVLabel), progress,
                                 HSVKernel(MakeHSVJob(hue, saturation, value)));
 }
 

@@ -65,11 +65,11 @@ uint32_t AdjustHSVPixel32(uint32_t pixel, const THueJob& p);
 uint64_t AdjustHSVPixel64(uint64_t pixel, const THueJob& p);
 
 // One history step over the filter targets. HCL refuses values that are not finite numbers.
-TFilterResult FilterHCL(KeshelCanvas& canvas, float hue, float chroma, float luma,
+TFilterResult FilterHCL(CMangaController& frame, float hue, float chroma, float luma,
                         TProgressFunc progress);
-TFilterResult FilterHLS(KeshelCanvas& canvas, int hue, int saturation, int lightness,
+TFilterResult FilterHLS(CMangaController& frame, int hue, int saturation, int lightness,
                         TProgressFunc progress);
-TFilterResult FilterHSV(KeshelCanvas& canvas, int hue, int saturation, int value,
+TFilterResult FilterHSV(CMangaController& frame, int hue, int saturation, int value,
                         TProgressFunc progress);
 void PreviewHCL(KeshelCanvas& canvas, float hue, float chroma, float luma);
 void PreviewHLS(KeshelCanvas& canvas, int hue, int saturation, int lightness);

@@ -32,9 +32,9 @@ TFilterKernel BalanceKernel(const TColorBalance& amounts) {
 
 }  // namespace
 
-TFilterResult FilterColorBalance(KeshelCanvas& canvas, const TColorBalance& amounts,
+TFilterResult FilterColorBalance(CMangaController& frame, const TColorBalance& amounts,
                                  TProgressFunc progress) {
-    return ApplyFilterToTargets(canvas, BalanceSpec(), progress, BalanceKernel(amounts));
+    return ApplyFilterToTargets(frame, BalanceSpec(), progress, BalanceKernel(amounts));
 }
 
 void PreviewColorBalance(KeshelCanvas& canvas, const TColorBalance& amounts) {

@@ -18,7 +18,7 @@ extern const char* const kColorBalanceLabel;
 // change). Nothing changes when the step cannot be recorded (kNoStep), and a stop rolls
 // everything back (kStopped). Amounts that are all 0 (or below) change no pixel; the step is
 // recorded all the same.
-TFilterResult FilterColorBalance(KeshelCanvas& canvas, const TColorBalance& amounts,
+TFilterResult FilterColorBalance(CMangaController& frame, const TColorBalance& amounts,
                                  TProgressFunc progress);
 void PreviewColorBalance(KeshelCanvas& canvas, const TColorBalance& amounts);
 

@@ -200,19 +200,15 @@ bool FiniteRadius(double radius) {
     return std::isfinite(radius);
 }
 
-CBrushManager* Colours(const KeshelCanvas& canvas) {
-    return canvas.GetController() ? canvas.GetController()->GetToolSettings() : nullptr;
-}
-
-TFilterResult CloudOrSand(KeshelCanvas& canvas, int kind, uint64_t seed, TProgressFunc progress) {
-    const CBrushManager* colours = Colours(canvas);
+TFilterResult CloudOrSand(CMangaController& frame, const CToolOptions* colours, int kind,
+                          uint64_t seed, TProgressFunc progress) {
     if (!colours) return TFilterResult::kNoTarget;
     const uint32_t fore = colours->GetForeColor(), back = colours->GetBackColor();
     const uint8_t foreInk = uint8_t(colours->GetForeInverse());
     const uint8_t backInk = uint8_t(colours->GetBackInverse());
     const char* label = kind == kSand ? "Filter (Sand)" : "Filter (Cloud)";
     return ApplyFilterToActiveLayer(
-        canvas, label, progress, Stamped([=](TFilterRun& run) {
+        frame, label, progress, Stamped([=](TFilterRun& run) {
             const TCloudParams params =
                 CloudParamsOf(kind, seed, run.layer->GetProtectAlpha() != 0);
             return run.images.image.Visit([&](auto& image) {
@@ -232,13 +228,13 @@ const CImageTile8* SelectionMask(const CMangaEngine& engine) {
 }
 
 template <class Lines>
-TFilterResult SpeedLinesResult(KeshelCanvas& canvas, const Lines& lines, double cx, double cy,
-                               uint32_t seed, TProgressFunc progress) {
-    if (!canvas.IsValid()) return TFilterResult::kNoTarget;
-    CMangaEngine& engine = *canvas.GetEngine();
-    const CBrushManager* colours = Colours(canvas);
-    if (!colours || !CanFilterSingleTarget(canvas, 1)) return TFilterResult::kNoTarget;
-    if (IsFilterRunning(canvas)) return TFilterResult::kBusy;
+TFilterResult SpeedLinesResult(CMangaController& frame, const CToolOptions* colours,
+                               const Lines& lines, double cx, double cy, uint32_t seed,
+                               TProgressFunc progress) {
+    if (!IsFrameReady(frame)) return TFilterResult::kNoTarget;
+    CMangaEngine& engine = *frame.GetEngine();
+    if (!colours || !CanFilterSingleTarget(frame, 1)) return TFilterResult::kNoTarget;
+    if (IsFilterRunning(frame)) return TFilterResult::kBusy;
     const int w = engine.GetWidth(), h = engine.GetHeight();
     CImageTile8 coverage(w, h);
     if (coverage.width != w) return TFilterResult::kFailed;
@@ -258,15 +254,15 @@ TFilterResult SpeedLinesResult(KeshelCanvas& canvas, const Lines& lines, double 
     if (!DrawSpeedLines(result, TSpeedLineLayout{TRect(0, 0, w, h), cx, cy, 1.0}, seed))
         return tracker.StopAsked() ? TFilterResult::kStopped : TFilterResult::kRefused;
     if (!coverage.HasContent()) return TFilterResult::kApplied;
-    return canvas.GetController()->FillByMask(colours->GetForeColor(), &coverage, "")
-               ? TFilterResult::kApplied
-               : TFilterResult::kNoStep;
+    return frame.FillByMask(colours->GetForeColor(), &coverage, "") ? TFilterResult::kApplied
+                                                                    : TFilterResult::kNoStep;
 }
 
 template <class Lines>
 void SpeedLinesPreview(KeshelCanvas& canvas, const Lines& lines, double cx, double cy,
                        uint32_t seed) {
-    const CBrushManager* colours = Colours(canvas);
+    const CToolOptions* colours =
+        canvas.GetController() ? canvas.GetController()->GetToolSettings() : nullptr;
     if (!colours || !canvas.IsValid()) return;
     CMangaEngine& engine = *canvas.GetEngine();
     const int w = engine.GetWidth(), h = engine.GetHeight();
@@ -302,10 +298,9 @@ void SpeedLinesPreview(KeshelCanvas& canvas, const Lines& lines, double cx, doub
 
 }  // namespace
 
-TFilterResult ApplyGaussBlurFilter(KeshelCanvas& canvas, double radius, TProgressFunc progress) {
+TFilterResult ApplyGaussBlurFilter(CMangaController& frame, double radius, TProgressFunc progress) {
     if (!FiniteRadius(radius)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, Spec("Filter (Gauss)", true), progress,
-                                GaussKernel(radius));
+    return ApplyFilterToTargets(frame, Spec("Filter (Gauss)", true), progress, GaussKernel(radius));
 }
 
 void PreviewGaussBlurFilter(KeshelCanvas& canvas, double radius) {
@@ -314,10 +309,10 @@ void PreviewGaussBlurFilter(KeshelCanvas& canvas, double radius) {
                            GaussKernel(radius));
 }
 
-TFilterResult ApplyMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock,
+TFilterResult ApplyMosaicFilter(CMangaController& frame, int bx, int by, bool wholeBlock,
                                 TProgressFunc progress) {
     if (bx < 1 || by < 1) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, Spec("Filter (Mosaic)", true), progress,
+    return ApplyFilterToTargets(frame, Spec("Filter (Mosaic)", true), progress,
                                 MosaicKernel(bx, by, wholeBlock));
 }
 
@@ -326,10 +321,10 @@ void PreviewMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock) 
     PreviewFilterOnTargets(canvas, Spec("Filter (Mosaic)", true), MosaicKernel(bx, by, wholeBlock));
 }
 
-TFilterResult ApplyNoiseFilter(KeshelCanvas& canvas, double amount, int type,
+TFilterResult ApplyNoiseFilter(CMangaController& frame, double amount, int type,
                                TProgressFunc progress) {
     if (!(amount > 0.0)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, Spec("Filter (Noise)", true), progress,
+    return ApplyFilterToTargets(frame, Spec("Filter (Noise)", true), progress,
                                 NoiseKernel(amount, type));
 }
 
@@ -338,18 +333,20 @@ void PreviewNoiseFilter(KeshelCanvas& canvas, double amount, int type) {
     PreviewFilterOnTargets(canvas, Spec("Filter (Noise)", true), NoiseKernel(amount, type));
 }
 
-TFilterResult ApplyCloudFilter(KeshelCanvas& canvas, uint64_t seed, TProgressFunc progress) {
-    return CloudOrSand(canvas, kCloud, seed, progress);
+TFilterResult ApplyCloudFilter(CMangaController& frame, const CToolOptions* colours, uint64_t seed,
+                               TProgressFunc progress) {
+    return CloudOrSand(frame, colours, kCloud, seed, progress);
 }
 
-TFilterResult ApplySandFilter(KeshelCanvas& canvas, uint64_t seed, TProgressFunc progress) {
-    return CloudOrSand(canvas, kSand, seed, progress);
+TFilterResult ApplySandFilter(CMangaController& frame, const CToolOptions* colours, uint64_t seed,
+                              TProgressFunc progress) {
+    return CloudOrSand(frame, colours, kSand, seed, progress);
 }
 
-TFilterResult ApplyUnsharpFilter(KeshelCanvas& canvas, double radius, int amount,
+TFilterResult ApplyUnsharpFilter(CMangaController& frame, double radius, int amount,
                                  TProgressFunc progress) {
     if (!FiniteRadius(radius)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, Spec("Filter (UnsharpMask)", false), progress,
+    return ApplyFilterToTargets(frame, Spec("Filter (UnsharpMask)", false), progress,
                                 UnsharpKernel(radius, amount));
 }
 
@@ -359,17 +356,19 @@ void PreviewUnsharpFilter(KeshelCanvas& canvas, double radius, int amount) {
                            UnsharpKernel(radius, amount));
 }
 
-TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed,
+TFilterResult ApplySpeedLineFilter(CMangaController& frame, const CToolOptions* colours,
+                                   const CFlowLines& lines, uint32_t seed, TProgressFunc progress) {
+    return SpeedLinesResult(frame, colours, lines, 0.0, 0.0, seed, progress);
+}
+TFilterResult ApplySpeedLineFilter(CMangaController& frame, const CToolOptions* colours,
+                                   const CConcentratedLines& lines, double cx, double cy,
+                                   uint32_t seed, TProgressFunc progress) {
+    return SpeedLinesResult(frame, colours, lines, cx, cy, seed, progress);
+}
+TFilterResult ApplySpeedLineFilter(CMangaController& frame, const CToolOptions* colours,
+                                   const CUrchinLines& lines, double cx, double cy, uint32_t seed,
                                    TProgressFunc progress) {
-    return SpeedLinesResult(canvas, lines, 0.0, 0.0, seed, progress);
-}
-TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CConcentratedLines& lines, double cx,
-                                   double cy, uint32_t seed, TProgressFunc progress) {
-    return SpeedLinesResult(canvas, lines, cx, cy, seed, progress);
-}
-TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CUrchinLines& lines, double cx,
-                                   double cy, uint32_t seed, TProgressFunc progress) {
-    return SpeedLinesResult(canvas, lines, cx, cy, seed, progress);
+    return SpeedLinesResult(frame, colours, lines, cx, cy, seed, progress);
 }
 void PreviewSpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed) {
     SpeedLinesPreview(canvas, lines, 0.0, 0.0, seed);
@@ -399,7 +398,7 @@ void PreviewLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, int ref
 
 TFilterResult ApplyLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, int reference) {
     if (!canvas.IsValid()) return TFilterResult::kNoTarget;
-    if (IsFilterRunning(canvas)) return TFilterResult::kBusy;
+    if (IsFilterRunning(*canvas.GetController())) return TFilterResult::kBusy;
     canvas.GetController()->AlignLayers(mode, option, reference);
     canvas.RebuildView();
     return TFilterResult::kApplied;
@@ -409,9 +408,9 @@ void CancelLayerAlignFilter(KeshelCanvas& canvas) {
     if (canvas.IsValid()) canvas.RebuildView();
 }
 
-bool GetLevelHistogram(const KeshelCanvas& canvas, TLevelHistogram& histogram) {
+bool GetLevelHistogram(const CMangaController& frame, TLevelHistogram& histogram) {
     histogram = TLevelHistogram();
-    CMangaEngine* engine = canvas.GetEngine();
+    CMangaEngine* engine = frame.GetEngine();
     if (!engine || engine->GetLayers()->GetCount() == 0) return true;
     return ComputeLevelHistogram(*engine, engine->GetLayers()->GetCurrent(), histogram);
 }

@@ -14,32 +14,35 @@
 
 namespace neet {
 
+class CToolOptions;
 class KeshelCanvas;
 
 // Radius in pixels: 64-, 32- and 8-bit pixels and layer masks. Refused when not a finite number.
-TFilterResult ApplyGaussBlurFilter(KeshelCanvas& canvas, double radius, TProgressFunc progress);
+TFilterResult ApplyGaussBlurFilter(CMangaController& frame, double radius, TProgressFunc progress);
 void PreviewGaussBlurFilter(KeshelCanvas& canvas, double radius);
 
 // Blocks bx by by (at least 1 each, else refused); wholeBlock as the kernel takes it.
-TFilterResult ApplyMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock,
+TFilterResult ApplyMosaicFilter(CMangaController& frame, int bx, int by, bool wholeBlock,
                                 TProgressFunc progress);
 void PreviewMosaicFilter(KeshelCanvas& canvas, int bx, int by, bool wholeBlock);
 
 // Amount in (0, 1] (refused when not above 0), type kNoiseColor or kNoiseMonochrome; every depth
 // with its own kernel, 1-bit layers included, and layer masks. Like every apply, refused without
 // its history step.
-TFilterResult ApplyNoiseFilter(KeshelCanvas& canvas, double amount, int type,
+TFilterResult ApplyNoiseFilter(CMangaController& frame, double amount, int type,
                                TProgressFunc progress);
 void PreviewNoiseFilter(KeshelCanvas& canvas, double amount, int type);
 
 // The active layer alone, shaded from the background to the foreground colour (8-bit layers by
 // the colours' densities) with the pattern of the seed; a 1-bit layer records its step and stays
 // as it is, other kinds are refused.
-TFilterResult ApplyCloudFilter(KeshelCanvas& canvas, uint64_t seed, TProgressFunc progress);
-TFilterResult ApplySandFilter(KeshelCanvas& canvas, uint64_t seed, TProgressFunc progress);
+TFilterResult ApplyCloudFilter(CMangaController& frame, const CToolOptions* colours, uint64_t seed,
+                               TProgressFunc progress);
+TFilterResult ApplySandFilter(CMangaController& frame, const CToolOptions* colours, uint64_t seed,
+                              TProgressFunc progress);
 
 // Radius in pixels, amount in percent; 64-, 32- and 8-bit pixels (layer masks stay as they are).
-TFilterResult ApplyUnsharpFilter(KeshelCanvas& canvas, double radius, int amount,
+TFilterResult ApplyUnsharpFilter(CMangaController& frame, double radius, int amount,
                                  TProgressFunc progress);
 void PreviewUnsharpFilter(KeshelCanvas& canvas, double radius, int amount);
 
@@ -49,12 +52,14 @@ void PreviewUnsharpFilter(KeshelCanvas& canvas, double radius, int amount);
 // preview draws the same lines into the view's copy of the active layer, culled to the visible
 // area. Refused for settings the drawing refuses. A stop asked for while the lines are drawn
 // leaves the layer as it was and no step.
-TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed,
+TFilterResult ApplySpeedLineFilter(CMangaController& frame, const CToolOptions* colours,
+                                   const CFlowLines& lines, uint32_t seed, TProgressFunc progress);
+TFilterResult ApplySpeedLineFilter(CMangaController& frame, const CToolOptions* colours,
+                                   const CConcentratedLines& lines, double cx, double cy,
+                                   uint32_t seed, TProgressFunc progress);
+TFilterResult ApplySpeedLineFilter(CMangaController& frame, const CToolOptions* colours,
+                                   const CUrchinLines& lines, double cx, double cy, uint32_t seed,
                                    TProgressFunc progress);
-TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CConcentratedLines& lines, double cx,
-                                   double cy, uint32_t seed, TProgressFunc progress);
-TFilterResult ApplySpeedLineFilter(KeshelCanvas& canvas, const CUrchinLines& lines, double cx,
-                                   double cy, uint32_t seed, TProgressFunc progress);
 void PreviewSpeedLineFilter(KeshelCanvas& canvas, const CFlowLines& lines, uint32_t seed);
 void PreviewSpeedLineFilter(KeshelCanvas& canvas, const CConcentratedLines& lines, double cx,
                             double cy, uint32_t seed);
@@ -69,6 +74,6 @@ TFilterResult ApplyLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, 
 void CancelLayerAlignFilter(KeshelCanvas& canvas);
 
 // The histograms of the active layer (all empty without one).
-bool GetLevelHistogram(const KeshelCanvas& canvas, TLevelHistogram& histogram);
+bool GetLevelHistogram(const CMangaController& frame, TLevelHistogram& histogram);
 
 }  // namespace neet

@@ -17,6 +17,7 @@
 #include "base/system/clock.h"
 #include "base/system/index_queue.h"
 #include "base/system/parallel.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
@@ -582,11 +583,11 @@ TViewLayerCacheEntry* ActiveEntry(KeshelCanvas& canvas, CMangaLayer** layer) {
 
 }  // namespace
 
-TFilterResult ApplyLensBlurFilter(KeshelCanvas& canvas, int radius, double exponent,
+TFilterResult ApplyLensBlurFilter(CMangaController& frame, int radius, double exponent,
                                   TProgressFunc progress, const char* label) {
     if (!ValidLensParameters(radius, exponent)) return TFilterResult::kRefused;
-    if (!canvas.IsValid() || !CanFilterSingleTarget(canvas, 32)) return TFilterResult::kNoTarget;
-    return ApplyFilterToActiveLayer(canvas, label, progress, [=](TFilterRun& run) {
+    if (!IsFrameReady(frame) || !CanFilterSingleTarget(frame, 32)) return TFilterResult::kNoTarget;
+    return ApplyFilterToActiveLayer(frame, label, progress, [=](TFilterRun& run) {
         CMangaLayer* layer = const_cast<CMangaLayer*>(run.layer);
         const uint64_t stamp = layer->GetChangeStamp();
         const bool ok = VisitColourImage(
@@ -598,7 +599,8 @@ TFilterResult ApplyLensBlurFilter(KeshelCanvas& canvas, int radius, double expon
 
 bool StartLensBlurPreview(KeshelCanvas& canvas, CLensBlur& blur, int radius, double exponent) {
     blur.Reset();
-    if (!ValidLensParameters(radius, exponent) || !canvas.IsValid() || IsFilterRunning(canvas))
+    if (!ValidLensParameters(radius, exponent) || !canvas.IsValid() ||
+        IsFilterRunning(*canvas.GetController()))
         return true;
     CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
     cache->UpdateActiveLayer(32);

@@ -108,7 +108,7 @@ private:
 // The active layer alone (one selected layer of 32 or 64 bits, its pixels edited) rendered to
 // the end as one step "Filter (LensBlur)" (the dialog's own step carries an empty label); a stop
 // rolls it back and nothing is copied. Refused for the parameters Setup refuses.
-TFilterResult ApplyLensBlurFilter(KeshelCanvas& canvas, int radius, double exponent,
+TFilterResult ApplyLensBlurFilter(CMangaController& frame, int radius, double exponent,
                                   TProgressFunc progress, const char* label = "Filter (LensBlur)");
 // The progressive preview: Start rebuilds the view's copy of the active layer and sets the blur
 // up on it with the radius scaled to the view's level (rounded half away from zero); each Step

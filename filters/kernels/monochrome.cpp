@@ -115,14 +115,13 @@ struct TGradientTables {
     TGradientTable64 t64;
 };
 
-void MakeGradientTables(const KeshelCanvas& canvas, const CGradient& gradient,
+void MakeGradientTables(const CToolOptions* colours, const CGradient& gradient,
                         TGradientTables& out) {
     uint32_t fore = 0xFF000000u, back = 0xFFFFFFFFu;
-    if (const CMangaCanvasController* c = canvas.GetController())
-        if (const CBrushManager* colours = c->GetToolSettings()) {
-            fore = colours->GetForeColor();
-            back = colours->GetBackColor();
-        }
+    if (colours) {
+        fore = colours->GetForeColor();
+        back = colours->GetBackColor();
+    }
     gradient.MakeTable32(out.t32, fore, back);
     gradient.MakeTable64(out.t64, fore, back);
 }
@@ -203,18 +202,18 @@ bool LineExtract64(const CImageFilter& job, CImageTile64& image, const TLevelPar
     return RunColourTiles(job, image, TLineExt64{table.data()}, TMixThreshold());
 }
 
-TFilterResult FilterMono(KeshelCanvas& canvas, int mode, TProgressFunc progress) {
+TFilterResult FilterMono(CMangaController& frame, int mode, TProgressFunc progress) {
     const char* label =
         mode == kMonoLuma ? kMonoLumaLabel : (mode == kMonoAverage ? kMonoAverageLabel : "");
-    return ApplyFilterToTargets(canvas, ColourSpec(label), progress, MonoKernel(mode));
+    return ApplyFilterToTargets(frame, ColourSpec(label), progress, MonoKernel(mode));
 }
 
-TFilterResult FilterGradientMap(KeshelCanvas& canvas, const CGradient& gradient,
-                                TProgressFunc progress) {
-    if (!canvas.IsValid()) return TFilterResult::kNoTarget;
-    CMangaCanvasController& controller = *canvas.GetController();
+TFilterResult FilterGradientMap(CMangaController& frame, const CToolOptions* colours,
+                                const CGradient& gradient, TProgressFunc progress) {
+    if (!IsFrameReady(frame)) return TFilterResult::kNoTarget;
+    CMangaController& controller = frame;
     if (controller.busy) return TFilterResult::kBusy;
-    CMangaEngine& engine = *canvas.GetEngine();
+    CMangaEngine& engine = *frame.GetEngine();
     if (engine.GetLayers()->GetCount() == 0) return TFilterResult::kNoTarget;
     const int index = engine.GetLayers()->GetCurrent();
     CMangaLayer* layer = engine.GetLayer(index);
@@ -223,7 +222,7 @@ TFilterResult FilterGradientMap(KeshelCanvas& canvas, const CGradient& gradient,
     if (kind != kLayer32bpp && kind != kLayer64bpp) return TFilterResult::kNoTarget;
 
     TGradientTables tables;
-    MakeGradientTables(canvas, gradient, tables);
+    MakeGradientTables(colours, gradient, tables);
     TFilterRun run;
     run.layer = layer;
     run.layerIndex = index;
@@ -245,8 +244,8 @@ TFilterResult FilterGradientMap(KeshelCanvas& canvas, const CGradient& gradient,
         } else {
             result = gGradientStopped ? TFilterResult::kStopped : TFilterResult::kFailed;
             int code = -1;
-            canvas.GetUndo()->Undo(canvas.GetEngine(), canvas.GetView(), &code);
-            canvas.GetUndo()->DropUndone();
+            frame.GetUndo()->Undo(frame.GetEngine(), frame.GetView(), &code);
+            frame.GetUndo()->DropUndone();
         }
     }
     gGradientProgress = nullptr;
@@ -257,14 +256,15 @@ TFilterResult FilterGradientMap(KeshelCanvas& canvas, const CGradient& gradient,
 
 void PreviewGradientMap(KeshelCanvas& canvas, const CGradient& gradient) {
     TGradientTables tables;
-    MakeGradientTables(canvas, gradient, tables);
+    MakeGradientTables(canvas.GetController() ? canvas.GetController()->GetToolSettings() : nullptr,
+                       gradient, tables);
     PreviewFilterOnActiveLayer(canvas, GradientMapKernel(tables));
 }
 
-TFilterResult FilterLineExtract(KeshelCanvas& canvas, const TLevelParam& level,
+TFilterResult FilterLineExtract(CMangaController& frame, const TLevelParam& level,
                                 TProgressFunc progress) {
     if (!IsValidLevelParam(level)) return TFilterResult::kRefused;
-    return ApplyFilterToTargets(canvas, ColourSpec(kLineExtractLabel), progress,
+    return ApplyFilterToTargets(frame, ColourSpec(kLineExtractLabel), progress,
                                 LineExtractKernel(level));
 }
 

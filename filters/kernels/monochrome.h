@@ -16,6 +16,7 @@
 namespace neet {
 
 class CGradient;
+class CToolOptions;
 class KeshelCanvas;
 
 enum TMonoMode : int { kMonoLuma = 0, kMonoAverage = 1 };
@@ -50,18 +51,18 @@ bool LineExtract64(const CImageFilter& job, CImageTile64& image, const TLevelPar
 
 // Monochrome over the filter targets as one step labelled by the mode; any other mode records a
 // step with an empty label and changes nothing.
-TFilterResult FilterMono(KeshelCanvas& canvas, int mode, TProgressFunc progress);
+TFilterResult FilterMono(CMangaController& frame, int mode, TProgressFunc progress);
 
 // The active layer alone (whatever else is selected), its whole image or the selection's tile
 // bounds as one rectangle step, with the drawing tools' foreground and background colours.
 // kNoStep, nothing changed, when the step cannot be recorded; kNoTarget for a layer that is not
 // 32- or 64-bit or whose mask is being edited.
-TFilterResult FilterGradientMap(KeshelCanvas& canvas, const CGradient& gradient,
-                                TProgressFunc progress);
+TFilterResult FilterGradientMap(CMangaController& frame, const CToolOptions* colours,
+                                const CGradient& gradient, TProgressFunc progress);
 void PreviewGradientMap(KeshelCanvas& canvas, const CGradient& gradient);
 
 // Refused (kRefused) for a level record IsValidLevelParam refuses.
-TFilterResult FilterLineExtract(KeshelCanvas& canvas, const TLevelParam& level,
+TFilterResult FilterLineExtract(CMangaController& frame, const TLevelParam& level,
                                 TProgressFunc progress);
 void PreviewLineExtract(KeshelCanvas& canvas, const TLevelParam& level);
 

@@ -464,12 +464,12 @@ bool BlurImages(TFilterRun& run, double distance, double angle) {
 
 }  // namespace
 
-TFilterResult ApplyMotionBlurFilter(KeshelCanvas& canvas, double distance, double angle,
+TFilterResult ApplyMotionBlurFilter(CMangaController& frame, double distance, double angle,
                                     TProgressFunc progress, const char* label) {
     TMotionBlurSteps steps;
     if (!GetMotionBlurSteps(distance, angle, steps)) return TFilterResult::kRefused;
-    if (!canvas.IsValid() || !CanFilterSingleTarget(canvas, 8)) return TFilterResult::kNoTarget;
-    return ApplyFilterToActiveLayer(canvas, label, progress, [=](TFilterRun& run) {
+    if (!IsFrameReady(frame) || !CanFilterSingleTarget(frame, 8)) return TFilterResult::kNoTarget;
+    return ApplyFilterToActiveLayer(frame, label, progress, [=](TFilterRun& run) {
         const uint64_t stamp = run.layer->GetChangeStamp();
         if (!BlurImages(run, distance, angle)) return false;
         const_cast<CMangaLayer*>(run.layer)->SetChangeStamp(stamp + 1);

@@ -58,7 +58,7 @@ bool MotionBlur64(const CImageFilter& job, CImageTile64& image, double distance,
 // step "Filter (MotionBlur)" (the dialog's own step carries an empty label); refused for the
 // parameters the kernel refuses. The preview blurs the view's copy with the distance scaled to
 // the view's level (nothing below the least).
-TFilterResult ApplyMotionBlurFilter(KeshelCanvas& canvas, double distance, double angle,
+TFilterResult ApplyMotionBlurFilter(CMangaController& frame, double distance, double angle,
                                     TProgressFunc progress,
                                     const char* label = "Filter (MotionBlur)");
 void PreviewMotionBlurFilter(KeshelCanvas& canvas, double distance, double angle);

@@ -279,8 +279,8 @@ bool Wave64(const CImageFilter& job, CImageTile64& image, const CImageTile64& co
     return WaveOf(job, image, copy, amplitude, wavelength);
 }
 
-TFilterResult ApplySwirlFilter(KeshelCanvas& canvas, double angle, TProgressFunc progress) {
-    return ApplyFilterToTargets(canvas, DistortSpec(kSwirlLabel), progress,
+TFilterResult ApplySwirlFilter(CMangaController& frame, double angle, TProgressFunc progress) {
+    return ApplyFilterToTargets(frame, DistortSpec(kSwirlLabel), progress,
                                 SwirlKernel(ClampSwirlAngle(angle)));
 }
 
@@ -288,10 +288,10 @@ void PreviewSwirlFilter(KeshelCanvas& canvas, double angle) {
     PreviewFilterOnTargets(canvas, DistortSpec(kSwirlLabel), SwirlKernel(ClampSwirlAngle(angle)));
 }
 
-TFilterResult ApplyWaveFilter(KeshelCanvas& canvas, double amplitude, double wavelength,
+TFilterResult ApplyWaveFilter(CMangaController& frame, double amplitude, double wavelength,
                               TProgressFunc progress) {
     return ApplyFilterToTargets(
-        canvas, DistortSpec(kWaveLabel), progress,
+        frame, DistortSpec(kWaveLabel), progress,
         WaveKernel(ClampWaveAmplitude(amplitude), ClampWaveLength(wavelength)));
 }
 

@@ -56,9 +56,9 @@ bool Wave64(const CImageFilter& job, CImageTile64& image, const CImageTile64& co
 // One history step over the filter targets ("Filter (Swirl)", "Filter (Wave)"): 8-, 32- and
 // 64-bit pixels and layer masks, each against a copy of itself. Previews scale the wave's
 // lengths to the view's level; the swirl's angle needs no scaling.
-TFilterResult ApplySwirlFilter(KeshelCanvas& canvas, double angle, TProgressFunc progress);
+TFilterResult ApplySwirlFilter(CMangaController& frame, double angle, TProgressFunc progress);
 void PreviewSwirlFilter(KeshelCanvas& canvas, double angle);
-TFilterResult ApplyWaveFilter(KeshelCanvas& canvas, double amplitude, double wavelength,
+TFilterResult ApplyWaveFilter(CMangaController& frame, double amplitude, double wavelength,
                               TProgressFunc progress);
 void PreviewWaveFilter(KeshelCanvas& canvas, double amplitude, double wavelength);
 

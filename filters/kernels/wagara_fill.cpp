@@ -102,11 +102,11 @@ TTextureFillParam WagaraFillParam(double angle, bool protectAlpha) {
     return param;
 }
 
-TFilterResult ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle,
+TFilterResult ApplyWagaraFilter(CMangaController& frame, const CImageTile32& pattern, double angle,
                                 TProgressFunc progress) {
-    if (!canvas.IsValid()) return TFilterResult::kNoTarget;
-    if (IsFilterRunning(canvas)) return TFilterResult::kBusy;
-    CMangaEngine& engine = *canvas.GetEngine();
+    if (!IsFrameReady(frame)) return TFilterResult::kNoTarget;
+    if (IsFilterRunning(frame)) return TFilterResult::kBusy;
+    CMangaEngine& engine = *frame.GetEngine();
     const CMangaLayer* layer = engine.GetLayer(engine.GetLayers()->GetCurrent());
     if (!layer) return TFilterResult::kNoTarget;
     // The fill records its step before it lays the texture: a pattern it could not lay would
@@ -118,7 +118,7 @@ TFilterResult ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& patter
         return TFilterResult::kRefused;
     const CStopTracker tracker(progress);
     param.progress = tracker.Progress();
-    switch (canvas.GetController()->FillTexture(&pattern, nullptr, nullptr, param)) {
+    switch (frame.FillTexture(&pattern, nullptr, nullptr, param)) {
         case TTextureFillResult::kFilled:
             return TFilterResult::kApplied;
         case TTextureFillResult::kRolledBack:
@@ -129,7 +129,7 @@ TFilterResult ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& patter
 }
 
 void PreviewWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle) {
-    if (!canvas.IsValid() || IsFilterRunning(canvas)) return;
+    if (!canvas.IsValid() || IsFilterRunning(*canvas.GetController())) return;
     CMangaEngine& engine = *canvas.GetEngine();
     CMangaView& view = *canvas.GetView();
     CMangaViewLayerCache& cache = *view.GetLayerCache();

@@ -46,7 +46,7 @@ TTextureFillParam WagaraFillParam(double angle, bool protectAlpha);
 // and one that cannot be laid (a non-finite angle, a side of 65536 or more) are refused; 64-bit,
 // hidden and locked layers are left alone without a step (kNoStep). A stop asked for by the
 // progress takes the step back with the layer as it was (kStopped).
-TFilterResult ApplyWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle,
+TFilterResult ApplyWagaraFilter(CMangaController& frame, const CImageTile32& pattern, double angle,
                                 TProgressFunc progress);
 // The same fill on the view's fresh copy of the active layer, at the view's level, then the
 // view redrawn; the layer and history stay untouched. A view too far out for a level shows the

@@ -86,7 +86,7 @@ bool WidgetCanvas::hasHost() {
     return g_host != &g_defaultHost;
 }
 
-WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
+WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaSession* shared,
                            neet::CMangaManager* manager)
     : QWidget(parent), core(manager ? manager : &neet::CMangaManager::Instance()) {
     // Overlay button images; a missing resource leaves an empty image and an invisible button.
@@ -104,8 +104,8 @@ WidgetCanvas::WidgetCanvas(QWidget* parent, neet::CMangaDocument* shared,
         keshel.reset(new neet::KeshelCanvas(core, shared));
     } else {
         keshel.reset(new neet::KeshelCanvas(core));
-        if (keshel->GetDocument())
-            keshel->GetDocument()->SetId(core->MakeDocumentId(int64_t(std::time(nullptr))));
+        if (keshel->GetSession())
+            keshel->GetSession()->SetId(core->MakeDocumentId(int64_t(std::time(nullptr))));
     }
 
     if (neet::CMangaView* v = view()) {
@@ -155,8 +155,7 @@ WidgetCanvas::~WidgetCanvas() {
     if (thread) thread->Stop();
     // A recording still running is finished, so its file plays.
     lapse.reset();
-    if (keshel && core && keshel->GetDocument() &&
-        core->GetSlotRefCount(keshel->GetDocument()) == 1)
+    if (keshel && core && keshel->GetSession() && core->GetSlotRefCount(keshel->GetSession()) == 1)
         host().removeAutoSave(this);
     if (neet::CMangaView* v = view()) v->SetScrollBars(nullptr, nullptr);
     autoSave.reset();
@@ -184,8 +183,8 @@ bool WidgetCanvas::isValid() const {
     return keshel && keshel->IsValid();
 }
 
-neet::CMangaDocument* WidgetCanvas::document() const {
-    return keshel ? keshel->GetDocument() : nullptr;
+neet::CMangaSession* WidgetCanvas::session() const {
+    return keshel ? keshel->GetSession() : nullptr;
 }
 
 neet::CMangaEngine* WidgetCanvas::engine() const {
@@ -212,7 +211,7 @@ bool WidgetCanvas::hasUnsavedEdits() const {
 }
 
 QString WidgetCanvas::autoSaveId() const {
-    const neet::CMangaDocument* d = document();
+    const neet::CMangaSession* d = session();
     return QString::number(d ? d->GetId() : 0);
 }
 

@@ -37,7 +37,7 @@ namespace neet {
 class CAutoSave;
 class CMangaCanvasController;
 class CMangaTimeLapse;
-class CMangaDocument;
+class CMangaSession;
 class CMangaEngine;
 class CMangaManager;
 class CMangaView;
@@ -69,7 +69,7 @@ public:
 
     // With no document a new blank document is made in a slot of the manager; with one, the
     // widget becomes a further window on it. The manager defaults to the process-wide one.
-    explicit WidgetCanvas(QWidget* parent = nullptr, neet::CMangaDocument* shared = nullptr,
+    explicit WidgetCanvas(QWidget* parent = nullptr, neet::CMangaSession* shared = nullptr,
                           neet::CMangaManager* manager = nullptr);
     ~WidgetCanvas() override;
 
@@ -86,7 +86,7 @@ public:
     neet::KeshelCanvas* canvas() const { return keshel.get(); }
     neet::KeshelCanvasThread* canvasThread() const { return thread.get(); }
     neet::CMangaManager* manager() const { return core; }
-    neet::CMangaDocument* document() const;
+    neet::CMangaSession* session() const;
     neet::CMangaEngine* engine() const;
     neet::CMangaView* view() const;
     neet::CMangaCanvasController* controller() const;

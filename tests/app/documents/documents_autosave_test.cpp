@@ -168,7 +168,7 @@ protected:
     }
     // The pixel the edits paint, in the document stored at path.
     uint32_t StoredPixel(const QString& path) {
-        neet::CMangaDocument stored(neet::CMangaManager::Instance());
+        neet::CMangaSession stored(neet::CMangaManager::Instance().NewEngine());
         neet::MDPLoadOptions options = neet::MDPLoadOptions::ForOpening();
         if (!neet::LoadMDP(*stored.GetEngine(), path.toStdWString(), options, nullptr)) return 0;
         return stored.GetEngine()->GetLayer(0)->GetImage32().GetPixel(5, 5);
@@ -296,7 +296,7 @@ TEST_F(AutoSaveWindow, CompletionWritesTheRecordTheCopyAndItsBackups) {
 
     // The copy opens as the document it was.
     neet::CMangaManager& manager = neet::CMangaManager::Instance();
-    neet::CMangaDocument reopened(manager);
+    neet::CMangaSession reopened(manager.NewEngine());
     neet::MDPLoadOptions options = neet::MDPLoadOptions::ForOpening();
     ASSERT_TRUE(neet::LoadMDP(*reopened.GetEngine(), paths.mdp.toStdWString(), options, nullptr));
     EXPECT_EQ(reopened.GetEngine()->GetLayers()->GetCount(), 3);
@@ -743,7 +743,7 @@ TEST_F(RecoveryWindow, TheRecoveredSerialIsNoOneElsesNowOrLater) {
     // Both come back while an open document holds the second folder's id.
     WidgetCanvas* open = NewDocument(32, 32, 72);
     ASSERT_NE(open, nullptr);
-    open->document()->SetId(4000000100);
+    open->session()->SetId(4000000100);
     Answer(2, {"/a.mdp", "/b.mdp"});
     EXPECT_EQ(state->recover(), 2);
     Settle();

@@ -312,7 +312,7 @@ TEST_F(DocumentErrorsTest, TheSameFileTwiceAsksFirst) {
     Settle();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(window->canvasList().size(), 3u);
-    EXPECT_NE(second->document(), first->document());
+    EXPECT_NE(second->session(), first->session());
     EXPECT_EQ(CopyDocument(second).pixels, CopyDocument(first).pixels);
     EXPECT_EQ(second->windowTitle(), "twice.mdp");
 }

@@ -141,7 +141,7 @@ TEST_F(DocumentWindowTest, ADocumentInTwoWindowsIsNumberedInWindowOrder) {
     WidgetCanvas* first = NewDocument(64, 48, 72);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowTitle(), "Untitled");
-    auto* second = new WidgetCanvas(window.get(), first->document());
+    auto* second = new WidgetCanvas(window.get(), first->session());
     ASSERT_TRUE(second->isValid());
     window->addCanvasWindow(second, "Untitled");
     Settle();

@@ -10,6 +10,7 @@
 #include "app/diag/diagnostic_windows.h"
 #include "app/form/main_window_form.h"
 #include "base/system/clock.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -61,7 +62,7 @@ protected:
         tick();
         previewsDuringApply = previews - before;
         runApply("Probe: ", [this](neet::KeshelCanvas& c, neet::TProgressFunc p) {
-            return neet::FilterPosterize(c, slider->value(), p);
+            return neet::FilterPosterize(*c.GetController(), slider->value(), p);
         });
     }
 };

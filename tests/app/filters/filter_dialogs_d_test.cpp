@@ -23,6 +23,7 @@
 #include "app/window/filter_dialogs_d.h"
 #include "base/system/alloc_fault.h"
 #include "base/system/clock.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -261,7 +262,7 @@ TEST_F(FilterDialogsDTest, LensBlurOkRendersInFullAndCancelMidRenderLeavesTheLay
         // The blur the dialog's start values give, rendered by the engine on a twin document.
         WidgetCanvas* twin = Document(kind);
         ASSERT_NE(twin, nullptr);
-        ASSERT_EQ(neet::ApplyLensBlurFilter(*twin->canvas(), 4, 2.0, nullptr),
+        ASSERT_EQ(neet::ApplyLensBlurFilter(*twin->canvas()->GetController(), 4, 2.0, nullptr),
                   neet::TFilterResult::kApplied);
         const uint64_t full = LayerSum(twin);
         CloseAll();

@@ -65,7 +65,7 @@ struct FakeDialog {
     }
     void apply() {
         ++*applied;
-        neet::FilterPosterize(*canvas, 2, nullptr);
+        neet::FilterPosterize(*canvas->GetController(), 2, nullptr);
     }
 };
 
@@ -92,8 +92,9 @@ protected:
         for (int id = 1; id <= neet::kFilterIdCount; ++id)
             window->setFilterLauncher(id, [](WidgetCanvas&) {});
         window->setGeneratorFilter([](neet::KeshelCanvas& c, int kind, neet::TProgressFunc p) {
-            return neet::ApplyFilterToActiveLayer(c, kind == 0 ? "Filter (Cloud)" : "Filter (Sand)",
-                                                  p, [](neet::TFilterRun&) { return true; });
+            return neet::ApplyFilterToActiveLayer(*c.GetController(),
+                                                  kind == 0 ? "Filter (Cloud)" : "Filter (Sand)", p,
+                                                  [](neet::TFilterRun&) { return true; });
         });
     }
 
@@ -405,8 +406,8 @@ TEST_F(FilterMenuTest, WhileAFilterRunsOrPreviewsOpeningIsRefusedAndClosingAndAu
     neet::TFilterSpec spec;
     spec.label = "Filter (Test)";
     script->button(QMessageBox::Ok);
-    const auto result =
-        neet::ApplyFilterToTargets(*canvas->canvas(), spec, nullptr, [&](neet::TFilterRun&) {
+    const auto result = neet::ApplyFilterToTargets(
+        *canvas->canvas()->GetController(), spec, nullptr, [&](neet::TFilterRun&) {
             mayAutoSave = AutoSaveState::mayRun(canvas);
             opened = window->openFileInNewCanvas(path, false, false) != nullptr;
             closed = canvas->close();

@@ -36,7 +36,9 @@ void EnsureGuiApplication() {
 // A document of the manager with its view and command frame.
 struct TDoc {
     explicit TDoc(CMangaManager& manager, int32_t kind = kLayer32bpp)
-        : document(manager), view(document.GetEngine()), controller(&view, document.GetUndo()) {
+        : document(manager.NewEngine()),
+          view(document.GetEngine()),
+          controller(&view, document.GetUndo()) {
         EXPECT_TRUE(document.IsValid());
         EXPECT_TRUE(Engine()->Initialize(200, 100, kind));
     }
@@ -52,7 +54,7 @@ struct TDoc {
         return steps.empty() ? "" : document.GetUndo()->GetUndoItem(steps.back())->label;
     }
 
-    CMangaDocument document;
+    CMangaSession document;
     CMangaDocumentView view;
     CMangaController controller;
 };

@@ -29,10 +29,9 @@ TEST(Manager, NewCoreHoldsItsRecordsAndNoDocument) {
     EXPECT_FALSE(m.IsMultiTouchRotate());
     EXPECT_EQ(m.GetOwnClipboard().document, nullptr);
     EXPECT_TRUE(m.HasFreeSlot());
-    for (int i = 0; i < CMangaManager::kDocumentSlots; ++i)
-        EXPECT_EQ(m.GetSlotDocument(i), nullptr);
-    EXPECT_EQ(m.GetSlotDocument(-1), nullptr);
-    EXPECT_EQ(m.GetSlotDocument(32), nullptr);
+    for (int i = 0; i < CMangaManager::kDocumentSlots; ++i) EXPECT_EQ(m.GetSlotSession(i), nullptr);
+    EXPECT_EQ(m.GetSlotSession(-1), nullptr);
+    EXPECT_EQ(m.GetSlotSession(32), nullptr);
     const CMangaTabletState& t = *m.GetTabletState();
     EXPECT_FALSE(t.tabletSeen || t.inProximity);
     EXPECT_EQ(t.altitude + t.azimuth, 0.0);
@@ -45,7 +44,7 @@ TEST(Manager, TheSharedInstanceIsOne) {
 // Documents link to the records of the core that made them, in the engine's order.
 TEST(Manager, DocumentsShareTheCoreRecords) {
     CMangaManager m;
-    CMangaDocument* d = m.AttachDocument();
+    CMangaSession* d = m.AttachSession();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->IsValid());
     CMangaEngine* e = d->GetEngine();
@@ -59,55 +58,55 @@ TEST(Manager, DocumentsShareTheCoreRecords) {
 
 TEST(Manager, ThirtyThreeDocumentsDoNotFit) {
     CMangaManager m;
-    std::vector<CMangaDocument*> docs;
+    std::vector<CMangaSession*> docs;
     for (int i = 0; i < 32; ++i) {
-        docs.push_back(m.AttachDocument());
+        docs.push_back(m.AttachSession());
         ASSERT_NE(docs.back(), nullptr) << i;
-        EXPECT_EQ(m.GetSlotDocument(i), docs.back());
+        EXPECT_EQ(m.GetSlotSession(i), docs.back());
         EXPECT_EQ(m.HasFreeSlot(), i < 31) << i;
     }
-    EXPECT_EQ(m.AttachDocument(), nullptr);
+    EXPECT_EQ(m.AttachSession(), nullptr);
     for (int i = 0; i < 32; ++i) {
-        EXPECT_EQ(m.GetSlotDocument(i), docs[i]) << i;
+        EXPECT_EQ(m.GetSlotSession(i), docs[i]) << i;
         EXPECT_EQ(m.GetSlotRefCount(docs[i]), 1) << i;
     }
     // Freeing one slot makes room again, in that slot.
-    m.ReleaseDocument(docs[17]);
+    m.ReleaseSession(docs[17]);
     EXPECT_TRUE(m.HasFreeSlot());
-    CMangaDocument* again = m.AttachDocument();
+    CMangaSession* again = m.AttachSession();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(m.GetSlotDocument(17), again);
+    EXPECT_EQ(m.GetSlotSession(17), again);
 }
 
 TEST(Manager, TwoCanvasesOnOneDocument) {
     CMangaManager m;
-    CMangaDocument* a = m.AttachDocument();
-    CMangaDocument* b = m.AttachDocument();
+    CMangaSession* a = m.AttachSession();
+    CMangaSession* b = m.AttachSession();
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(m.AddRefDocument(a), a);
+    EXPECT_EQ(m.AddRefSession(a), a);
     EXPECT_EQ(m.GetSlotRefCount(a), 2);
-    m.ReleaseDocument(a);
+    m.ReleaseSession(a);
     EXPECT_EQ(m.GetSlotRefCount(a), 1);
-    EXPECT_EQ(m.GetSlotDocument(0), a);
-    m.ReleaseDocument(a);  // deleted: the pointer is not used again below
-    EXPECT_EQ(m.GetSlotDocument(0), nullptr);
+    EXPECT_EQ(m.GetSlotSession(0), a);
+    m.ReleaseSession(a);  // deleted: the pointer is not used again below
+    EXPECT_EQ(m.GetSlotSession(0), nullptr);
     // The lowest free slot is taken first.
-    CMangaDocument* c = m.AttachDocument();
-    EXPECT_EQ(m.GetSlotDocument(0), c);
-    EXPECT_EQ(m.GetSlotDocument(1), b);
+    CMangaSession* c = m.AttachSession();
+    EXPECT_EQ(m.GetSlotSession(0), c);
+    EXPECT_EQ(m.GetSlotSession(1), b);
     EXPECT_EQ(m.GetSlotRefCount(b), 1);
 }
 
 TEST(Manager, DocumentsTheTableDoesNotHoldAreIgnored) {
     CMangaManager m;
     CMangaManager other;
-    CMangaDocument* mine = m.AttachDocument();
-    CMangaDocument* foreign = other.AttachDocument();
+    CMangaSession* mine = m.AttachSession();
+    CMangaSession* foreign = other.AttachSession();
     ASSERT_TRUE(mine && foreign);
-    for (CMangaDocument* d : {foreign, static_cast<CMangaDocument*>(nullptr)}) {
+    for (CMangaSession* d : {foreign, static_cast<CMangaSession*>(nullptr)}) {
         EXPECT_EQ(m.GetSlotRefCount(d), 0);
-        EXPECT_EQ(m.AddRefDocument(d), nullptr);
-        m.ReleaseDocument(d);
+        EXPECT_EQ(m.AddRefSession(d), nullptr);
+        m.ReleaseSession(d);
     }
     EXPECT_EQ(m.GetSlotRefCount(mine), 1);
     EXPECT_EQ(other.GetSlotRefCount(foreign), 1);
@@ -117,25 +116,25 @@ TEST(Manager, DocumentsTheTableDoesNotHoldAreIgnored) {
 // slot taken, or (where the document absorbs the failure itself) gives a whole document.
 TEST(Manager, AttachThatRunsOutOfMemoryTakesNoSlot) {
     CMangaManager m;
-    CMangaDocument* first = m.AttachDocument();
+    CMangaSession* first = m.AttachSession();
     ASSERT_NE(first, nullptr);
     ArmAllocationFailure(INT64_MAX);
-    m.ReleaseDocument(m.AttachDocument());
+    m.ReleaseSession(m.AttachSession());
     const int64_t points = AllocationPointsPassed();
     DisarmAllocationFailure();
     ASSERT_GT(points, 0);
     for (int64_t n = 1; n <= points; ++n) {
         ArmAllocationFailure(n);
-        CMangaDocument* d = m.AttachDocument();
+        CMangaSession* d = m.AttachSession();
         const bool fired = AllocationFailureFired();
         DisarmAllocationFailure();
         EXPECT_TRUE(fired) << n;
         if (d) {
             EXPECT_TRUE(d->IsValid()) << n;
-            EXPECT_EQ(m.GetSlotDocument(1), d) << n;
-            m.ReleaseDocument(d);
+            EXPECT_EQ(m.GetSlotSession(1), d) << n;
+            m.ReleaseSession(d);
         }
-        EXPECT_EQ(m.GetSlotDocument(1), nullptr) << n;
+        EXPECT_EQ(m.GetSlotSession(1), nullptr) << n;
         EXPECT_EQ(m.GetSlotRefCount(first), 1) << n;
     }
 }
@@ -271,13 +270,13 @@ TEST(Manager, TabletPoseAndRightButton) {
 // The clipboard document survives the closing of every canvas and goes with the core.
 TEST(Manager, ClipboardDocumentIsNoSlot) {
     CMangaManager m;
-    m.GetOwnClipboard().document.reset(new CMangaDocument(m));
+    m.GetOwnClipboard().document = m.NewSession();
     ASSERT_TRUE(m.GetOwnClipboard().document->IsValid());
-    CMangaDocument* d = m.AttachDocument();
-    m.ReleaseDocument(d);
+    CMangaSession* d = m.AttachSession();
+    m.ReleaseSession(d);
     EXPECT_NE(m.GetOwnClipboard().document, nullptr);
     EXPECT_EQ(m.GetSlotRefCount(m.GetOwnClipboard().document.get()), 0);
-    EXPECT_EQ(m.GetSlotDocument(0), nullptr);
+    EXPECT_EQ(m.GetSlotSession(0), nullptr);
 }
 
 }  // namespace

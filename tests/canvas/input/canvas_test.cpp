@@ -478,12 +478,12 @@ TEST_F(Canvas, CanUndoAndRedo) {
 }
 
 TEST_F(Canvas, TwoCanvasesShareOneDocumentSlot) {
-    KeshelCanvas second(manager.get(), canvas->GetDocument());
+    KeshelCanvas second(manager.get(), canvas->GetSession());
     ASSERT_TRUE(second.IsValid());
     EXPECT_EQ(second.GetEngine(), canvas->GetEngine());
-    EXPECT_EQ(manager->GetSlotRefCount(canvas->GetDocument()), 2);
+    EXPECT_EQ(manager->GetSlotRefCount(canvas->GetSession()), 2);
     EXPECT_GT(second.GetSerial(), canvas->GetSerial());
-    KeshelCanvas stray(manager.get(), reinterpret_cast<CMangaDocument*>(&second));
+    KeshelCanvas stray(manager.get(), reinterpret_cast<CMangaSession*>(&second));
     EXPECT_FALSE(stray.IsValid());
     EXPECT_EQ(stray.OnPress(1, 1, Pen(), -1, kButtonLeft), 0);
 }

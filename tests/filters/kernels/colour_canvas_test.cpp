@@ -66,29 +66,40 @@ std::vector<TEntry> Entries() {
                ChromaticAberration64(j, i, c, 6, -2);
     };
     return {
-        {"Filter (HCL)", [](KeshelCanvas& c) { return FilterHCL(c, 200.0f, 0.3f, -0.2f, nullptr); },
+        {"Filter (HCL)",
+         [](KeshelCanvas& c) {
+             return FilterHCL(*c.GetController(), 200.0f, 0.3f, -0.2f, nullptr);
+         },
          [=](const CImageFilter& j, CImageTile32& i) { return AdjustHCL32(j, i, hcl); },
          [=](const CImageFilter& j, CImageTile64& i) { return AdjustHCL64(j, i, hcl); }},
-        {"Filter (HLS2)", [](KeshelCanvas& c) { return FilterHLS(c, -40, 150, 80, nullptr); },
+        {"Filter (HLS2)",
+         [](KeshelCanvas& c) { return FilterHLS(*c.GetController(), -40, 150, 80, nullptr); },
          [=](const CImageFilter& j, CImageTile32& i) { return AdjustHLS32(j, i, hls); },
          [=](const CImageFilter& j, CImageTile64& i) { return AdjustHLS64(j, i, hls); }},
-        {"Filter (HSV)", [](KeshelCanvas& c) { return FilterHSV(c, 100, 60, 130, nullptr); },
+        {"Filter (HSV)",
+         [](KeshelCanvas& c) { return FilterHSV(*c.GetController(), 100, 60, 130, nullptr); },
          [=](const CImageFilter& j, CImageTile32& i) { return AdjustHSV32(j, i, hsv); },
          [=](const CImageFilter& j, CImageTile64& i) { return AdjustHSV64(j, i, hsv); }},
-        {"Filter (Mono/Y)", [](KeshelCanvas& c) { return FilterMono(c, kMonoLuma, nullptr); },
+        {"Filter (Mono/Y)",
+         [](KeshelCanvas& c) { return FilterMono(*c.GetController(), kMonoLuma, nullptr); },
          MonoY32, MonoY64},
-        {"Filter (Mono/RGB)", [](KeshelCanvas& c) { return FilterMono(c, kMonoAverage, nullptr); },
+        {"Filter (Mono/RGB)",
+         [](KeshelCanvas& c) { return FilterMono(*c.GetController(), kMonoAverage, nullptr); },
          MonoRGB32, MonoRGB64},
-        {"Filter (LineExt)", [=](KeshelCanvas& c) { return FilterLineExtract(c, level, nullptr); },
+        {"Filter (LineExt)",
+         [=](KeshelCanvas& c) { return FilterLineExtract(*c.GetController(), level, nullptr); },
          [=](const CImageFilter& j, CImageTile32& i) { return LineExtract32(j, i, level); },
          [=](const CImageFilter& j, CImageTile64& i) { return LineExtract64(j, i, level); }},
-        {"", [](KeshelCanvas& c) { return FilterChannelOp(c, 9, 3, 11, 1, nullptr); },
+        {"",
+         [](KeshelCanvas& c) { return FilterChannelOp(*c.GetController(), 9, 3, 11, 1, nullptr); },
          [](const CImageFilter& j, CImageTile32& i) { return ChannelOp32(j, i, 9, 3, 11, 1); },
          [](const CImageFilter& j, CImageTile64& i) { return ChannelOp64(j, i, 9, 3, 11, 1); }},
         {"Filter (ChromaticAb)",
-         [](KeshelCanvas& c) { return FilterChromaticAberration(c, 6, -2); }, copyOf32, copyOf64},
+         [](KeshelCanvas& c) { return FilterChromaticAberration(*c.GetController(), 6, -2); },
+         copyOf32, copyOf64},
         // The balance tints 32-bit layers only.
-        {"", [=](KeshelCanvas& c) { return FilterColorBalance(c, balance, nullptr); },
+        {"",
+         [=](KeshelCanvas& c) { return FilterColorBalance(*c.GetController(), balance, nullptr); },
          [=](const CImageFilter& j, CImageTile32& i) { return ColorBalance32(j, i, balance); },
          [](const CImageFilter&, CImageTile64&) { return true; }},
     };
@@ -162,7 +173,7 @@ TEST_F(FilterCanvasTest, MonochromeOfAnUnknownModeRecordsAnEmptyStep) {
     const TDocumentDigest before = Digest();
     for (const int mode : {2, -1}) {
         const int steps = Steps();
-        EXPECT_EQ(FilterMono(*canvas, mode, nullptr), TFilterResult::kApplied);
+        EXPECT_EQ(FilterMono(*canvas->GetController(), mode, nullptr), TFilterResult::kApplied);
         EXPECT_EQ(Steps(), steps + 1);
         EXPECT_EQ(NewestLabel(*canvas), "");
         EXPECT_TRUE(SameDocumentState(before, Digest()));
@@ -196,15 +207,17 @@ TEST_F(FilterCanvasTest, AStoppedChannelOperationRollsBackWithoutAStep) {
     gChannelGoOn = false;
     gChannelReports = 0;
     now += 1000;  // past the report throttle
-    EXPECT_EQ(FilterChannelOp(*canvas, 9, 3, 11, 1, &ChannelOpProgress), TFilterResult::kStopped);
+    EXPECT_EQ(FilterChannelOp(*canvas->GetController(), 9, 3, 11, 1, &ChannelOpProgress),
+              TFilterResult::kStopped);
     EXPECT_GE(gChannelReports, 1);
     EXPECT_EQ(Steps(), 0);
     EXPECT_FALSE(canvas->GetUndo()->CanRedo());
     EXPECT_TRUE(SameDocumentState(before, Digest())) << DescribeDigestDifference(before, Digest());
-    EXPECT_FALSE(IsFilterRunning(*canvas));
+    EXPECT_FALSE(IsFilterRunning(*canvas->GetController()));
     gChannelGoOn = true;
     now += 1000;
-    EXPECT_EQ(FilterChannelOp(*canvas, 9, 3, 11, 1, &ChannelOpProgress), TFilterResult::kApplied);
+    EXPECT_EQ(FilterChannelOp(*canvas->GetController(), 9, 3, 11, 1, &ChannelOpProgress),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), 1);
     EXPECT_FALSE(SameDocumentState(before, Digest()));
 }
@@ -213,13 +226,14 @@ TEST_F(FilterCanvasTest, RefusedColourParametersRecordNothing) {
     Build({{kLayer32bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(FilterHCL(*canvas, std::nanf(""), 0, 0, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterHCL(*canvas, 0, inf, 0, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterChromaticAberration(*canvas, 65, 0), TFilterResult::kRefused);
-    EXPECT_EQ(FilterChromaticAberration(*canvas, 0, -65), TFilterResult::kRefused);
+    EXPECT_EQ(FilterHCL(*canvas->GetController(), std::nanf(""), 0, 0, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterHCL(*canvas->GetController(), 0, inf, 0, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(FilterChromaticAberration(*canvas->GetController(), 65, 0), TFilterResult::kRefused);
+    EXPECT_EQ(FilterChromaticAberration(*canvas->GetController(), 0, -65), TFilterResult::kRefused);
     TLevelParam bad;
     bad.inputHigh = -1.0;
-    EXPECT_EQ(FilterLineExtract(*canvas, bad, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(FilterLineExtract(*canvas->GetController(), bad, nullptr), TFilterResult::kRefused);
     EXPECT_EQ(Steps(), 0);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     // Previews of refused parameters show nothing and change nothing.
@@ -228,7 +242,8 @@ TEST_F(FilterCanvasTest, RefusedColourParametersRecordNothing) {
     PreviewLineExtract(*canvas, bad);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     // Chromatic shifts exactly at 64 are taken.
-    EXPECT_EQ(FilterChromaticAberration(*canvas, 64, -64), TFilterResult::kApplied);
+    EXPECT_EQ(FilterChromaticAberration(*canvas->GetController(), 64, -64),
+              TFilterResult::kApplied);
 }
 
 // Previews run on the view's copies: layers and history stay as they were.
@@ -285,8 +300,10 @@ TEST_F(FilterCanvasTest, GradientMapChangesTheActiveLayerOnly) {
     const TDocumentDigest before = Digest();
     CImageTile32 other;
     CopyImage(other, Layer(0)->GetImage32());
-    ASSERT_EQ(FilterGradientMap(*canvas, CGradient::MakeDefault(L"g"), nullptr),
-              TFilterResult::kApplied);
+    ASSERT_EQ(
+        FilterGradientMap(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                          CGradient::MakeDefault(L"g"), nullptr),
+        TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), kGradientMapLabel);
     EXPECT_EQ(FirstDifference(Layer(0)->GetImage32(), other), "");
     const uint32_t red = Layer(1)->GetImage32().GetPixel(3, 3);
@@ -307,7 +324,8 @@ TEST_F(FilterCanvasTest, GradientMapWithoutItsStepChangesNothingAndReports) {
         const TDocumentDigest before = Digest();
         ArmAllocationFailure(1);
         const TFilterResult result =
-            FilterGradientMap(*canvas, CGradient::MakeDefault(L"g"), nullptr);
+            FilterGradientMap(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                              CGradient::MakeDefault(L"g"), nullptr);
         DisarmAllocationFailure();
         EXPECT_EQ(result, TFilterResult::kNoStep) << kind;
         EXPECT_TRUE(SameDocumentState(before, Digest())) << kind;
@@ -321,13 +339,19 @@ TEST_F(FilterCanvasTest, GradientMapOfOddGradientsAndLayers) {
     CGradient empty = CGradient::MakeDefault(L"e");
     std::vector<TGradientStop> none;
     empty.NormalizeEnds(none, false);
-    EXPECT_EQ(FilterGradientMap(*canvas, empty, nullptr), TFilterResult::kApplied);
+    EXPECT_EQ(FilterGradientMap(*canvas->GetController(),
+                                canvas->GetController()->GetToolSettings(), empty, nullptr),
+              TFilterResult::kApplied);
     Build({{kLayer8bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
-    EXPECT_EQ(FilterGradientMap(*canvas, empty, nullptr), TFilterResult::kNoTarget);
+    EXPECT_EQ(FilterGradientMap(*canvas->GetController(),
+                                canvas->GetController()->GetToolSettings(), empty, nullptr),
+              TFilterResult::kNoTarget);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     Build({{kLayer32bpp, -1, "sak"}});
-    EXPECT_EQ(FilterGradientMap(*canvas, empty, nullptr), TFilterResult::kNoTarget);
+    EXPECT_EQ(FilterGradientMap(*canvas->GetController(),
+                                canvas->GetController()->GetToolSettings(), empty, nullptr),
+              TFilterResult::kNoTarget);
 }
 
 TEST_F(FilterCanvasTest, AllSelectedTest) {
@@ -344,7 +368,7 @@ TEST_F(FilterCanvasTest, AllSelectedTest) {
     };
     for (const auto& c : cases) {
         Build(c.rows);
-        EXPECT_EQ(CanFilterAllSelected(*canvas), c.want) << c.rows.size();
+        EXPECT_EQ(CanFilterAllSelected(*canvas->GetController()), c.want) << c.rows.size();
     }
 }
 

@@ -66,7 +66,8 @@ TEST_F(FilterCanvasTest, GaussBlurAppliesTheKernelToEveryTarget) {
 
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    ASSERT_EQ(ApplyGaussBlurFilter(*canvas, 3.5, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyGaussBlurFilter(*canvas->GetController(), 3.5, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Gauss)");
     EXPECT_EQ(FirstVisibleDifference(Layer(0)->GetImage32(), want32), "");
@@ -172,13 +173,15 @@ TEST_F(FilterCanvasTest, MasksAndOneBitLayersByFilter) {
     CImageTile16 mosaicked;
     CopyImage(mosaicked, mask);
     ASSERT_TRUE(Mosaic16(job, mosaicked, 9, 9, true));
-    ASSERT_EQ(ApplyMosaicFilter(*canvas, 9, 9, true, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyMosaicFilter(*canvas->GetController(), 9, 9, true, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Mosaic)");
     EXPECT_EQ(FirstDifference(Layer(0)->GetMask()->image, mosaicked), "");
 
     CopyImage(mask, Layer(0)->GetMask()->image);
     const int steps = Steps();
-    ASSERT_EQ(ApplyUnsharpFilter(*canvas, 2.0, 150, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyUnsharpFilter(*canvas->GetController(), 2.0, 150, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (UnsharpMask)");
     EXPECT_EQ(FirstDifference(Layer(0)->GetMask()->image, mask), "");
@@ -187,7 +190,8 @@ TEST_F(FilterCanvasTest, MasksAndOneBitLayersByFilter) {
     CopyImage(bits, Layer(1)->GetImage1());
     SetupFilterJob(job, Engine(), *Layer(1), nullptr);
     ASSERT_TRUE(Noise1(job, bits, 0.5));
-    ASSERT_EQ(ApplyNoiseFilter(*canvas, 0.5, kNoiseColor, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyNoiseFilter(*canvas->GetController(), 0.5, kNoiseColor, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Noise)");
     EXPECT_EQ(FirstDifference(Layer(1)->GetImage1(), bits), "");
     EXPECT_NE(FirstDifference(Layer(0)->GetMask()->image, mask), "");
@@ -201,7 +205,9 @@ TEST_F(FilterCanvasTest, CloudAndSandOnTheActiveLayer) {
     colours->SetForeColor(0xFF102030);
     colours->SetBackColor(0xFFE0D0C0);
     const int steps = Steps();
-    ASSERT_EQ(ApplyCloudFilter(*canvas, 1234, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyCloudFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                               1234, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Cloud)");
     bool fore = false, back = false;
@@ -212,19 +218,25 @@ TEST_F(FilterCanvasTest, CloudAndSandOnTheActiveLayer) {
             back |= img.GetPixel(x, y) == 0xFFE0D0C0u;
         }
     EXPECT_TRUE(fore && back);
-    ASSERT_EQ(ApplySandFilter(*canvas, 1234, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplySandFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                              1234, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Sand)");
 
     Build({{kLayer1bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     const int bitSteps = Steps();
-    ASSERT_EQ(ApplyCloudFilter(*canvas, 5, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyCloudFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                               5, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), bitSteps + 1);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
 
     Build({{kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "sa"}});
     const int twoSteps = Steps();
-    EXPECT_NE(ApplyCloudFilter(*canvas, 5, nullptr), TFilterResult::kApplied);
+    EXPECT_NE(ApplyCloudFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                               5, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), twoSteps);
 }
 
@@ -247,7 +259,10 @@ TEST_F(FilterCanvasTest, SpeedLinesPreviewAndResult) {
     EXPECT_TRUE(cache->GetEntry(0)->image32->HasContent());
     AfterFilter(*canvas);
 
-    ASSERT_EQ(ApplySpeedLineFilter(*canvas, lines, 150, 100, 77, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(
+        ApplySpeedLineFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                             lines, 150, 100, 77, nullptr),
+        TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     const CImageTile32& img = Layer(0)->GetImage32();
     int blue = 0;
@@ -290,7 +305,7 @@ TEST_F(FilterCanvasTest, LevelHistogramOfTheActiveLayer) {
     Build({{kLayer32bpp, -1, "s"}, {kLayer8bpp, -1, "sa"}});
     Layer(1)->GetImage8().Clear(9);
     TLevelHistogram h;
-    ASSERT_TRUE(GetLevelHistogram(*canvas, h));
+    ASSERT_TRUE(GetLevelHistogram(*canvas->GetController(), h));
     EXPECT_EQ(h.value[9], uint64_t(Layer(1)->GetImage8().width) * Layer(1)->GetImage8().height);
     EXPECT_EQ(h.red[9], 0u);
 }
@@ -301,16 +316,26 @@ TEST_F(FilterCanvasTest, BadParametersAreRefused) {
     const TDocumentDigest before = Digest();
     const int steps = Steps();
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(ApplyGaussBlurFilter(*canvas, nan, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyGaussBlurFilter(*canvas, inf, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyUnsharpFilter(*canvas, -inf, 100, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyMosaicFilter(*canvas, 0, 4, true, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyMosaicFilter(*canvas, 4, -2, true, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyNoiseFilter(*canvas, nan, kNoiseColor, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyNoiseFilter(*canvas, 0.0, kNoiseColor, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(ApplyGaussBlurFilter(*canvas->GetController(), nan, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyGaussBlurFilter(*canvas->GetController(), inf, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyUnsharpFilter(*canvas->GetController(), -inf, 100, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyMosaicFilter(*canvas->GetController(), 0, 4, true, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyMosaicFilter(*canvas->GetController(), 4, -2, true, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyNoiseFilter(*canvas->GetController(), nan, kNoiseColor, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyNoiseFilter(*canvas->GetController(), 0.0, kNoiseColor, nullptr),
+              TFilterResult::kRefused);
     CFlowLines zeroWidth;
     zeroWidth.spacing = 0.0;
-    EXPECT_EQ(ApplySpeedLineFilter(*canvas, zeroWidth, 1, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(
+        ApplySpeedLineFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
+                             zeroWidth, 1, nullptr),
+        TFilterResult::kRefused);
     PreviewGaussBlurFilter(*canvas, nan);
     PreviewMosaicFilter(*canvas, 0, 0, true);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
@@ -330,12 +355,25 @@ TEST_F(FilterCanvasTest, EveryAllocationThatFailsRollsBack) {
         const char* name;
         Apply apply;
     } entries[] = {
-        {"noise", [](KeshelCanvas& c) { return ApplyNoiseFilter(c, 0.4, kNoiseColor, nullptr); }},
-        {"mosaic", [](KeshelCanvas& c) { return ApplyMosaicFilter(c, 7, 7, true, nullptr); }},
-        {"unsharp", [](KeshelCanvas& c) { return ApplyUnsharpFilter(c, 2.0, 100, nullptr); }},
-        {"cloud", [](KeshelCanvas& c) { return ApplyCloudFilter(c, 3, nullptr); }},
+        {"noise",
+         [](KeshelCanvas& c) {
+             return ApplyNoiseFilter(*c.GetController(), 0.4, kNoiseColor, nullptr);
+         }},
+        {"mosaic",
+         [](KeshelCanvas& c) {
+             return ApplyMosaicFilter(*c.GetController(), 7, 7, true, nullptr);
+         }},
+        {"unsharp",
+         [](KeshelCanvas& c) { return ApplyUnsharpFilter(*c.GetController(), 2.0, 100, nullptr); }},
+        {"cloud",
+         [](KeshelCanvas& c) {
+             return ApplyCloudFilter(*c.GetController(), c.GetController()->GetToolSettings(), 3,
+                                     nullptr);
+         }},
         {"pattern",
-         [&pattern](KeshelCanvas& c) { return ApplyWagaraFilter(c, pattern, 0.3, nullptr); }},
+         [&pattern](KeshelCanvas& c) {
+             return ApplyWagaraFilter(*c.GetController(), pattern, 0.3, nullptr);
+         }},
     };
     for (const auto& entry : entries) {
         const bool single = std::string(entry.name) == "cloud";

@@ -520,7 +520,8 @@ TEST_F(FilterCanvasTest, LensBlurAppliesToTheActiveLayer) {
         if (kind == kLayer32bpp) RunToEnd(blur, job, Layer(0)->GetImage32(), 4, 2.5, true, want32);
         if (kind == kLayer64bpp) RunToEnd(blur, job, Layer(0)->GetImage64(), 4, 2.5, true, want64);
         const TDocumentDigest before = Digest();
-        ASSERT_EQ(ApplyLensBlurFilter(*canvas, 4, 2.5, nullptr), TFilterResult::kApplied);
+        ASSERT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 4, 2.5, nullptr),
+                  TFilterResult::kApplied);
         EXPECT_EQ(Steps(), 1);
         CMangaUndo* undo = canvas->GetUndo();
         EXPECT_EQ(undo->GetUndoItem((undo->GetPosition() + kUndoSteps - 1) % kUndoSteps)->label,
@@ -534,10 +535,13 @@ TEST_F(FilterCanvasTest, LensBlurAppliesToTheActiveLayer) {
             << DescribeDigestDifference(before, Digest());
     }
     Build({{kLayer8bpp, -1, "sa"}});
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas, 4, 2.0, nullptr), TFilterResult::kNoTarget);
+    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 4, 2.0, nullptr),
+              TFilterResult::kNoTarget);
     Build({{kLayer32bpp, -1, "sa"}});
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas, -1, 2.0, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas, 4, std::nan(""), nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), -1, 2.0, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 4, std::nan(""), nullptr),
+              TFilterResult::kRefused);
     EXPECT_EQ(Steps(), 0);
 }
 
@@ -546,7 +550,8 @@ TEST_F(FilterCanvasTest, LensBlurStoppedLeavesNoTrace) {
     Build({{kLayer32bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     SetTimeSource(&BigStepClock);
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas, 6, 2.0, &StopAtOnce), TFilterResult::kStopped);
+    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 6, 2.0, &StopAtOnce),
+              TFilterResult::kStopped);
     SetTimeSource(&FilterCanvasTest::Now);
     EXPECT_EQ(Steps(), 0);
     EXPECT_TRUE(SameDocumentState(before, Digest())) << DescribeDigestDifference(before, Digest());

@@ -328,7 +328,8 @@ TEST_F(FilterCanvasTest, MotionBlurAppliesToTheActiveLayer) {
         if (kind == kLayer8bpp) ASSERT_TRUE(MotionBlur8(job, want8, 6.0, 0.5));
         const TDocumentDigest before = Digest();
         const int steps = Steps();
-        ASSERT_EQ(ApplyMotionBlurFilter(*canvas, 6.0, 0.5, nullptr), TFilterResult::kApplied);
+        ASSERT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 6.0, 0.5, nullptr),
+                  TFilterResult::kApplied);
         EXPECT_EQ(Steps(), steps + 1);
         CMangaUndo* undo = canvas->GetUndo();
         EXPECT_EQ(undo->GetUndoItem((undo->GetPosition() + kUndoSteps - 1) % kUndoSteps)->label,
@@ -342,10 +343,13 @@ TEST_F(FilterCanvasTest, MotionBlurAppliesToTheActiveLayer) {
     }
     Build({{kLayer1bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
-    EXPECT_EQ(ApplyMotionBlurFilter(*canvas, 6.0, 0.5, nullptr), TFilterResult::kNoTarget);
+    EXPECT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 6.0, 0.5, nullptr),
+              TFilterResult::kNoTarget);
     Build({{kLayer32bpp, -1, "sa"}});
-    EXPECT_EQ(ApplyMotionBlurFilter(*canvas, 0.3, 0.5, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyMotionBlurFilter(*canvas, 6.0, std::nan(""), nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 0.3, 0.5, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 6.0, std::nan(""), nullptr),
+              TFilterResult::kRefused);
     EXPECT_EQ(Steps(), 0);
 }
 
@@ -378,8 +382,9 @@ TEST_F(FilterCanvasTest, BlurAppliesRollBackWhenAllocationsFail) {
             Select(10, 10, 200, 100, 255);
             const TDocumentDigest before = Digest();
             ArmAllocationFailure(n);
-            const TFilterResult result = lens ? ApplyLensBlurFilter(*canvas, 3, 2.0, nullptr)
-                                              : ApplyMotionBlurFilter(*canvas, 5.0, 0.3, nullptr);
+            const TFilterResult result =
+                lens ? ApplyLensBlurFilter(*canvas->GetController(), 3, 2.0, nullptr)
+                     : ApplyMotionBlurFilter(*canvas->GetController(), 5.0, 0.3, nullptr);
             const bool fired = AllocationFailureFired();
             DisarmAllocationFailure();
             if (!fired) {

@@ -89,25 +89,28 @@ std::vector<TCase> Cases() {
     urchin.taperOuter = urchin.taperInner = true;
     auto centred = [](auto lines, double cx, double cy, uint32_t seed) {
         return [=](KeshelCanvas& c, TProgressFunc p) {
-            return ApplySpeedLineFilter(c, lines, cx, cy, seed, p);
+            return ApplySpeedLineFilter(*c.GetController(), c.GetController()->GetToolSettings(),
+                                        lines, cx, cy, seed, p);
         };
     };
     auto wagara = [](double angle) {
         return [angle](KeshelCanvas& c, TProgressFunc p) {
             CImageTile32 pattern;
             MakePattern(pattern);
-            return ApplyWagaraFilter(c, pattern, angle, p);
+            return ApplyWagaraFilter(*c.GetController(), pattern, angle, p);
         };
     };
     return {
         {"colour noise",
          {{kLayer32bpp, -1, "s"}, {kLayer8bpp, -1, "s"}, {kLayer1bpp, -1, "sa"}},
-         [](KeshelCanvas& c, TProgressFunc p) { return ApplyNoiseFilter(c, 0.4, kNoiseColor, p); },
+         [](KeshelCanvas& c, TProgressFunc p) {
+             return ApplyNoiseFilter(*c.GetController(), 0.4, kNoiseColor, p);
+         },
          15082294369081972885ull},
         {"monochrome noise",
          {{kLayer64bpp, -1, "s"}, {kLayer32bpp, -1, "sk"}, {kLayer8bpp, -1, "sa"}},
          [](KeshelCanvas& c, TProgressFunc p) {
-             return ApplyNoiseFilter(c, 0.7, kNoiseMonochrome, p);
+             return ApplyNoiseFilter(*c.GetController(), 0.7, kNoiseMonochrome, p);
          },
          6756525623147740604ull},
         {"concentrated lines",
@@ -116,7 +119,10 @@ std::vector<TCase> Cases() {
          10964906966817451270ull},
         {"flow lines",
          {{kLayer8bpp, -1, "sa"}},
-         [flow](KeshelCanvas& c, TProgressFunc p) { return ApplySpeedLineFilter(c, flow, 5, p); },
+         [flow](KeshelCanvas& c, TProgressFunc p) {
+             return ApplySpeedLineFilter(*c.GetController(), c.GetController()->GetToolSettings(),
+                                         flow, 5, p);
+         },
          6128507896357012820ull},
         {"urchin lines",
          {{kLayer1bpp, -1, "sa"}},
@@ -124,11 +130,17 @@ std::vector<TCase> Cases() {
          12222381575040817188ull},
         {"cloud",
          {{kLayer32bpp, -1, "sa"}},
-         [](KeshelCanvas& c, TProgressFunc p) { return ApplyCloudFilter(c, 12345, p); },
+         [](KeshelCanvas& c, TProgressFunc p) {
+             return ApplyCloudFilter(*c.GetController(), c.GetController()->GetToolSettings(),
+                                     12345, p);
+         },
          17419044574566929509ull},
         {"sand on ink",
          {{kLayer8bpp, -1, "sa"}},
-         [](KeshelCanvas& c, TProgressFunc p) { return ApplySandFilter(c, 678, p); },
+         [](KeshelCanvas& c, TProgressFunc p) {
+             return ApplySandFilter(*c.GetController(), c.GetController()->GetToolSettings(), 678,
+                                    p);
+         },
          123002109246421464ull},
         {"pattern, turned", {{kLayer32bpp, -1, "sa"}}, wagara(0.5), 17118835361891304829ull},
         {"pattern on ink", {{kLayer8bpp, -1, "sa"}}, wagara(0.0), 8181259499112886490ull},
@@ -204,7 +216,7 @@ TEST_F(StoppableAppliesTest, AStopAtTheFirstOrAMiddleReportLeavesNoTrace) {
                 EXPECT_EQ(gReports, stopAt);
                 EXPECT_EQ(Steps(), steps);
                 EXPECT_FALSE(canvas->GetUndo()->CanRedo());
-                EXPECT_FALSE(IsFilterRunning(*canvas));
+                EXPECT_FALSE(IsFilterRunning(*canvas->GetController()));
                 EXPECT_TRUE(SameDocumentState(before, Digest()))
                     << DescribeDigestDifference(before, Digest());
             }

@@ -67,7 +67,8 @@ TEST_F(FilterCanvasTest, PatternApplyIsOneTextureFillStep) {
 
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    ASSERT_EQ(ApplyWagaraFilter(*canvas, pattern, angle, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyWagaraFilter(*canvas->GetController(), pattern, angle, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Fill (Texture)");
     EXPECT_EQ(FirstDifference(Layer(0)->GetImage32(), want), "");
@@ -101,7 +102,8 @@ TEST_F(FilterCanvasTest, PatternApplyByLayerKind) {
         Build({{c.kind, -1, c.flags}});
         const TDocumentDigest before = Digest();
         const int steps = Steps();
-        EXPECT_EQ(ApplyWagaraFilter(*canvas, pattern, c.angle, nullptr) == TFilterResult::kApplied,
+        EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), pattern, c.angle, nullptr) ==
+                      TFilterResult::kApplied,
                   c.applied)
             << c.kind << c.flags;
         EXPECT_EQ(Steps(), steps + (c.applied ? 1 : 0)) << c.kind << c.flags;
@@ -120,11 +122,14 @@ TEST_F(FilterCanvasTest, PatternApplyRefusesPatternsItCannotLay) {
     widest.FillRect(0, 0, 65536, 1, 0xFF00FF00u);
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    EXPECT_EQ(ApplyWagaraFilter(*canvas, empty, 0.0, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(ApplyWagaraFilter(*canvas, widest, 0.0, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), empty, 0.0, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), widest, 0.0, nullptr),
+              TFilterResult::kRefused);
     EXPECT_EQ(Steps(), steps);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
-    EXPECT_EQ(ApplyWagaraFilter(*canvas, wide, 0.0, nullptr), TFilterResult::kApplied);
+    EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), wide, 0.0, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
 }
 
@@ -148,7 +153,8 @@ TEST_F(FilterCanvasTest, PatternPreviewAgreesWithTheApply) {
     CImageTile32 shown;
     CopyImage(shown, *entry->image32);
     AfterFilter(*canvas);
-    ASSERT_EQ(ApplyWagaraFilter(*canvas, pattern, angle, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(ApplyWagaraFilter(*canvas->GetController(), pattern, angle, nullptr),
+              TFilterResult::kApplied);
     int compared = 0;
     for (int y = 0; y < 200; y += 3)
         for (int x = 0; x < 300; x += 3) {

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
 #include "filters/kernels/channel_ops.h"
 #include "ui/dialogs/dialog_memory.h"
 
@@ -67,7 +69,7 @@ void DialogFilterChromaticAbe::applyFilter() {
     runApply(
         "ChromaticAbe: ",
         [x, y](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-            return neet::FilterChromaticAberration(canvas, x, y, progress);
+            return neet::FilterChromaticAberration(*canvas.GetController(), x, y, progress);
         },
         steps);
 }

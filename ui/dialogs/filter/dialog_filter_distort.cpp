@@ -5,6 +5,8 @@
 
 #include "base/numeric/math_util.h"
 #include "base/system/ui_scale.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
 #include "filters/kernels/swirl_wave.h"
 #include "ui/dialogs/dialog_memory.h"
 
@@ -74,7 +76,7 @@ void DialogFilterSwirl::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterSwirl::applyFilter() {
     const double a = radians();
     runApply("Swirl: ", [a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplySwirlFilter(canvas, a, progress);
+        return neet::ApplySwirlFilter(*canvas.GetController(), a, progress);
     });
 }
 
@@ -124,6 +126,6 @@ void DialogFilterWave::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterWave::applyFilter() {
     const double a = amplitude->value(), l = length->value();
     runApply("Wave: ", [a, l](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyWaveFilter(canvas, a, l, progress);
+        return neet::ApplyWaveFilter(*canvas.GetController(), a, l, progress);
     });
 }

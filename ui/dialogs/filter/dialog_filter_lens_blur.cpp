@@ -9,6 +9,7 @@
 
 #include "base/system/clock.h"
 #include "base/system/wait_cursor.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
@@ -158,6 +159,6 @@ void DialogFilterLensBlur::applyFilter() {
     const int r = lensRenderRadius(radius(), 1.0);
     const double exponent = lensBrightness(brightness->value());
     runApply("LensBlur: ", [r, exponent](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyLensBlurFilter(canvas, r, exponent, progress, "");
+        return neet::ApplyLensBlurFilter(*canvas.GetController(), r, exponent, progress, "");
     });
 }

@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <cmath>
 
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "filters/core/lut_filters.h"
 #include "filters/kernels/monochrome.h"
@@ -115,8 +116,8 @@ void DialogFilterLevel::applyFilter() {
     const neet::TLevelParam p = params();
     const bool levels = levelMode == kLevelModeLevels;
     runApply("Level: ", [&p, levels](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return levels ? neet::FilterLevel(canvas, p, progress)
-                      : neet::FilterLineExtract(canvas, p, progress);
+        return levels ? neet::FilterLevel(*canvas.GetController(), p, progress)
+                      : neet::FilterLineExtract(*canvas.GetController(), p, progress);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
 #include "base/system/wait_cursor.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
@@ -219,6 +220,6 @@ void DialogFilterMotionBlur::applyFilter() {
     const double d = distance->value();
     const double a = angle();
     runApply("MotionBlur: ", [d, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyMotionBlurFilter(canvas, d, a, progress, "");
+        return neet::ApplyMotionBlurFilter(*canvas.GetController(), d, a, progress, "");
     });
 }

@@ -7,6 +7,8 @@
 
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
+#include "canvas/controller/controller.h"
+#include "canvas/input/canvas.h"
 #include "filters/core/lut_filters.h"
 #include "filters/kernels/filter_kernels.h"
 #include "filters/kernels/noise.h"
@@ -78,7 +80,7 @@ void DialogFilterBright::applyFilter() {
     const int b = bright->value();
     const int c = contrast->value();
     runApply("Bright: ", [b, c](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::FilterBrightness(canvas, b, c, progress);
+        return neet::FilterBrightness(*canvas.GetController(), b, c, progress);
     });
 }
 
@@ -120,7 +122,7 @@ void DialogFilterGauss::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterGauss::applyFilter() {
     const double r = radius();
     runApply("Gaussian Blur: ", [r](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyGaussBlurFilter(canvas, r, progress);
+        return neet::ApplyGaussBlurFilter(*canvas.GetController(), r, progress);
     });
 }
 
@@ -179,7 +181,7 @@ void DialogFilterUnsharpMask::applyFilter() {
     const double r = radius();
     const int a = amount->value();
     runApply("UnsharpMask: ", [r, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyUnsharpFilter(canvas, r, a, progress);
+        return neet::ApplyUnsharpFilter(*canvas.GetController(), r, a, progress);
     });
 }
 
@@ -232,7 +234,7 @@ void DialogFilterNoise::applyFilter() {
     // With the processing bar, whose Esc and Stop reach the kernel through the progress.
     runApply("Noise: ",
              [a, kind](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::ApplyNoiseFilter(canvas, a, kind, progress);
+                 return neet::ApplyNoiseFilter(*canvas.GetController(), a, kind, progress);
              },
              {true, false, true});
 }
@@ -277,7 +279,7 @@ void DialogFilterMosaic::applyFilter() {
     const int s = size->value();
     runApply("Mosai: ",
              [s](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::ApplyMosaicFilter(canvas, s, s, true, progress);
+                 return neet::ApplyMosaicFilter(*canvas.GetController(), s, s, true, progress);
              },
              {true, true, false});
 }
@@ -313,7 +315,7 @@ void DialogFilterPoster::applyFilter() {
     const int s = steps->value();
     runApply("Poster: ",
              [s](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::FilterPosterize(canvas, s, progress);
+                 return neet::FilterPosterize(*canvas.GetController(), s, progress);
              },
              {true, true, false});
 }

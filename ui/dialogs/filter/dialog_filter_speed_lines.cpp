@@ -6,6 +6,8 @@
 
 #include "base/system/clock.h"
 #include "base/system/ui_scale.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/selection/selection.h"
@@ -227,20 +229,24 @@ void DialogFilterSpeedLines::applyFilter() {
                 case TSpeedLineKind::kConcentrated: {
                     neet::CConcentratedLines lines;
                     SetSpeedLineParams(v, lines);
-                    return neet::ApplySpeedLineFilter(canvas, lines, centre[0], centre[1],
-                                                      seedValue, progress);
+                    return neet::ApplySpeedLineFilter(
+                        *canvas.GetController(), canvas.GetController()->GetToolSettings(), lines,
+                        centre[0], centre[1], seedValue, progress);
                 }
                 case TSpeedLineKind::kFlow: {
                     neet::CFlowLines lines;
                     SetSpeedLineParams(v, lines);
                     lines.direction = direction;
-                    return neet::ApplySpeedLineFilter(canvas, lines, seedValue, progress);
+                    return neet::ApplySpeedLineFilter(*canvas.GetController(),
+                                                      canvas.GetController()->GetToolSettings(),
+                                                      lines, seedValue, progress);
                 }
                 default: {
                     neet::CUrchinLines lines;
                     SetSpeedLineParams(v, lines);
-                    return neet::ApplySpeedLineFilter(canvas, lines, centre[0], centre[1],
-                                                      seedValue, progress);
+                    return neet::ApplySpeedLineFilter(
+                        *canvas.GetController(), canvas.GetController()->GetToolSettings(), lines,
+                        centre[0], centre[1], seedValue, progress);
                 }
             }
         },

@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "canvas/controller/controller.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -86,7 +87,7 @@ void DialogFilterToneCurve::applyFilter() {
     runApply(
         "ToneCurve: ",
         [&tables](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-            return neet::FilterToneCurve(canvas, tables, progress);
+            return neet::FilterToneCurve(*canvas.GetController(), tables, progress);
         },
         steps);
 }

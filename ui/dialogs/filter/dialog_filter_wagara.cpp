@@ -17,7 +17,9 @@
 #include "base/numeric/pixel_value.h"
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
+#include "canvas/input/canvas.h"
 #include "filters/kernels/wagara.h"
 #include "filters/kernels/wagara_fill.h"
 #include "image/plain/image.h"
@@ -271,7 +273,7 @@ void DialogFilterWagara::applyFilter() {
     const double a = radians();
     runApply(QString(),
              [&tile, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::ApplyWagaraFilter(canvas, tile, a, progress);
+                 return neet::ApplyWagaraFilter(*canvas.GetController(), tile, a, progress);
              },
              {true, false, true});
 }
