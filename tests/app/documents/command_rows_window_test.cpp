@@ -59,9 +59,11 @@ protected:
             ASSERT_NE(it, entries.end()) << row.id.toStdString();
             if (opened.insert(it->second).second) OpenAndClose(it->second);
         }
+        // A hidden entry is disabled whatever its rule says.
         for (const CommandRow& row : window->commands().rows()) {
             if (!row.enabled) continue;
-            EXPECT_EQ(Entry(row.id.toLatin1().constData())->isEnabled(), row.enabled())
+            QAction* action = Entry(row.id.toLatin1().constData());
+            EXPECT_EQ(action->isEnabled(), action->isVisible() && row.enabled())
                 << row.id.toStdString();
         }
     }
@@ -82,7 +84,7 @@ TEST_F(CommandRowsWindowTest, EveryRowNamesOneEntryOfTheMenus) {
     }
     // The one-call commands of the File, Select, Layer, Filter, Snap, Animation, Window and Help
     // menus.
-    EXPECT_GE(window->commands().rows().size(), 150);
+    EXPECT_EQ(window->commands().rows().size(), 151);
     EXPECT_GE(ruled, 90);
 }
 

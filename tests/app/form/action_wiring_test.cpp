@@ -173,8 +173,10 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
         // Nothing but triggered() leads anywhere.
         EXPECT_EQ(OutgoingConnections(action).size(), 1);
     }
-    EXPECT_EQ(byRule, 264);
-    EXPECT_EQ(renamed, 57 + 16);
+    EXPECT_EQ(byRule, 140);
+    EXPECT_EQ(renamed, 30 + 16);
+    EXPECT_EQ(byRow, 151);
+    EXPECT_EQ(byRule + renamed + byRow, 264 + 57 + 16);
     EXPECT_EQ(unconnected, 7);
 }
 
