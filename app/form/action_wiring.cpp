@@ -26,31 +26,11 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_FileNew, "onFileNew()"},
     {&MainWindowForm::action_FileNewTemplate, "onFileNewTemplate()"},
     {&MainWindowForm::action_FileNewClip, "onFileNewClip()"},
-    {&MainWindowForm::action_FileOpen, "onFileOpen()"},
     {&MainWindowForm::action_FileOpenAsLayer, "onFileOpenAsLayer()"},
     {&MainWindowForm::action_FileAutoBackup, "onFileAutoBackup()"},
-    {&MainWindowForm::action_FileSave, "onFileSave()"},
-    {&MainWindowForm::action_FileSaveAs, "onFileSaveAs()"},
-    {&MainWindowForm::action_FileSaveAsDate, "onFileSaveAsDate()"},
-    {&MainWindowForm::action_FileExport, "onFileExport()"},
-    {&MainWindowForm::action_FileExportAGIF, "onFileExportAGIF()"},
-    {&MainWindowForm::action_FileExportAPNG, "onFileExportAPNG()"},
-    {&MainWindowForm::action_FileExportMP4, "onFileExportMP4()"},
-    {&MainWindowForm::action_FileExportCMYK, "onFileExportCMYK()"},
-    {&MainWindowForm::action_FileExportICO, "onFileExportICO()"},
-    {&MainWindowForm::action_FileExportBase64, "onFileExportBase64()"},
-    {&MainWindowForm::action_FileLapseBegin, "onFileLapseBegin()"},
-    {&MainWindowForm::action_FileLapseEnd, "onFileLapseEnd()"},
     {&MainWindowForm::action_FileLapseAlways, "onFileLapseAlways()"},
-    {&MainWindowForm::action_FileLapseFolder, "onFileLapseFolder()"},
     {&MainWindowForm::action_FileRasterize, "onFileRasterize()"},
-    {&MainWindowForm::action_FileSerial, "onFileSerial()"},
-    {&MainWindowForm::action_FilePrint, "onFilePrint()"},
-    {&MainWindowForm::action_FileEnv, "onFileEnv()"},
-    {&MainWindowForm::action_FileEnvBrush, "onFileEnvBrush()"},
-    {&MainWindowForm::action_FileStylusAPI, "onFileStylusAPI()"},
     {&MainWindowForm::action_FileShortcut, "onFileShortcut()"},
-    {&MainWindowForm::action_FileClose, "onFileClose()"},
     // Edit
     {&MainWindowForm::action_EditUndo, "onEditUndo()"},
     {&MainWindowForm::action_EditRedo, "onEditRedo()"},
@@ -66,21 +46,12 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_EditRotateRight, "onEditRotateRight()"},
     {&MainWindowForm::action_EditMirror, "onEditMirror()"},
     // Select
-    {&MainWindowForm::action_SelectAll, "onSelectAll()"},
     {&MainWindowForm::action_SelectDeselect, "onSelectDeselect()"},
-    {&MainWindowForm::action_SelectInverse, "onSelectInverse()"},
-    {&MainWindowForm::action_SelectExpand, "onSelectExpand()"},
-    {&MainWindowForm::action_SelectContract, "onSelectContract()"},
     {&MainWindowForm::action_SelectGauss, "onSelectGauss()"},
     {&MainWindowForm::action_SelectRectize, "onSelectRectize()"},
     {&MainWindowForm::action_SelectFore, "onSelectFore()"},
     {&MainWindowForm::action_SelectHighlight, "onSelectHighlight()"},
-    {&MainWindowForm::action_SelectTransform, "onSelectTransform()"},
-    {&MainWindowForm::action_SelectFree, "onSelectFree()"},
-    {&MainWindowForm::action_SelectMesh, "onSelectMesh()"},
     {&MainWindowForm::action_SelectBorder, "onSelectBorder()"},
-    {&MainWindowForm::action_SelectFromOpacity, "onSelectFromLayerOpacity()"},
-    {&MainWindowForm::action_SelectFromBrightness, "onSelectFromLayerBrightness()"},
     // Snap
     {&MainWindowForm::action_SnapOff, "onSnapOff()"},
     {&MainWindowForm::action_SnapFour, "onSnapFour()"},
@@ -90,20 +61,7 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_Snap3D, "onSnap3D()"},
     {&MainWindowForm::action_SnapGrid, "onSnapGrid()"},
     {&MainWindowForm::action_SnapGuide, "onSnapGuide()"},
-    {&MainWindowForm::action_SnapAdd3D, "onSnapAdd3D()"},
-    {&MainWindowForm::action_SnapDraw, "onSnapDraw()"},
-    {&MainWindowForm::action_SnapDrawFade, "onSnapDrawFade()"},
     {&MainWindowForm::action_SnapSave, "onSnapSave()"},
-    {&MainWindowForm::action_Snap0, "onSnap0()"},
-    {&MainWindowForm::action_Snap1, "onSnap1()"},
-    {&MainWindowForm::action_Snap2, "onSnap2()"},
-    {&MainWindowForm::action_Snap3, "onSnap3()"},
-    {&MainWindowForm::action_Snap4, "onSnap4()"},
-    {&MainWindowForm::action_Snap5, "onSnap5()"},
-    {&MainWindowForm::action_Snap6, "onSnap6()"},
-    {&MainWindowForm::action_Snap7, "onSnap7()"},
-    {&MainWindowForm::action_Snap8, "onSnap8()"},
-    {&MainWindowForm::action_Snap9, "onSnap9()"},
     {&MainWindowForm::action_SnapEdit, "onSnapEdit()"},
     {&MainWindowForm::action_SnapParallel, "onSnapParaShortcut()"},
     {&MainWindowForm::action_SnapCrisscross, "onSnapXY()"},
@@ -112,8 +70,6 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_ColorTrans, "onColorTrans()"},
     {&MainWindowForm::action_ColorSwap, "onColorSwap()"},
     {&MainWindowForm::action_ColorInitialize, "onColorInitialize()"},
-    {&MainWindowForm::action_ColorSelectedPalette, "onColorSelectedPalette()"},
-    {&MainWindowForm::action_ColorRestore, "onColorRestore()"},
     {&MainWindowForm::action_ColorBar, "onColorBar()"},
     {&MainWindowForm::action_ColorWheel, "onColorWheel()"},
     {&MainWindowForm::action_ColorClearPalette, "onColorClearPalette()"},
@@ -127,25 +83,17 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_ColorGradEdit, "onColorGradEdit()"},
     // Brush
     {&MainWindowForm::action_BrushStore, "onBrushStore()"},
-    {&MainWindowForm::action_BrushPrev, "onBrushPrev()"},
-    {&MainWindowForm::action_BrushNext, "onBrushNext()"},
     {&MainWindowForm::action_BrushPrevSize, "onBrushPrevSize()"},
     {&MainWindowForm::action_BrushNextSize, "onBrushNextSize()"},
-    {&MainWindowForm::action_BrushOpacityDown, "onBrushOpacityDown()"},
-    {&MainWindowForm::action_BrushOpacityUp, "onBrushOpacityUp()"},
     {&MainWindowForm::action_BrushAdd, "onBrushAdd()"},
     {&MainWindowForm::action_BrushAddMaterial, "onBrushAddMaterial()"},
     {&MainWindowForm::action_BrushAddScript, "onBrushAddScript()"},
     {&MainWindowForm::action_BrushAddGroup, "onBrushAddGroup()"},
     {&MainWindowForm::action_BrushDuplicate, "onBrushDuplicate()"},
     {&MainWindowForm::action_BrushRemove, "onBrushRemove()"},
-    {&MainWindowForm::action_BrushSizeEdit, "onBrushSizeEdit()"},
-    {&MainWindowForm::action_BrushExport, "onBrushExport()"},
     {&MainWindowForm::action_BrushImport, "onBrushImport()"},
     {&MainWindowForm::action_BrushInitBase, "onBrushInitBase()"},
     {&MainWindowForm::action_BrushListSimple, "onBrushListSimple()"},
-    {&MainWindowForm::action_BrushBS, "onBrushBS()"},
-    {&MainWindowForm::action_BrushEdit, "onBrushEdit()"},
     // Tool
     {&MainWindowForm::action_ToolBrush, "setBrushTool()"},
     {&MainWindowForm::action_ToolDotBrush, "setDotTool()"},
@@ -167,12 +115,7 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_ToolSpoit, "setSpoitTool()"},
     {&MainWindowForm::action_ToolHand, "setHandTool()"},
     // Layer
-    {&MainWindowForm::action_LayerAdd1, "onLayerAdd1()"},
-    {&MainWindowForm::action_LayerAddDensity, "onLayerAddDensity()"},
-    {&MainWindowForm::action_LayerAddARGB, "onLayerAddARGB()"},
-    {&MainWindowForm::action_LayerAddVector, "onLayerAddVector()"},
     {&MainWindowForm::action_LayerAddPen, "onLayerAddPen()"},
-    {&MainWindowForm::action_LayerAddFolder, "onLayerAddFolder()"},
     {&MainWindowForm::action_LayerAddMask, "onLayerAddMask()"},
     {&MainWindowForm::action_LayerAddStencil, "onLayerAddStencil()"},
     {&MainWindowForm::action_LayerDuplicate, "onLayerDuplicate()"},
@@ -190,22 +133,10 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_LayerConvert32, "onLayerConvert32()"},
     {&MainWindowForm::action_LayerConvert8, "onLayerConvert8()"},
     {&MainWindowForm::action_LayerConvert1, "onLayerConvert1()"},
-    {&MainWindowForm::action_LayerConvertMask, "onLayerConvertMask()"},
-    {&MainWindowForm::action_LayerConvertStencil, "onLayerConvertStencil()"},
     {&MainWindowForm::action_LayerFill, "onLayerFill()"},
     {&MainWindowForm::action_LayerClear, "onLayerClear()"},
     {&MainWindowForm::action_LayerClearThrough, "onLayerClearThrough()"},
     {&MainWindowForm::action_LayerMoveOfs, "onLayerMoveOfs()"},
-    {&MainWindowForm::action_LayerAlign0, "onLayerAlign0()"},
-    {&MainWindowForm::action_LayerAlign1, "onLayerAlign1()"},
-    {&MainWindowForm::action_LayerAlign2, "onLayerAlign2()"},
-    {&MainWindowForm::action_LayerAlign3, "onLayerAlign3()"},
-    {&MainWindowForm::action_LayerAlign4, "onLayerAlign4()"},
-    {&MainWindowForm::action_LayerAlign5, "onLayerAlign5()"},
-    {&MainWindowForm::action_LayerAlign6, "onLayerAlign6()"},
-    {&MainWindowForm::action_LayerAlign7, "onLayerAlign7()"},
-    {&MainWindowForm::action_LayerAlign8, "onLayerAlign8()"},
-    {&MainWindowForm::action_LayerMaterialProperty, "onLayerMaterialProperty()"},
     {&MainWindowForm::action_LayerMaterialDivide, "onLayerMaterialDivide()"},
     {&MainWindowForm::action_LayerAlign, "onLayerAlign()"},
     {&MainWindowForm::action_LayerVertically, "onLayerRotateV()"},
@@ -213,37 +144,6 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_LayerRotateDeg, "onLayerRotateDegree()"},
     {&MainWindowForm::action_LayerAddKoma, "onLayerMaterialAddKoma()"},
     {&MainWindowForm::action_LayerRasterizeMaterial, "onLayerMaterialRasterize()"},
-    // Filter
-    {&MainWindowForm::action_FilterLast, "onFilterLast()"},
-    {&MainWindowForm::action_FilterLevel, "onFilterLevel()"},
-    {&MainWindowForm::action_FilterBright, "onFilterBright()"},
-    {&MainWindowForm::action_FilterHue, "onFilterHue()"},
-    {&MainWindowForm::action_FilterToneCurve, "onFilterToneCurve()"},
-    {&MainWindowForm::action_FilterPoster, "onFilterPoster()"},
-    {&MainWindowForm::action_FilterColorBalance, "onFilterColorBalance()"},
-    {&MainWindowForm::action_FilterGradMap, "onFilterGradMap()"},
-    {&MainWindowForm::action_FilterNegaPosi, "onFilterNegaPosi()"},
-    {&MainWindowForm::action_FilterMonoY, "onFilterMonoY()"},
-    {&MainWindowForm::action_FilterMonoRGB, "onFilterMonoRGB()"},
-    {&MainWindowForm::action_FilterChannelOp, "onFilterChannelOp()"},
-    {&MainWindowForm::action_FilterChromaticAberration, "onFilterChromaticAberration()"},
-    {&MainWindowForm::action_FilterUnsharpMask, "onFilterUnsharpMask()"},
-    {&MainWindowForm::action_FilterGauss, "onFilterGauss()"},
-    {&MainWindowForm::action_FilterMotionBlur, "onFilterMotionBlur()"},
-    {&MainWindowForm::action_FilterRadialBlur, "onFilterRadialBlur()"},
-    {&MainWindowForm::action_FilterLensBlur, "onFilterLensBlur()"},
-    {&MainWindowForm::action_FilterMedian, "onFilterMedian()"},
-    {&MainWindowForm::action_FilterMosaic, "onFilterMosaic()"},
-    {&MainWindowForm::action_FilterExtract, "onFilterExtract()"},
-    {&MainWindowForm::action_FilterSwirl, "onFilterSwirl()"},
-    {&MainWindowForm::action_FilterWave, "onFilterWave()"},
-    {&MainWindowForm::action_FilterCloud, "onFilterCloud()"},
-    {&MainWindowForm::action_FilterSand, "onFilterSand()"},
-    {&MainWindowForm::action_FilterWagara, "onFilterWagara()"},
-    {&MainWindowForm::action_FilterNoise, "onFilterNoise()"},
-    {&MainWindowForm::action_FilterLineConcent, "onFilterLineConcent()"},
-    {&MainWindowForm::action_FilterLineRyusen, "onFilterLineRyusen()"},
-    {&MainWindowForm::action_FilterLineUrchin, "onFilterLineUrchin()"},
     // View
     {&MainWindowForm::action_ViewZoomIn, "onViewZoomIn()"},
     {&MainWindowForm::action_ViewZoomOut, "onViewZoomOut()"},
@@ -257,16 +157,10 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_ViewActiveLayer, "onViewActiveLayer()"},
     {&MainWindowForm::action_ViewCMS, "onViewCMS()"},
     {&MainWindowForm::action_ViewCMSProof, "onViewCMSProof()"},
-    {&MainWindowForm::action_ViewCMSSettings, "onViewCMSSettings()"},
     {&MainWindowForm::action_ViewGrid, "onViewGrid()"},
-    {&MainWindowForm::action_ViewGridSettings, "onViewGridSettings()"},
     {&MainWindowForm::action_ViewPixelGrid, "onViewPixelGrid()"},
     {&MainWindowForm::action_ViewRuler, "onViewRuler()"},
-    {&MainWindowForm::action_ViewRulerCm, "onViewRulerCm()"},
-    {&MainWindowForm::action_ViewRulerInch, "onViewRulerInch()"},
-    {&MainWindowForm::action_ViewRulerPixel, "onViewRulerPixel()"},
     {&MainWindowForm::action_ViewGuides, "onViewGuides()"},
-    {&MainWindowForm::action_ViewGuidesAdd, "onViewGuidesAdd()"},
     {&MainWindowForm::action_ViewGuidesClear, "onViewGuidesClear()"},
     {&MainWindowForm::action_ViewBrushSize, "onViewBrushSize()"},
     {&MainWindowForm::action_ViewHideBrushCursor, "onViewHideBrushCursor()"},
@@ -278,42 +172,18 @@ const ActionSlot kActionSlots[] = {
     // Anime
     {&MainWindowForm::action_AnimeTimeline, "onAnimeTimeline()"},
     {&MainWindowForm::action_AnimeTimelineSettings, "onAnimeTimelineSettings()"},
-    {&MainWindowForm::action_AnimeOnion, "onAnimeMode()"},
-    {&MainWindowForm::action_AnimeOnionNextPrev, "onAnimeNextPrev()"},
-    {&MainWindowForm::action_AnimeOnionNextPrevLoop, "onAnimeNextPrevLoop()"},
-    {&MainWindowForm::action_AnimeOnionNum1, "onAnimeOnion1()"},
-    {&MainWindowForm::action_AnimeOnionNum2, "onAnimeOnion2()"},
-    {&MainWindowForm::action_AnimeOnionNum3, "onAnimeOnion3()"},
-    {&MainWindowForm::action_AnimeOnionBase, "onAnimeBase()"},
     {&MainWindowForm::action_AnimeOnionSettings, "onAnimeSettings()"},
-    {&MainWindowForm::action_AnimeOnionBright, "onAnimeBright()"},
-    {&MainWindowForm::action_AnimeOnionOpacity, "onAnimeOpacity()"},
     {&MainWindowForm::action_AnimeOnionPlay, "onAnimePlay()"},
-    {&MainWindowForm::action_AnimeOnionUpper, "onAnimeUpper()"},
-    {&MainWindowForm::action_AnimeOnionLower, "onAnimeLower()"},
     // Window
     {&MainWindowForm::action_WindowNewView, "onWindowNewView()"},
     {&MainWindowForm::action_WindowInitialize, "onWindowInitialize()"},
     {&MainWindowForm::action_WindowShowHide, "onWindowShowHide()"},
-    {&MainWindowForm::action_WindowColor, "onWindowColor()"},
-    {&MainWindowForm::action_WindowColorHistory, "onWindowColorHistory()"},
-    {&MainWindowForm::action_WindowPalette, "onWindowPalette()"},
-    {&MainWindowForm::action_WindowBrushPreview, "onWindowBrushPreview()"},
-    {&MainWindowForm::action_WindowBrushControl, "onWindowBrushControl()"},
-    {&MainWindowForm::action_WindowBrush, "onWindowBrush()"},
-    {&MainWindowForm::action_WindowNavigator, "onWindowNavigator()"},
-    {&MainWindowForm::action_WindowLayer, "onWindowLayer()"},
-    {&MainWindowForm::action_WindowReference, "onWindowReference()"},
-    {&MainWindowForm::action_WindowBrushSize, "onWindowBrushSize()"},
     {&MainWindowForm::action_WindowStatus, "onWindowStatus()"},
     // Help
     {&MainWindowForm::action_HelpOfficial, "onHelpOfficial()"},
-    {&MainWindowForm::action_HelpAbout, "onHelpAbout()"},
     {&MainWindowForm::action_HelpStaff, "onHelpStaff()"},
     {&MainWindowForm::action_HelpDebugDialog, "onHelpDebugDialog()"},
-    {&MainWindowForm::action_HelpDebugDialog2, "onHelpDebugDialog2()"},
     {&MainWindowForm::action_HelpBenchDialog, "onHelpBenchDialog()"},
-    {&MainWindowForm::action_HelpConfig, "onHelpConfig()"},
     {&MainWindowForm::action_HelpRestoreBrushBV, "onHelpRestoreBrushBV()"},
     {&MainWindowForm::action_HelpRestoreGrads, "onHelpRestoreGrads()"},
     {&MainWindowForm::action_HelpParentLayer, "onHelpParentLayer()"},
@@ -326,13 +196,6 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_HelpDebugCopyTile, "onHelpDebugCopyTile()"},
     {&MainWindowForm::action_HelpDebugLayerTileEditCount, "onHelpDebugLayerTileEditCount()"},
     {&MainWindowForm::action_HelpDebugChannel16, "onHelpDebugChannel16()"},
-    {&MainWindowForm::action_HelpDebug0, "onHelpDebug0()"},
-    {&MainWindowForm::action_HelpDebug1, "onHelpDebug1()"},
-    {&MainWindowForm::action_HelpDebug2, "onHelpDebug2()"},
-    {&MainWindowForm::action_HelpDebug3, "onHelpDebug3()"},
-    {&MainWindowForm::action_HelpDebug4, "onHelpDebug4()"},
-    {&MainWindowForm::action_HelpExportSettings, "onHelpExportSettings()"},
-    {&MainWindowForm::action_HelpImportSettings, "onHelpImportSettings()"},
     {&MainWindowForm::action_HelpUseBvConfig, "onHelpUseBvConfig()"},
     {&MainWindowForm::action_HelpMT, "onHelpMT()"},
     {&MainWindowForm::action_HelpPinWorkers, "onHelpPinWorkers()"},
@@ -340,21 +203,6 @@ const ActionSlot kActionSlots[] = {
     {&MainWindowForm::action_HelpBrushDirty, "onHelpBrushDirty()"},
     {&MainWindowForm::action_HelpStrokeLog, "onHelpStrokeLog()"},
     {&MainWindowForm::action_HelpFastMDP, "onHelpFastMDP()"},
-    {&MainWindowForm::action_HelpLastStroke, "onHelpLastStroke()"},
-    {&MainWindowForm::action_HelpAuto, "onHelpLangAuto()"},
-    {&MainWindowForm::action_HelpEnglish, "onHelpLangEnglish()"},
-    {&MainWindowForm::action_HelpJapanese, "onHelpLangJapanese()"},
-    {&MainWindowForm::action_HelpChineseSimp, "onHelpLangChineseSimp()"},
-    {&MainWindowForm::action_HelpChineseTrad, "onHelpLangChineseTrad()"},
-    {&MainWindowForm::action_HelpKorean, "onHelpLangKorean()"},
-    {&MainWindowForm::action_HelpPortugues, "onHelpLangPortugues()"},
-    {&MainWindowForm::action_HelpSpanish, "onHelpLangSpanish()"},
-    {&MainWindowForm::action_HelpGerman, "onHelpLangGerman()"},
-    {&MainWindowForm::action_HelpFrench, "onHelpLangFrench()"},
-    {&MainWindowForm::action_HelpRussian, "onHelpLangRussian()"},
-    {&MainWindowForm::action_HelpHindi, "onHelpLangHindi()"},
-    {&MainWindowForm::action_HelpBengali, "onHelpLangBengali()"},
-    {&MainWindowForm::action_HelpPolish, "onHelpLangPolish()"},
 };
 
 struct MenuSlot {
@@ -411,6 +259,14 @@ int connectFormActions(MainWindow* window, const MainWindowForm& form) {
     int made = 0;
     for (const ActionSlot& row : kActionSlots)
         made += connectBySignature(form.*row.action, "triggered()", window, row.slot);
+    // The one-call commands run through their rows, found by the actions' names.
+    QObject* const owner = form.action_HelpQt->parent();
+    for (const CommandRow& row : window->commands().rows()) {
+        QAction* action =
+            owner ? owner->findChild<QAction*>(row.id, Qt::FindDirectChildrenOnly) : nullptr;
+        if (!action) qWarning("Action wiring: no action %s", qPrintable(row.id));
+        made += window->commands().connect(action, window);
+    }
 
     // The framework's own About box, on the application object.
     form.action_HelpQt->setStatusTip(MainWindow::tr("Show the Qt library's About box"));
@@ -425,7 +281,76 @@ int connectFormActions(MainWindow* window, const MainWindowForm& form) {
     return made;
 }
 
+void MainWindow::addCommandRows() {
+    commandRows.setGuardRunner([this](CommandGuard guard) {
+        switch (guard) {
+            case kGuardMenuForbidden:
+                return !isMenuForbidden();
+            case kGuardCommitsFloating:
+                endFloating(true);
+                return true;
+            case kGuardCommitsForWrite:
+                return endFloatingForWrite();
+            case kGuardNone:
+                break;
+        }
+        return true;
+    });
+    addFilterCommands();
+    addWindowCommands();
+    addSnapCommands();
+    addHelpCommands();
+    addLayerCommands();
+    addFileCommands();
+    addSelectCommands();
+    addAnimeCommands();
+    addViewCommands();
+    addBrushCommands();
+    addColorCommands();
+    addLapseCommands();
+    addMaterialCommands();
+    addOpenCommands();
+}
+
 void MainWindow::connectActions() {
+    addCommandRows();
     connectFormActions(this, *ui);
     connectBarSignals();
+}
+
+void MainWindow::onFilterGauss() {
+    commandRows.run(QStringLiteral("action_FilterGauss"));
+}
+void MainWindow::onFilterGradMap() {
+    commandRows.run(QStringLiteral("action_FilterGradMap"));
+}
+void MainWindow::onFilterLast() {
+    commandRows.run(QStringLiteral("action_FilterLast"));
+}
+void MainWindow::onFilterMonoRGB() {
+    commandRows.run(QStringLiteral("action_FilterMonoRGB"));
+}
+void MainWindow::onFilterMonoY() {
+    commandRows.run(QStringLiteral("action_FilterMonoY"));
+}
+void MainWindow::onSelectExpand() {
+    commandRows.run(QStringLiteral("action_SelectExpand"));
+}
+void MainWindow::onSelectContract() {
+    commandRows.run(QStringLiteral("action_SelectContract"));
+}
+void MainWindow::onSelectInverse() {
+    commandRows.run(QStringLiteral("action_SelectInverse"));
+}
+void MainWindow::onLayerAdd1() {
+    commandRows.run(QStringLiteral("action_LayerAdd1"));
+}
+void MainWindow::onLayerAddDensity() {
+    commandRows.run(QStringLiteral("action_LayerAddDensity"));
+}
+void MainWindow::onLayerAddFolder() {
+    commandRows.run(QStringLiteral("action_LayerAddFolder"));
+}
+void MainWindow::onLayerAlign4() {
+    commandRows.run(QStringLiteral("action_LayerAlign4"));
 }

@@ -308,7 +308,7 @@ void MainWindow::runStartupSteps() {
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     centralArea = new WidgetCentral(this);
     TCentralHooks hooks;
-    hooks.openFileDialog = [this] { onFileOpen(); };
+    hooks.openFileDialog = [this] { commandRows.run(QStringLiteral("action_FileOpen")); };
     hooks.debugLog = [this](const QString& line) { debugLog(line); };
     hooks.openFileInNewCanvas = [this](const QString& path) {
         openFileInNewCanvas(path, true, false);

@@ -1,6 +1,6 @@
 // The program's main window: its construction in named start-up steps, the settings files and
 // folders it keeps, its timers and events, the refresh flags that commands hand back, the
-// diagnostic sinks, and the command slots that the form's actions are wired to.
+// diagnostic sinks, and the command slots and rows that the form's actions are wired to.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +24,7 @@
 #include "base/system/progress.h"
 #include "canvas/controller/status_texts.h"
 #include "image/plain/gradient_edit.h"
+#include "ui/hub/command_rows.h"
 
 class QAction;
 class QActionGroup;
@@ -384,6 +385,8 @@ public:
     const std::vector<neet::TSymmetry>& shapeSymmetryList() const { return shapeSymmetryPresets; }
     // How many times the close sequence wrote the settings (0 or 1 per process).
     int settingsWriteCount() const { return settingsWrites; }
+    // The rows the form's one-call actions run through: their calls, guards and enable rules.
+    const CommandRows& commands() const { return commandRows; }
     // How many times refreshPanels ran its unconditional updates.
     int unconditionalRefreshCount() const { return unconditionalRefreshes; }
 
@@ -415,38 +418,19 @@ public slots:
     void onFileMRUFolder6();
     void onFileMRUFolder7();
 
-    // Command slots wired to the form's actions (generated from the wiring table).
+    // Command slots wired to the form's actions; the actions that run one call go through the
+    // command rows instead (commands()).
 public slots:
     // BEGIN FORM SLOTS
     // File menu.
     void onFileNew();
     void onFileNewTemplate();
     void onFileNewClip();
-    void onFileOpen();
     void onFileOpenAsLayer();
     void onFileAutoBackup();
-    void onFileSave();
-    void onFileSaveAs();
-    void onFileSaveAsDate();
-    void onFileExport();
-    void onFileExportAGIF();
-    void onFileExportAPNG();
-    void onFileExportMP4();
-    void onFileExportCMYK();
-    void onFileExportICO();
-    void onFileExportBase64();
-    void onFileLapseBegin();
-    void onFileLapseEnd();
     void onFileLapseAlways();
-    void onFileLapseFolder();
     void onFileRasterize();
-    void onFileSerial();
-    void onFilePrint();
-    void onFileEnv();
-    void onFileEnvBrush();
-    void onFileStylusAPI();
     void onFileShortcut();
-    void onFileClose();
     // Edit menu.
     void onEditUndo();
     void onEditRedo();
@@ -462,21 +446,12 @@ public slots:
     void onEditRotateRight();
     void onEditMirror();
     // Select menu.
-    void onSelectAll();
     void onSelectDeselect();
-    void onSelectInverse();
-    void onSelectExpand();
-    void onSelectContract();
     void onSelectGauss();
     void onSelectRectize();
     void onSelectFore();
     void onSelectHighlight();
-    void onSelectTransform();
-    void onSelectFree();
-    void onSelectMesh();
     void onSelectBorder();
-    void onSelectFromLayerOpacity();
-    void onSelectFromLayerBrightness();
     // Snap menu.
     void onSnapOff();
     void onSnapFour();
@@ -486,20 +461,7 @@ public slots:
     void onSnap3D();
     void onSnapGrid();
     void onSnapGuide();
-    void onSnapAdd3D();
-    void onSnapDraw();
-    void onSnapDrawFade();
     void onSnapSave();
-    void onSnap0();
-    void onSnap1();
-    void onSnap2();
-    void onSnap3();
-    void onSnap4();
-    void onSnap5();
-    void onSnap6();
-    void onSnap7();
-    void onSnap8();
-    void onSnap9();
     void onSnapEdit();
     void onSnapParaShortcut();
     void onSnapParaButton();
@@ -509,8 +471,6 @@ public slots:
     void onColorTrans();
     void onColorSwap();
     void onColorInitialize();
-    void onColorSelectedPalette();
-    void onColorRestore();
     void onColorBar();
     void onColorWheel();
     void onColorClearPalette();
@@ -524,25 +484,17 @@ public slots:
     void onColorGradEdit();
     // Brush menu.
     void onBrushStore();
-    void onBrushPrev();
-    void onBrushNext();
     void onBrushPrevSize();
     void onBrushNextSize();
-    void onBrushOpacityDown();
-    void onBrushOpacityUp();
     void onBrushAdd();
     void onBrushAddMaterial();
     void onBrushAddScript();
     void onBrushAddGroup();
     void onBrushDuplicate();
     void onBrushRemove();
-    void onBrushSizeEdit();
-    void onBrushExport();
     void onBrushImport();
     void onBrushInitBase();
     void onBrushListSimple();
-    void onBrushBS();
-    void onBrushEdit();
     // The brush list follows the tool: the eraser list for the eraser, else the brushes; then
     // the shown entry is activated.
     void syncBrushListToTool();
@@ -567,10 +519,6 @@ public slots:
     void setSpoitTool();
     void setHandTool();
     // Layer menu.
-    void onLayerAdd1();
-    void onLayerAddDensity();
-    void onLayerAddARGB();
-    void onLayerAddFolder();
     void onLayerAddMask();
     void onLayerAddStencil();
     void onLayerDuplicate();
@@ -588,22 +536,10 @@ public slots:
     void onLayerConvert32();
     void onLayerConvert8();
     void onLayerConvert1();
-    void onLayerConvertMask();
-    void onLayerConvertStencil();
     void onLayerFill();
     void onLayerClear();
     void onLayerClearThrough();
     void onLayerMoveOfs();
-    void onLayerAlign0();
-    void onLayerAlign1();
-    void onLayerAlign2();
-    void onLayerAlign3();
-    void onLayerAlign4();
-    void onLayerAlign5();
-    void onLayerAlign6();
-    void onLayerAlign7();
-    void onLayerAlign8();
-    void onLayerMaterialProperty();
     void onLayerMaterialDivide();
     void onLayerAlign();
     void onLayerRotateV();
@@ -613,7 +549,6 @@ public slots:
     // The properties button of a selected material's toolbar on the canvas.
     void onMaterialButton();
     void onLayerMaterialRasterize();
-    void onLayerAddVector();
     // Kept for the hidden Layer entries that nothing connects.
     void onLayerAddPen();
     void onLayerAdd3D();
@@ -622,37 +557,6 @@ public slots:
     void onLayerRemoveLM();
     void onLayerApplyLM();
     void onLayerEnableLM();
-    // Filter menu.
-    void onFilterLast();
-    void onFilterLevel();
-    void onFilterBright();
-    void onFilterHue();
-    void onFilterToneCurve();
-    void onFilterPoster();
-    void onFilterColorBalance();
-    void onFilterGradMap();
-    void onFilterNegaPosi();
-    void onFilterMonoY();
-    void onFilterMonoRGB();
-    void onFilterChannelOp();
-    void onFilterChromaticAberration();
-    void onFilterUnsharpMask();
-    void onFilterGauss();
-    void onFilterMotionBlur();
-    void onFilterRadialBlur();
-    void onFilterLensBlur();
-    void onFilterMedian();
-    void onFilterMosaic();
-    void onFilterExtract();
-    void onFilterSwirl();
-    void onFilterWave();
-    void onFilterCloud();
-    void onFilterSand();
-    void onFilterWagara();
-    void onFilterNoise();
-    void onFilterLineConcent();
-    void onFilterLineRyusen();
-    void onFilterLineUrchin();
     // View menu.
     void onViewZoomIn();
     void onViewZoomOut();
@@ -666,16 +570,10 @@ public slots:
     void onViewActiveLayer();
     void onViewCMS();
     void onViewCMSProof();
-    void onViewCMSSettings();
     void onViewGrid();
-    void onViewGridSettings();
     void onViewPixelGrid();
     void onViewRuler();
-    void onViewRulerCm();
-    void onViewRulerInch();
-    void onViewRulerPixel();
     void onViewGuides();
-    void onViewGuidesAdd();
     void onViewGuidesClear();
     void onViewBrushSize();
     void onViewHideBrushCursor();
@@ -687,43 +585,19 @@ public slots:
     // Animation menu.
     void onAnimeTimeline();
     void onAnimeTimelineSettings();
-    void onAnimeMode();
-    void onAnimeNextPrev();
-    void onAnimeNextPrevLoop();
-    void onAnimeOnion1();
-    void onAnimeOnion2();
-    void onAnimeOnion3();
-    void onAnimeBase();
     void onAnimeSettings();
-    void onAnimeBright();
-    void onAnimeOpacity();
     void onAnimePlay();
-    void onAnimeUpper();
-    void onAnimeLower();
     // Window menu.
     void onWindowNewView();
     void onWindowInitialize();
     void onWindowShowHide();
-    void onWindowColor();
-    void onWindowColorHistory();
-    void onWindowPalette();
-    void onWindowBrushPreview();
-    void onWindowBrushControl();
-    void onWindowBrush();
-    void onWindowNavigator();
-    void onWindowLayer();
-    void onWindowReference();
-    void onWindowBrushSize();
     void onWindowStatus();
     void onWindowStyle(QAction* action);
     // Help menu.
     void onHelpOfficial();
-    void onHelpAbout();
     void onHelpStaff();
     void onHelpDebugDialog();
-    void onHelpDebugDialog2();
     void onHelpBenchDialog();
-    void onHelpConfig();
     void onHelpRestoreBrushBV();
     void onHelpRestoreGrads();
     void onHelpParentLayer();
@@ -736,13 +610,6 @@ public slots:
     void onHelpDebugCopyTile();
     void onHelpDebugLayerTileEditCount();
     void onHelpDebugChannel16();
-    void onHelpDebug0();
-    void onHelpDebug1();
-    void onHelpDebug2();
-    void onHelpDebug3();
-    void onHelpDebug4();
-    void onHelpExportSettings();
-    void onHelpImportSettings();
     void onHelpUseBvConfig();
     void onHelpMT();
     void onHelpPinWorkers();
@@ -750,21 +617,6 @@ public slots:
     void onHelpBrushDirty();
     void onHelpStrokeLog();
     void onHelpFastMDP();
-    void onHelpLastStroke();
-    void onHelpLangAuto();
-    void onHelpLangEnglish();
-    void onHelpLangJapanese();
-    void onHelpLangChineseSimp();
-    void onHelpLangChineseTrad();
-    void onHelpLangKorean();
-    void onHelpLangPortugues();
-    void onHelpLangSpanish();
-    void onHelpLangGerman();
-    void onHelpLangFrench();
-    void onHelpLangRussian();
-    void onHelpLangHindi();
-    void onHelpLangBengali();
-    void onHelpLangPolish();
     // Each top-level menu sets the states of its entries just before it shows; the File menu also
     // shows the recent entries.
     void onFileMenu();
@@ -843,6 +695,30 @@ public slots:
     void onDivideDivButton();
 
 public:
+    // Filter > Color Balance and Layer > Add > Color Layer, as their rows run them.
+    void onFilterColorBalance();
+    void onLayerAddARGB();
+    // Select > All and the selections from the current layer, as their rows run them.
+    void onSelectAll();
+    void onSelectFromLayerOpacity();
+    void onSelectFromLayerBrightness();
+    // Animation > Animation Mode and the frame steps, as their rows run them.
+    void onAnimeMode();
+    void onAnimeUpper();
+    void onAnimeLower();
+    // A few rows run by name from outside the menus, guards included, as their entries run them.
+    void onFilterGauss();
+    void onFilterGradMap();
+    void onFilterLast();
+    void onFilterMonoRGB();
+    void onFilterMonoY();
+    void onSelectExpand();
+    void onSelectContract();
+    void onSelectInverse();
+    void onLayerAdd1();
+    void onLayerAddDensity();
+    void onLayerAddFolder();
+    void onLayerAlign4();
     // Opens the recent entry at the position (0 the newest); beyond the list it does nothing.
     void onFileMRU(int index);
     void onFileMRUFolder(int index);
@@ -1051,6 +927,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The command rows of each menu, registered before the form's actions are connected; the
+    // guards run through the window's own commit and refusal steps.
+    void addCommandRows();
+    void addFilterCommands();
+    void addWindowCommands();
+    void addSnapCommands();
+    void addHelpCommands();
+    void addLayerCommands();
+    void addFileCommands();
+    void addSelectCommands();
+    void addSelectSizeCommands();
+    void addTransformCommands();
+    void addAnimeCommands();
+    void addViewCommands();
+    void addBrushCommands();
+    void addColorCommands();
+    void addLapseCommands();
+    void addMaterialCommands();
+    void addOpenCommands();
+    // Whether the active document has a selection.
+    bool hasActiveSelection();
     // The Filter menu's command frame: the last filter remembered, the guards, then the
     // launcher or the direct command.
     WidgetCanvas* filterGuards();
@@ -1173,6 +1070,7 @@ private:
     bool saveMdpFastOn = true;
     int tabletApi = -1;
     int lastFilter = 0;
+    CommandRows commandRows;
     std::map<int, std::function<void(WidgetCanvas&)>> filterLaunchers;
     TGeneratorFilter generatorFilter;
 

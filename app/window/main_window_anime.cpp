@@ -1,6 +1,7 @@
 // The Animation menu: animation mode and the onion-skin switches of the active document, the
 // frame steps, the timeline strip, the preview player, and the menu's entry states.
 #include <QAction>
+#include <utility>
 #include <vector>
 
 #include "app/form/main_window_form.h"
@@ -101,22 +102,51 @@ void SetOnionBlend(MainWindow& window, int32_t blend) {
     window.updateAnimeMenu();
 }
 
+// The animation settings of the active document, when it has them.
+const neet::CMangaAnime* DocumentAnime(MainWindow& window) {
+    WidgetCanvas* canvas = window.currentCanvas();
+    neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
+    return e ? e->GetAnime() : nullptr;
+}
+
 }  // namespace
+
+void MainWindow::addAnimeCommands() {
+    commandRows.add({QStringLiteral("action_AnimeOnion"), [this] { onAnimeMode(); },
+                     [this] { return DocumentAnime(*this) != nullptr; }});
+    // The onion-skin entries wait for the animation mode.
+    auto animating = [this] {
+        const neet::CMangaAnime* anime = DocumentAnime(*this);
+        return anime && anime->enabled;
+    };
+    const std::pair<const char*, TAnimeKind> switches[] = {
+        {"action_AnimeOnionBase", kAnimeBase},
+        {"action_AnimeOnionNextPrev", kAnimeNextPrev},
+        {"action_AnimeOnionNextPrevLoop", kAnimeLoop},
+    };
+    for (const auto& [name, kind] : switches)
+        commandRows.add({QLatin1String(name),
+                         [this, kind = kind] { RunAnimationCommand(*this, kind); }, animating});
+    for (int n = 1; n <= 3; ++n)
+        commandRows.add({QStringLiteral("action_AnimeOnionNum") + QString::number(n),
+                         [this, n] { RunAnimationFrameCommand(*this, n); }, animating});
+    commandRows.add({QStringLiteral("action_AnimeOnionBright"),
+                     [this] { SetOnionBlend(*this, kOnionByBrightness); }, animating});
+    commandRows.add({QStringLiteral("action_AnimeOnionOpacity"),
+                     [this] { SetOnionBlend(*this, kOnionByOpacity); }, animating});
+    // Stepping wants frames to step through.
+    auto hasFrames = [this] {
+        const neet::CMangaAnime* anime = DocumentAnime(*this);
+        return anime && anime->enabled && !anime->BuildFrameList().empty();
+    };
+    commandRows.add(
+        {QStringLiteral("action_AnimeOnionUpper"), [this] { onAnimeUpper(); }, hasFrames});
+    commandRows.add(
+        {QStringLiteral("action_AnimeOnionLower"), [this] { onAnimeLower(); }, hasFrames});
+}
 
 void MainWindow::onAnimeMode() {
     RunAnimationCommand(*this, kAnimeMode);
-}
-
-void MainWindow::onAnimeBase() {
-    RunAnimationCommand(*this, kAnimeBase);
-}
-
-void MainWindow::onAnimeNextPrev() {
-    RunAnimationCommand(*this, kAnimeNextPrev);
-}
-
-void MainWindow::onAnimeNextPrevLoop() {
-    RunAnimationCommand(*this, kAnimeLoop);
 }
 
 void MainWindow::onAnimeTimeline() {
@@ -125,26 +155,6 @@ void MainWindow::onAnimeTimeline() {
     WidgetTimeline* timeline = centralArea->timeline();
     timeline->setVisible(timeline->isHidden());
     Recomposite(*this, canvas, kAnimeRefresh);
-}
-
-void MainWindow::onAnimeOnion1() {
-    RunAnimationFrameCommand(*this, 1);
-}
-
-void MainWindow::onAnimeOnion2() {
-    RunAnimationFrameCommand(*this, 2);
-}
-
-void MainWindow::onAnimeOnion3() {
-    RunAnimationFrameCommand(*this, 3);
-}
-
-void MainWindow::onAnimeBright() {
-    SetOnionBlend(*this, kOnionByBrightness);
-}
-
-void MainWindow::onAnimeOpacity() {
-    SetOnionBlend(*this, kOnionByOpacity);
 }
 
 void MainWindow::onAnimeUpper() {
@@ -190,36 +200,25 @@ void MainWindow::updateAnimeMenu() {
     f.action_AnimeOnionSettings->setEnabled(true);
     f.action_AnimeTimeline->setVisible(false);
     f.action_AnimeTimelineSettings->setVisible(false);
+    commandRows.applyEnableRules(f.menu_Anime);
 
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
     const neet::CMangaAnime* anime = e ? e->GetAnime() : nullptr;
     if (!anime) return;
     const bool on = anime->enabled;
-    f.action_AnimeOnion->setEnabled(true);
     f.action_AnimeOnion->setChecked(on);
     f.action_AnimeOnionBright->setChecked(anime->onionBlend == kOnionByBrightness);
     f.action_AnimeOnionOpacity->setChecked(anime->onionBlend == kOnionByOpacity);
     f.action_AnimeTimeline->setEnabled(true);
     if (!on) return;
-    f.action_AnimeOnionBase->setEnabled(true);
     f.action_AnimeOnionBase->setChecked(anime->baseLayer);
-    f.action_AnimeOnionNextPrev->setEnabled(true);
     f.action_AnimeOnionNextPrev->setChecked(anime->showNextPrev);
-    f.action_AnimeOnionNextPrevLoop->setEnabled(true);
     f.action_AnimeOnionNextPrevLoop->setChecked(anime->loop);
     QAction* const counts[] = {f.action_AnimeOnionNum1, f.action_AnimeOnionNum2,
                                f.action_AnimeOnionNum3};
-    for (int n = 1; n <= 3; ++n) {
-        counts[n - 1]->setEnabled(true);
-        counts[n - 1]->setChecked(anime->GetOnionCount() == n);
-    }
+    for (int n = 1; n <= 3; ++n) counts[n - 1]->setChecked(anime->GetOnionCount() == n);
     const DialogOnionPlay* player = DialogOnionPlay::instance();
     f.action_AnimeOnionPlay->setEnabled(true);
     f.action_AnimeOnionPlay->setChecked(player && player->isVisible());
-    f.action_AnimeOnionBright->setEnabled(true);
-    f.action_AnimeOnionOpacity->setEnabled(true);
-    const bool hasFrame = !anime->BuildFrameList().empty();
-    f.action_AnimeOnionUpper->setEnabled(hasFrame);
-    f.action_AnimeOnionLower->setEnabled(hasFrame);
 }

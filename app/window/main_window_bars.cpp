@@ -1144,17 +1144,17 @@ void MainWindow::onBarMoveAmount(bool on) {
 
 void MainWindow::onSelectTransformTransform() {
     endFloating();
-    onSelectTransform();
+    commandRows.run(QStringLiteral("action_SelectTransform"));
 }
 
 void MainWindow::onSelectTransformFree() {
     endFloating();
-    onSelectFree();
+    commandRows.run(QStringLiteral("action_SelectFree"));
 }
 
 void MainWindow::onSelectTransformMesh() {
     endFloating();
-    onSelectMesh();
+    commandRows.run(QStringLiteral("action_SelectMesh"));
 }
 
 void MainWindow::setSelectMode(int mode) {

@@ -10,6 +10,7 @@
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
 #include "app/window/brush_editor_install.h"
+#include "app/window/bs_editor_host.h"
 #include "app/window/main_window.h"
 #include "app/window/refresh_flags.h"
 #include "base/system/clock.h"
@@ -213,22 +214,6 @@ void MainWindow::syncBrushListToTool() {
     brushWidget->bottom()->updatePanel();
 }
 
-void MainWindow::onBrushPrev() {
-    if (brushWidget) brushWidget->list()->prevBrush();
-}
-
-void MainWindow::onBrushNext() {
-    if (brushWidget) brushWidget->list()->nextBrush();
-}
-
-void MainWindow::onBrushOpacityDown() {
-    if (brushWidget) brushWidget->list()->brushOpacityDown();
-}
-
-void MainWindow::onBrushOpacityUp() {
-    if (brushWidget) brushWidget->list()->brushOpacityUp();
-}
-
 void MainWindow::onBrushListSimple() {
     if (!brushWidget) return;
     WidgetBrushList* list = brushWidget->list();
@@ -258,8 +243,49 @@ void MainWindow::onBrushRemove() {
     brushWidget->bottom()->onRemove();
 }
 
-void MainWindow::onBrushEdit() {
-    ToggleBrushEditor(this);
+void MainWindow::addBrushCommands() {
+    // The entries that act on the brush list wait for the list's panel.
+    using ListCall = void (*)(WidgetBrushList&);
+    auto onList = [this](ListCall call) {
+        return [this, call] {
+            if (brushWidget) call(*brushWidget->list());
+        };
+    };
+    // Stepping through the shown brushes wants a brush to step to.
+    auto shown = [this](int& current, int& count) {
+        WidgetBrushList* list = brushWidget ? brushWidget->list() : nullptr;
+        count = list ? int(list->shownBrushes().size()) : 0;
+        current = list ? list->currentIndex() : -1;
+    };
+    commandRows.add({QStringLiteral("action_BrushPrev"),
+                     onList([](WidgetBrushList& list) { list.prevBrush(); }), [shown] {
+                         int current = -1, count = 0;
+                         shown(current, count);
+                         return current > 0 && count > 1;
+                     }});
+    commandRows.add({QStringLiteral("action_BrushNext"),
+                     onList([](WidgetBrushList& list) { list.nextBrush(); }), [shown] {
+                         int current = -1, count = 0;
+                         shown(current, count);
+                         return current >= 0 && current < count - 1 && count > 1;
+                     }});
+    commandRows.add({QStringLiteral("action_BrushOpacityDown"),
+                     onList([](WidgetBrushList& list) { list.brushOpacityDown(); }),
+                     {}});
+    commandRows.add({QStringLiteral("action_BrushOpacityUp"),
+                     onList([](WidgetBrushList& list) { list.brushOpacityUp(); }),
+                     {}});
+    commandRows.add({QStringLiteral("action_BrushExport"),
+                     onList([](WidgetBrushList& list) { list.onMenuExport(); }),
+                     {}});
+    commandRows.add({QStringLiteral("action_BrushSizeEdit"),
+                     [this] {
+                         if (brushSizeWidget) brushSizeWidget->onMenuEdit();
+                     },
+                     {}});
+    commandRows.add({QStringLiteral("action_BrushEdit"), [this] { ToggleBrushEditor(this); }, {}});
+    commandRows.add(
+        {QStringLiteral("action_BrushBS"), [this] { toggleBrushScriptEditor(*this); }, {}});
 }
 
 void MainWindow::onBrushMenu() {
@@ -269,9 +295,7 @@ void MainWindow::onBrushMenu() {
     // lists: those commands are off.
     const bool filtered = list && list->filtered() != 0;
     const int count = list ? int(list->shownBrushes().size()) : 0;
-    const int current = list ? list->currentIndex() : -1;
-    f.action_BrushPrev->setEnabled(current > 0 && count > 1);
-    f.action_BrushNext->setEnabled(current >= 0 && current < count - 1 && count > 1);
+    commandRows.applyEnableRules(f.menu_Brush);
     // The eraser list takes no new entries; new brushes come while the Brush tool is current.
     const bool brushList = list && list->listMode() == WidgetBrushList::kModeBrush;
     const bool brushTool = currentToolIndex() == neet::kToolIndexBrush;

@@ -55,10 +55,6 @@ void MainWindow::onBrushAddScript() {
     brushWidget->bottom()->onAddScript();
 }
 
-void MainWindow::onBrushExport() {
-    if (brushWidget) brushWidget->list()->onMenuExport();
-}
-
 void MainWindow::onBrushImport() {
     if (!brushListAcceptsAdds()) return;
     brushWidget->list()->onMenuImport();

@@ -70,7 +70,3 @@ void MainWindow::onBrushPrevSize() {
     brushPrevSize(brushSizes);
     if (WidgetCanvas* canvas = currentCanvas()) canvas->onUpdate();
 }
-
-void MainWindow::onBrushSizeEdit() {
-    if (brushSizeWidget) brushSizeWidget->onMenuEdit();
-}

@@ -96,12 +96,12 @@ void MainWindow::onColorTrans() {
     updateColorMenu();
 }
 
-void MainWindow::onColorSelectedPalette() {
-    isMenuForbidden();
-}
-
-void MainWindow::onColorRestore() {
-    isMenuForbidden();
+// The palette selection and colour restore entries have no command yet; they are refused like
+// any menu command while one may not run.
+void MainWindow::addColorCommands() {
+    commandRows.add({QStringLiteral("action_ColorSelectedPalette"), [] {},
+                     [this] { return currentCanvas() != nullptr; }, kGuardMenuForbidden});
+    commandRows.add({QStringLiteral("action_ColorRestore"), [] {}, {}, kGuardMenuForbidden});
 }
 
 void MainWindow::updateColorMenu() {
@@ -110,7 +110,7 @@ void MainWindow::updateColorMenu() {
     ui->action_ColorWheel->setChecked(mode == 1);
     const bool transparent = brushTools()->IsTransparent();
     ui->action_ColorTrans->setChecked(transparent);
-    ui->action_ColorSelectedPalette->setEnabled(currentCanvas() != nullptr);
+    commandRows.applyEnableRules(ui->menu_Color);
     ui->action_ColorSelectedPalette->setVisible(false);
     const bool colours = paletteWidget && paletteWidget->hasColors();
     ui->action_ColorClearPalette->setEnabled(colours);

@@ -1,5 +1,7 @@
 // The ten docks: building them with their panels, showing and hiding them from the Window menu,
 // and the visibility the settings give them once the restored layout has settled.
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -216,14 +218,34 @@ void MainWindow::updateWindowMenu() {
     ui->action_WindowNewView->setEnabled(currentCanvas() &&
                                          neet::CMangaManager::Instance().HasFreeSlot());
     ui->action_WindowInitialize->setEnabled(!docksHidden);
-    for (int i = 0; i < kDockCount; ++i) {
-        if (!entries[i]) continue;
-        if (i != kDockBrushSize) entries[i]->setEnabled(!docksHidden);
-        entries[i]->setChecked(docking.docks[i] && !docking.docks[i]->isHidden());
-    }
+    for (int i = 0; i < kDockCount; ++i)
+        if (entries[i]) entries[i]->setChecked(docking.docks[i] && !docking.docks[i]->isHidden());
+    commandRows.applyEnableRules(ui->menu_Window);
     ui->action_WindowP0->setVisible(false);
     ui->action_WindowP1->setVisible(false);
     ui->action_WindowStatus->setChecked(statusBar() && !statusBar()->isHidden());
+}
+
+// Each panel's entry shows or hides its dock; all but the brush size's wait while the docks are
+// hidden as a whole.
+void MainWindow::addWindowCommands() {
+    const std::pair<const char*, int> docks[] = {
+        {"action_WindowColor", kDockColor},
+        {"action_WindowColorHistory", kDockColorHistory},
+        {"action_WindowPalette", kDockPalette},
+        {"action_WindowBrushPreview", kDockBrushPreview},
+        {"action_WindowBrushControl", kDockBrushControl},
+        {"action_WindowBrush", kDockBrush},
+        {"action_WindowNavigator", kDockNavi},
+        {"action_WindowLayer", kDockLayer},
+        {"action_WindowReference", kDockReference},
+        {"action_WindowBrushSize", kDockBrushSize},
+    };
+    for (const auto& [name, dock] : docks) {
+        CommandRow row{QLatin1String(name), [this, dock = dock] { toggleDock(dock); }, {}};
+        if (dock != kDockBrushSize) row.enabled = [this] { return !docksHidden; };
+        commandRows.add(std::move(row));
+    }
 }
 
 void MainWindow::onWindowMenu() {
@@ -249,46 +271,6 @@ void MainWindow::onWindowShowHide() {
     }
     docksHidden = !docksHidden;
     QApplication::restoreOverrideCursor();
-}
-
-void MainWindow::onWindowColor() {
-    toggleDock(kDockColor);
-}
-
-void MainWindow::onWindowColorHistory() {
-    toggleDock(kDockColorHistory);
-}
-
-void MainWindow::onWindowPalette() {
-    toggleDock(kDockPalette);
-}
-
-void MainWindow::onWindowBrushPreview() {
-    toggleDock(kDockBrushPreview);
-}
-
-void MainWindow::onWindowBrushControl() {
-    toggleDock(kDockBrushControl);
-}
-
-void MainWindow::onWindowBrush() {
-    toggleDock(kDockBrush);
-}
-
-void MainWindow::onWindowNavigator() {
-    toggleDock(kDockNavi);
-}
-
-void MainWindow::onWindowLayer() {
-    toggleDock(kDockLayer);
-}
-
-void MainWindow::onWindowReference() {
-    toggleDock(kDockReference);
-}
-
-void MainWindow::onWindowBrushSize() {
-    toggleDock(kDockBrushSize);
 }
 
 void MainWindow::onWindowStatus() {

@@ -49,7 +49,35 @@ bool HasSelection(const neet::CMangaEngine* e) {
     return selection && selection->IsSelected();
 }
 
+// The document the Select menu's entries act on.
+neet::CMangaEngine* SelectMenuDocument(WidgetCanvas* canvas) {
+    return canvas && canvas->canvas() ? canvas->engine() : nullptr;
+}
+
 }  // namespace
+
+bool MainWindow::hasActiveSelection() {
+    return HasSelection(SelectMenuDocument(currentCanvas()));
+}
+
+void MainWindow::addSelectCommands() {
+    commandRows.add({QStringLiteral("action_SelectAll"), [this] { onSelectAll(); },
+                     [this] { return SelectMenuDocument(currentCanvas()) != nullptr; }});
+    commandRows.add({QStringLiteral("action_SelectInverse"), [this] { onSelect(2); },
+                     [this] { return hasActiveSelection(); }});
+    // A layer with pixels, or a folder, gives a selection from its opacity or brightness.
+    auto fromLayer = [this] {
+        const neet::CMangaEngine* e = SelectMenuDocument(currentCanvas());
+        const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+        return layer && ((layer->IsBitmap() && layer->HasContent()) || layer->IsFolder());
+    };
+    commandRows.add({QStringLiteral("action_SelectFromOpacity"),
+                     [this] { onSelectFromLayerOpacity(); }, fromLayer});
+    commandRows.add({QStringLiteral("action_SelectFromBrightness"),
+                     [this] { onSelectFromLayerBrightness(); }, fromLayer});
+    addSelectSizeCommands();
+    addTransformCommands();
+}
 
 // --- Edit ----------------------------------------------------------------------------------------
 
@@ -115,10 +143,6 @@ void MainWindow::onSelectAll() {
 
 void MainWindow::onSelectDeselect() {
     onSelect(1);
-}
-
-void MainWindow::onSelectInverse() {
-    onSelect(2);
 }
 
 void MainWindow::onSelectFromLayer(int type) {
@@ -239,24 +263,14 @@ void MainWindow::updateSelectMenu() {
     ui->action_SelectHighlight->setEnabled(true);
     ui->action_SelectHighlight->setChecked(settings && settings->selectHighlight == kHighlightOn);
     const bool selected = HasSelection(e);
-    ui->action_SelectAll->setEnabled(e != nullptr);
     for (QAction* action :
-         {ui->action_SelectDeselect, ui->action_SelectInverse, ui->action_SelectExpand,
-          ui->action_SelectContract, ui->action_SelectGauss, ui->action_SelectRectize})
+         {ui->action_SelectDeselect, ui->action_SelectGauss, ui->action_SelectRectize})
         action->setEnabled(selected);
     ui->action_SelectFore->setEnabled(e != nullptr);
     const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
     const bool raster = layer && layer->IsBitmap();
-    const bool fromLayer = layer && ((raster && layer->HasContent()) || layer->IsFolder());
-    ui->action_SelectFromOpacity->setEnabled(fromLayer);
-    ui->action_SelectFromBrightness->setEnabled(fromLayer);
     ui->action_SelectBorder->setEnabled(raster && selected);
-    // A transform may start on the current unlocked layer, or on the selected layers.
-    const bool transformable = e && (e->CanTransformSelection(true) || e->CanTransformSelected());
-    ui->action_SelectTransform->setEnabled(transformable ||
-                                           (e && canvas->canvas()->IsTransforming()));
-    ui->action_SelectFree->setEnabled(transformable);
-    ui->action_SelectMesh->setEnabled(transformable);
+    commandRows.applyEnableRules(ui->menu_Select);
 }
 
 void MainWindow::onSelectMenu() {

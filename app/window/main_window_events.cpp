@@ -353,7 +353,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     // here and closes the active document all the same.
     if (IsCloseKey(*event)) {
         event->accept();
-        if (!event->isAutoRepeat()) onFileClose();
+        if (!event->isAutoRepeat()) commandRows.run(QStringLiteral("action_FileClose"));
         return;
     }
     // The brush list's cursor and the active canvas take keys once they exist.

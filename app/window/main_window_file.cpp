@@ -57,10 +57,14 @@ void MainWindow::onFileNew() {
     if (canvas) addCanvasWindow(canvas, "Untitled");
 }
 
-void MainWindow::onFileOpen() {
-    endFloating(true);
-    const QString path = askOpenFile();
-    if (!path.isEmpty()) openFileInNewCanvas(path, true, false);
+void MainWindow::addOpenCommands() {
+    commandRows.add({QStringLiteral("action_FileOpen"),
+                     [this] {
+                         const QString path = askOpenFile();
+                         if (!path.isEmpty()) openFileInNewCanvas(path, true, false);
+                     },
+                     {},
+                     kGuardCommitsFloating});
 }
 
 void MainWindow::onFileMRU(int index) {
@@ -91,27 +95,6 @@ void MainWindow::onFileMRUFolder(int index) {
     openRecentFolder(folders[index]);
 }
 
-void MainWindow::onFileSave() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->save();
-}
-
-void MainWindow::onFileSaveAs() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->saveAs();
-}
-
-void MainWindow::onFileSaveAsDate() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->saveAsDate();
-}
-
-void MainWindow::onFileClose() {
-    endFloating(true);
-    QMdiArea* area = documentArea();
-    if (QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr) sub->close();
-}
-
 // --- Edit commands -----------------------------------------------------------------------------
 
 void MainWindow::onEditUndo() {
@@ -133,21 +116,12 @@ void MainWindow::onEditRedo() {
 void MainWindow::updateFileMenu() {
     WidgetCanvas* canvas = currentCanvas();
     const bool freeSlot = neet::CMangaManager::Instance().HasFreeSlot();
-    const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
-    const bool layers = e && e->GetLayers()->GetCount() > 1;
     ui->action_FileNew->setEnabled(freeSlot);
     ui->action_FileNewClip->setEnabled(freeSlot && neet::CMangaClipboard::HasImage());
-    for (QAction* action :
-         {ui->action_FileOpenAsLayer, ui->action_FileSave, ui->action_FileSaveAs,
-          ui->action_FileSaveAsDate, ui->action_FileExport, ui->action_FileExportCMYK,
-          ui->action_FileExportICO, ui->action_FileExportBase64, ui->action_FilePrint,
-          ui->action_FileClose})
-        action->setEnabled(canvas != nullptr);
+    ui->action_FileOpenAsLayer->setEnabled(canvas != nullptr);
     ui->action_FileAutoBackup->setEnabled(true);
     ui->action_FileRasterize->setEnabled(canvas && freeSlot);
-    for (QAction* action : {ui->action_FileSerial, ui->action_FileExportAGIF,
-                            ui->action_FileExportAPNG, ui->action_FileExportMP4})
-        action->setEnabled(layers);
+    commandRows.applyEnableRules(ui->menu_File);
     ui->action_FileStylusAPI->setVisible(true);
     AppState* state = AppState::instance();
     state->updateRecentActions();

@@ -35,39 +35,39 @@ constexpr unsigned kAfterGenerator =
     RefreshFlag::NAVI_R | RefreshFlag::CHILD_R | RefreshFlag::LAYER_R;
 constexpr unsigned kAfterDialog = RefreshFlag::LAYER | RefreshFlag::NAVI_R;
 
-// The Filter menu's action of each filter id.
+// The Filter menu's action of each filter id, by the action's name.
 struct TFilterAction {
     int id;
-    QAction* MainWindowForm::*action;
+    const char* action;
 };
 constexpr TFilterAction kFilterActions[] = {
-    {neet::kFilterLevel, &MainWindowForm::action_FilterLevel},
-    {neet::kFilterBright, &MainWindowForm::action_FilterBright},
-    {neet::kFilterHue, &MainWindowForm::action_FilterHue},
-    {neet::kFilterToneCurve, &MainWindowForm::action_FilterToneCurve},
-    {neet::kFilterPoster, &MainWindowForm::action_FilterPoster},
-    {neet::kFilterGradMap, &MainWindowForm::action_FilterGradMap},
-    {neet::kFilterNegaPosi, &MainWindowForm::action_FilterNegaPosi},
-    {neet::kFilterMonoY, &MainWindowForm::action_FilterMonoY},
-    {neet::kFilterMonoRGB, &MainWindowForm::action_FilterMonoRGB},
-    {neet::kFilterChannelOp, &MainWindowForm::action_FilterChannelOp},
-    {neet::kFilterChromaticAberration, &MainWindowForm::action_FilterChromaticAberration},
-    {neet::kFilterUnsharpMask, &MainWindowForm::action_FilterUnsharpMask},
-    {neet::kFilterGauss, &MainWindowForm::action_FilterGauss},
-    {neet::kFilterMotionBlur, &MainWindowForm::action_FilterMotionBlur},
-    {neet::kFilterLensBlur, &MainWindowForm::action_FilterLensBlur},
-    {neet::kFilterMosaic, &MainWindowForm::action_FilterMosaic},
-    {neet::kFilterExtract, &MainWindowForm::action_FilterExtract},
-    {neet::kFilterCloud, &MainWindowForm::action_FilterCloud},
-    {neet::kFilterSand, &MainWindowForm::action_FilterSand},
-    {neet::kFilterWagara, &MainWindowForm::action_FilterWagara},
-    {neet::kFilterNoise, &MainWindowForm::action_FilterNoise},
-    {neet::kFilterLineConcent, &MainWindowForm::action_FilterLineConcent},
-    {neet::kFilterLineRyusen, &MainWindowForm::action_FilterLineRyusen},
-    {neet::kFilterLineUrchin, &MainWindowForm::action_FilterLineUrchin},
-    {neet::kFilterColorBalance, &MainWindowForm::action_FilterColorBalance},
-    {neet::kFilterSwirl, &MainWindowForm::action_FilterSwirl},
-    {neet::kFilterWave, &MainWindowForm::action_FilterWave},
+    {neet::kFilterLevel, "action_FilterLevel"},
+    {neet::kFilterBright, "action_FilterBright"},
+    {neet::kFilterHue, "action_FilterHue"},
+    {neet::kFilterToneCurve, "action_FilterToneCurve"},
+    {neet::kFilterPoster, "action_FilterPoster"},
+    {neet::kFilterGradMap, "action_FilterGradMap"},
+    {neet::kFilterNegaPosi, "action_FilterNegaPosi"},
+    {neet::kFilterMonoY, "action_FilterMonoY"},
+    {neet::kFilterMonoRGB, "action_FilterMonoRGB"},
+    {neet::kFilterChannelOp, "action_FilterChannelOp"},
+    {neet::kFilterChromaticAberration, "action_FilterChromaticAberration"},
+    {neet::kFilterUnsharpMask, "action_FilterUnsharpMask"},
+    {neet::kFilterGauss, "action_FilterGauss"},
+    {neet::kFilterMotionBlur, "action_FilterMotionBlur"},
+    {neet::kFilterLensBlur, "action_FilterLensBlur"},
+    {neet::kFilterMosaic, "action_FilterMosaic"},
+    {neet::kFilterExtract, "action_FilterExtract"},
+    {neet::kFilterCloud, "action_FilterCloud"},
+    {neet::kFilterSand, "action_FilterSand"},
+    {neet::kFilterWagara, "action_FilterWagara"},
+    {neet::kFilterNoise, "action_FilterNoise"},
+    {neet::kFilterLineConcent, "action_FilterLineConcent"},
+    {neet::kFilterLineRyusen, "action_FilterLineRyusen"},
+    {neet::kFilterLineUrchin, "action_FilterLineUrchin"},
+    {neet::kFilterColorBalance, "action_FilterColorBalance"},
+    {neet::kFilterSwirl, "action_FilterSwirl"},
+    {neet::kFilterWave, "action_FilterWave"},
 };
 
 neet::KeshelCanvas* Keshel(WidgetCanvas* canvas) {
@@ -198,97 +198,31 @@ void MainWindow::reportFilterResult(neet::TFilterResult result) {
         QMessageBox::warning(this, QString(), uiTextTool(kToolTextProcessFailed));
 }
 
-// --- Slots ---------------------------------------------------------------------------------------
+// --- Command rows --------------------------------------------------------------------------------
 
-void MainWindow::onFilterLast() {
-    if (lastFilter != 0) runFilterCommand(lastFilter);
+void MainWindow::addFilterCommands() {
+    // An entry runs only when it has its command (its dialog, for most) and its test passes.
+    auto enabled = [this](int id) {
+        return currentCanvas() && hasFilterCommand(id) && isFilterEnabled(id);
+    };
+    commandRows.add({QStringLiteral("action_FilterLast"),
+                     [this] {
+                         if (lastFilter != 0) runFilterCommand(lastFilter);
+                     },
+                     [this, enabled] { return enabled(lastFilter); }});
+    // Colour balance, swirl and wave run like the others but are never the last filter.
+    for (const TFilterAction& entry : kFilterActions)
+        commandRows.add({QLatin1String(entry.action),
+                         [this, id = entry.id] { runFilterCommand(id); },
+                         [enabled, id = entry.id] { return enabled(id); }});
+    // Median and radial blur have no filter at all; their hidden entries stay disabled.
+    for (const char* name : {"action_FilterRadialBlur", "action_FilterMedian"})
+        commandRows.add({QLatin1String(name), [] {}, {}});
 }
-void MainWindow::onFilterLevel() {
-    runFilterCommand(neet::kFilterLevel);
-}
-void MainWindow::onFilterBright() {
-    runFilterCommand(neet::kFilterBright);
-}
-void MainWindow::onFilterHue() {
-    runFilterCommand(neet::kFilterHue);
-}
-void MainWindow::onFilterToneCurve() {
-    runFilterCommand(neet::kFilterToneCurve);
-}
-void MainWindow::onFilterPoster() {
-    runFilterCommand(neet::kFilterPoster);
-}
-void MainWindow::onFilterGradMap() {
-    runFilterCommand(neet::kFilterGradMap);
-}
-void MainWindow::onFilterNegaPosi() {
-    runFilterCommand(neet::kFilterNegaPosi);
-}
-void MainWindow::onFilterMonoY() {
-    runFilterCommand(neet::kFilterMonoY);
-}
-void MainWindow::onFilterMonoRGB() {
-    runFilterCommand(neet::kFilterMonoRGB);
-}
-void MainWindow::onFilterChannelOp() {
-    runFilterCommand(neet::kFilterChannelOp);
-}
-void MainWindow::onFilterChromaticAberration() {
-    runFilterCommand(neet::kFilterChromaticAberration);
-}
-void MainWindow::onFilterUnsharpMask() {
-    runFilterCommand(neet::kFilterUnsharpMask);
-}
-void MainWindow::onFilterGauss() {
-    runFilterCommand(neet::kFilterGauss);
-}
-void MainWindow::onFilterMotionBlur() {
-    runFilterCommand(neet::kFilterMotionBlur);
-}
-void MainWindow::onFilterLensBlur() {
-    runFilterCommand(neet::kFilterLensBlur);
-}
-void MainWindow::onFilterMosaic() {
-    runFilterCommand(neet::kFilterMosaic);
-}
-void MainWindow::onFilterExtract() {
-    runFilterCommand(neet::kFilterExtract);
-}
-void MainWindow::onFilterCloud() {
-    runFilterCommand(neet::kFilterCloud);
-}
-void MainWindow::onFilterSand() {
-    runFilterCommand(neet::kFilterSand);
-}
-void MainWindow::onFilterWagara() {
-    runFilterCommand(neet::kFilterWagara);
-}
-void MainWindow::onFilterNoise() {
-    runFilterCommand(neet::kFilterNoise);
-}
-void MainWindow::onFilterLineConcent() {
-    runFilterCommand(neet::kFilterLineConcent);
-}
-void MainWindow::onFilterLineRyusen() {
-    runFilterCommand(neet::kFilterLineRyusen);
-}
-void MainWindow::onFilterLineUrchin() {
-    runFilterCommand(neet::kFilterLineUrchin);
-}
-// Colour balance runs like the others but is never the last filter.
+
 void MainWindow::onFilterColorBalance() {
     runFilterCommand(neet::kFilterColorBalance);
 }
-// Swirl and wave run like colour balance, never the last filter.
-void MainWindow::onFilterSwirl() {
-    runFilterCommand(neet::kFilterSwirl);
-}
-void MainWindow::onFilterWave() {
-    runFilterCommand(neet::kFilterWave);
-}
-// Median and radial blur have no filter at all.
-void MainWindow::onFilterRadialBlur() {}
-void MainWindow::onFilterMedian() {}
 
 // --- Menu state
 // ------------------------------------------------------------------------------------
@@ -298,12 +232,7 @@ void MainWindow::updateFilterMenu() {
     for (QAction* a : f.menu_Filter->actions()) a->setEnabled(false);
     for (QAction* a : {f.action_FilterRadialBlur, f.action_FilterMedian}) a->setVisible(false);
     f.action_FilterLast->setText(lastFilterMenuText(lastFilter));
-    if (!currentCanvas()) return;
-    // An entry runs only when it has its command (its dialog, for most) and its test passes.
-    auto enabled = [this](int id) { return hasFilterCommand(id) && isFilterEnabled(id); };
-    f.action_FilterLast->setEnabled(enabled(lastFilter));
-    for (const TFilterAction& entry : kFilterActions)
-        (f.*entry.action)->setEnabled(enabled(entry.id));
+    commandRows.applyEnableRules(f.menu_Filter);
 }
 
 void MainWindow::onFilterMenu() {

@@ -60,10 +60,6 @@ void MainWindow::onHelpOfficial() {
     QDesktopServices::openUrl(url);
 }
 
-void MainWindow::onHelpConfig() {
-    openFolderInShell(AppState::instance()->dataFolder());
-}
-
 void MainWindow::onHelpParentLayer() {
     WidgetCanvas* canvas = currentCanvas();
     if (!canvas || !canvas->controller()) return;
@@ -196,7 +192,7 @@ void MainWindow::updateHelpMenu() {
     f.action_HelpPinWorkers->setChecked(neet::IsWorkerPinning());
     f.action_HelpBrushDirty->setChecked(neet::IsBrushDirtyView());
     f.action_HelpFastMDP->setChecked(saveMdpFastOn);
-    f.action_HelpLastStroke->setEnabled(hasCanvas);
+    commandRows.applyEnableRules(f.menu_Help);
     f.action_HelpParentLayer->setEnabled(hasCanvas);
     f.action_HelpEventThread->setChecked(settings.canvasThread);
     // The language applies at the next start, which asks about open documents first.

@@ -71,26 +71,31 @@ void SetRecordingConverter(TRecordingConverter converter) {
 
 void UpdateLapseActions(MainWindow& window) {
     MainWindowForm& f = *window.form();
-    WidgetCanvas* canvas = window.currentCanvas();
     const bool always = window.prefs().lapseAlways;
-    const bool recording = canvas && canvas->isRecordingTimelapse();
-    f.action_FileLapseBegin->setEnabled(canvas && !recording && !always);
-    f.action_FileLapseEnd->setEnabled(canvas && recording && !always);
     f.action_FileLapseAlways->setEnabled(true);
     f.action_FileLapseAlways->setChecked(always);
     f.action_FileLapseFolder->setEnabled(true);
 }
 
-void MainWindow::onFileLapseBegin() {
-    endFloating(true);
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->onActKeshelBeginLapse();
-    updateFileMenu();
-}
-
-void MainWindow::onFileLapseEnd() {
-    endFloating(true);
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->endTimelapseCommand(1);
-    updateFileMenu();
+void MainWindow::addLapseCommands() {
+    // Recording starts and ends by hand only while it is not always on.
+    auto recording = [this](bool wanted) {
+        WidgetCanvas* canvas = currentCanvas();
+        return canvas && canvas->isRecordingTimelapse() == wanted && !prefs().lapseAlways;
+    };
+    commandRows.add({QStringLiteral("action_FileLapseBegin"),
+                     [this] {
+                         if (WidgetCanvas* canvas = currentCanvas())
+                             canvas->onActKeshelBeginLapse();
+                         updateFileMenu();
+                     },
+                     [recording] { return recording(false); }, kGuardCommitsFloating});
+    commandRows.add({QStringLiteral("action_FileLapseEnd"),
+                     [this] {
+                         if (WidgetCanvas* canvas = currentCanvas()) canvas->endTimelapseCommand(1);
+                         updateFileMenu();
+                     },
+                     [recording] { return recording(true); }, kGuardCommitsFloating});
 }
 
 void MainWindow::onFileLapseAlways() {
@@ -109,8 +114,4 @@ void MainWindow::onFileLapseAlways() {
         }
     }
     updateFileMenu();
-}
-
-void MainWindow::onFileLapseFolder() {
-    openFolderInShell(lapseFolder());
 }

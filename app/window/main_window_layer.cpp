@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <utility>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
@@ -66,7 +67,49 @@ neet::CMangaLayer* CurrentLayer(WidgetCanvas* canvas) {
     return e ? e->layers.GetCurrentItem() : nullptr;
 }
 
+// The document the Layer menu's entries act on: the active canvas's, when it has a controller.
+neet::CMangaEngine* layerMenuDocument(WidgetCanvas* canvas) {
+    return canvas && canvas->controller() ? canvas->engine() : nullptr;
+}
+
 }  // namespace
+
+void MainWindow::addLayerCommands() {
+    auto canAdd = [this] {
+        neet::CMangaEngine* e = layerMenuDocument(currentCanvas());
+        return e && e->CanAddLayer();
+    };
+    const std::pair<const char*, int> adds[] = {
+        {"action_LayerAdd1", neet::kAdd1bpp},
+        {"action_LayerAddDensity", neet::kAdd8bpp},
+        {"action_LayerAddVector", neet::kAddVector},
+    };
+    for (const auto& [name, kind] : adds)
+        commandRows.add(
+            {QLatin1String(name), [this, kind = kind] { runLayerCommand(kind, false); }, canAdd});
+    commandRows.add({QStringLiteral("action_LayerAddARGB"), [this] { onLayerAddARGB(); }, canAdd});
+    commandRows.add({QStringLiteral("action_LayerAddFolder"),
+                     [this] { runLayerCommand(folderLayerKind(), false); }, canAdd});
+    // An 8-bit layer turns into a mask or a stencil, or back.
+    auto eightBit = [this] {
+        neet::CMangaEngine* e = layerMenuDocument(currentCanvas());
+        const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+        return layer && layer->Is8bpp();
+    };
+    commandRows.add(
+        {QStringLiteral("action_LayerConvertMask"), [this] { convertLayerMasking(0); }, eightBit});
+    commandRows.add({QStringLiteral("action_LayerConvertStencil"),
+                     [this] { convertLayerMasking(1); }, eightBit});
+    // The nine alignments, top left to bottom right, for content that can move.
+    for (int i = 0; i < 9; ++i)
+        commandRows.add({QStringLiteral("action_LayerAlign") + QString::number(i),
+                         [this, i] { onLayerAlign(i); },
+                         [this] {
+                             WidgetCanvas* canvas = currentCanvas();
+                             return layerMenuDocument(canvas) &&
+                                    canvas->controller()->HasMovableContent();
+                         }});
+}
 
 // --- Services of the layer commands and the panel's buttons
 // ---------------------------------------
@@ -118,20 +161,8 @@ int MainWindow::folderLayerKind() const {
 // --- Adding
 // ----------------------------------------------------------------------------------------
 
-void MainWindow::onLayerAdd1() {
-    runLayerCommand(neet::kAdd1bpp, false);
-}
-
-void MainWindow::onLayerAddDensity() {
-    runLayerCommand(neet::kAdd8bpp, false);
-}
-
 void MainWindow::onLayerAddARGB() {
     runLayerCommand(neet::kAddColour, false);
-}
-
-void MainWindow::onLayerAddVector() {
-    runLayerCommand(neet::kAddVector, false);
 }
 
 void MainWindow::onLayerAddPen() {
@@ -144,10 +175,6 @@ void MainWindow::onLayerAdd3D() {
 
 void MainWindow::onLayerAddAdjust() {
     runLayerCommand(neet::kAddAdjust, false);
-}
-
-void MainWindow::onLayerAddFolder() {
-    runLayerCommand(folderLayerKind(), false);
 }
 
 void MainWindow::onLayerAddMask() {
@@ -258,14 +285,6 @@ void MainWindow::convertLayerMasking(int type) {
     refreshAfterLayerCommand();
 }
 
-void MainWindow::onLayerConvertMask() {
-    convertLayerMasking(0);
-}
-
-void MainWindow::onLayerConvertStencil() {
-    convertLayerMasking(1);
-}
-
 // --- Clearing, mirroring and aligning ---------------------------------------------------------
 
 // The T, F, E and A guards in that order, for commands that change pixels.
@@ -312,42 +331,6 @@ void MainWindow::onLayerAlign(int align) {
     if (!canvas) return;
     canvas->controller()->AlignToCanvas(align);
     refreshPanels(kAfterMaskLayer);
-}
-
-void MainWindow::onLayerAlign0() {
-    onLayerAlign(0);
-}
-
-void MainWindow::onLayerAlign1() {
-    onLayerAlign(1);
-}
-
-void MainWindow::onLayerAlign2() {
-    onLayerAlign(2);
-}
-
-void MainWindow::onLayerAlign3() {
-    onLayerAlign(3);
-}
-
-void MainWindow::onLayerAlign4() {
-    onLayerAlign(4);
-}
-
-void MainWindow::onLayerAlign5() {
-    onLayerAlign(5);
-}
-
-void MainWindow::onLayerAlign6() {
-    onLayerAlign(6);
-}
-
-void MainWindow::onLayerAlign7() {
-    onLayerAlign(7);
-}
-
-void MainWindow::onLayerAlign8() {
-    onLayerAlign(8);
 }
 
 void MainWindow::onLayerMaterialRasterize() {
@@ -409,6 +392,7 @@ void MainWindow::updateLayerMenu() {
                             f.action_LayerRemoveLM, f.action_LayerApplyLM, f.action_LayerEnableLM})
         action->setVisible(false);
     f.action_LayerAddPen->setVisible(true);
+    commandRows.applyEnableRules(f.menu_Layer);
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* e = canvas && canvas->controller() ? canvas->engine() : nullptr;
     if (!e) return;
@@ -416,12 +400,9 @@ void MainWindow::updateLayerMenu() {
     const neet::CMangaLayer* layer = e->layers.GetCurrentItem();
 
     const bool canAdd = e->CanAddLayer();
-    for (QAction* action :
-         {f.action_LayerAdd1, f.action_LayerAddDensity, f.action_LayerAddARGB, f.action_LayerAddPen,
-          f.action_LayerAddAdjust, f.action_LayerAddFolder, f.action_LayerAddMask,
-          f.action_LayerAddStencil, f.action_LayerCombineInFolder})
+    for (QAction* action : {f.action_LayerAddPen, f.action_LayerAddAdjust, f.action_LayerAddMask,
+                            f.action_LayerAddStencil, f.action_LayerCombineInFolder})
         action->setEnabled(canAdd);
-    f.action_LayerAddVector->setEnabled(canAdd);
     f.action_LayerDuplicate->setEnabled(e->CanDuplicate());
     f.action_LayerMerge->setEnabled(e->CanMergeDown());
     f.action_LayerMergeFolder->setEnabled(layer && layer->IsFolder());
@@ -438,8 +419,6 @@ void MainWindow::updateLayerMenu() {
     f.action_LayerConvert8->setEnabled(c.CanConvertTo8());
     f.action_LayerConvert32->setEnabled(c.CanConvertTo32());
     if (layer && layer->Is8bpp()) {
-        f.action_LayerConvertMask->setEnabled(true);
-        f.action_LayerConvertStencil->setEnabled(true);
         f.action_LayerConvertMask->setChecked(layer->GetMasking() && layer->IsMaskType());
         f.action_LayerConvertStencil->setChecked(layer->GetMasking() && layer->IsStencilType());
     }
@@ -475,12 +454,7 @@ void MainWindow::updateLayerMenu() {
     }
     if (layer && layer->IsText()) f.action_LayerRotateDeg->setEnabled(true);
     f.action_LayerAlign->setEnabled(true);
-    const bool movable = c.HasMovableContent();
-    f.action_LayerMoveOfs->setEnabled(movable);
-    for (QAction* action : {f.action_LayerAlign0, f.action_LayerAlign1, f.action_LayerAlign2,
-                            f.action_LayerAlign3, f.action_LayerAlign4, f.action_LayerAlign5,
-                            f.action_LayerAlign6, f.action_LayerAlign7, f.action_LayerAlign8})
-        action->setEnabled(movable);
+    f.action_LayerMoveOfs->setEnabled(c.HasMovableContent());
     // The layers' pixels float in an open transform: nothing else turns or moves them meanwhile.
     if (!c.TransformControlsEnabled())
         for (QAction* action : {f.action_LayerVertically, f.action_LayerHorizontally,

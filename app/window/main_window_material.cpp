@@ -55,10 +55,11 @@ void MainWindow::onLayerMaterialDivide() {
     canvas->onUpdateDirty();
 }
 
-void MainWindow::onLayerMaterialProperty() {
-    if (isMenuForbidden()) return;
-    endFloating(true);
-    editMaterialProperty();
+void MainWindow::addMaterialCommands() {
+    commandRows.add({QStringLiteral("action_LayerMaterialProperty"),
+                     [this] { editMaterialProperty(); },
+                     {},
+                     kGuardMenuForbidden | kGuardCommitsFloating});
 }
 
 void MainWindow::editMaterialProperty() {

@@ -29,13 +29,7 @@ void MainWindow::updateSnapMenu() {
     neet::CMangaSnapState& snap = *neet::CMangaManager::Instance().GetSnapState();
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* e = canvas && canvas->isValid() ? canvas->engine() : nullptr;
-    const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
-    ui->action_SnapAdd3D->setEnabled(e != nullptr);
-    const bool curveDrawable = e && snap.kind == neet::kSnapCurve &&
-                               !(snap.points.empty() && snap.savedPoints.empty()) && layer &&
-                               layer->IsBitmap();
-    ui->action_SnapDraw->setEnabled(curveDrawable);
-    ui->action_SnapDrawFade->setEnabled(curveDrawable);
+    commandRows.applyEnableRules(ui->menu_Snap);
     const bool settable = HasSnapSettings(snap.kind);
     ui->action_SnapSettings->setEnabled(e && !snap.IsEditing() && settable);
 

@@ -28,14 +28,6 @@ void MainWindow::setSettingsClock(std::function<QDateTime()> clock) {
     settingsClock = std::move(clock);
 }
 
-void MainWindow::onHelpExportSettings() {
-    exportSettings();
-}
-
-void MainWindow::onHelpImportSettings() {
-    importSettings();
-}
-
 void MainWindow::exportSettings() {
     // Asked before anything is written: a No leaves even the settings files as they were.
     if (QMessageBox::question(this, QString(), uiTextToolWrap(kToolTextBackUpQuestion),

@@ -242,16 +242,12 @@ void SelectExpandContract(MainWindow& window, int kind) {
 
 }  // namespace
 
-void MainWindow::onSelectExpand() {
-    if (isMenuForbidden()) return;
-    endFloating(true);
-    SelectExpandContract(*this, 0);
-}
-
-void MainWindow::onSelectContract() {
-    if (isMenuForbidden()) return;
-    endFloating(true);
-    SelectExpandContract(*this, 1);
+void MainWindow::addSelectSizeCommands() {
+    for (int kind : {0, 1})
+        commandRows.add({QLatin1String(kind == 0 ? "action_SelectExpand" : "action_SelectContract"),
+                         [this, kind] { SelectExpandContract(*this, kind); },
+                         [this] { return hasActiveSelection(); },
+                         kGuardMenuForbidden | kGuardCommitsFloating});
 }
 
 void MainWindow::onSelectGauss() {

@@ -2,15 +2,21 @@
 // with its feature; until then its slot is wired and does nothing.
 #include "app/window/main_window.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <iterator>
+#include <utility>
 
 #include "app/diag/dialog_debug2.h"
 #include "app/form/main_window_form.h"
 #include "app/start/app_state.h"
+#include "app/start/shell_open.h"
 #include "app/window/bs_editor_host.h"
 #include "app/window/grad_editor_host.h"
 #include "app/window/settings_commands.h"
+#include "engine/document/document.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_central.h"
@@ -18,61 +24,68 @@
 #include "ui/dialogs/anime/dialog_onion_color.h"
 #include "ui/dialogs/gradient/grad_text.h"
 
-// File menu.
-void MainWindow::onFileExport() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->onFileExport();
-}
-void MainWindow::onFileExportAGIF() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportAnimatedGif();
-}
-void MainWindow::onFileExportAPNG() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportApng();
-}
-void MainWindow::onFileExportMP4() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportMp4();
-}
-void MainWindow::onFileSerial() {
-    if (!endFloatingForWrite()) return;
-    if (WidgetCanvas* canvas = currentCanvas()) canvas->exportSerialPng();
-}
-void MainWindow::onFilePrint() {
-    endFloating();
-    if (WidgetCanvas* canvas = currentCanvas()) runPrint(*this, canvas);
-}
-void MainWindow::onFileEnv() {
-    runPreferences(*this);
-}
-void MainWindow::onFileEnvBrush() {
-    runBrushPreferences(*this);
-}
-void MainWindow::onFileStylusAPI() {
-    endFloating();
-    selectTabletApi(*this);
-}
-
-// Snap menu.
-void MainWindow::onSnapAdd3D() {
-    onLayerAdd3D();
-}
-void MainWindow::onSnapDraw() {
-    drawSnapGuides(0);
-}
-void MainWindow::onSnapDrawFade() {
-    drawSnapGuides(1);
+void MainWindow::addFileCommands() {
+    // A command on the active document; without one it does nothing.
+    using CanvasCall = void (*)(WidgetCanvas&);
+    auto onCanvas = [this](CanvasCall call) {
+        return [this, call] {
+            if (WidgetCanvas* canvas = currentCanvas()) call(*canvas);
+        };
+    };
+    auto hasCanvas = [this] { return currentCanvas() != nullptr; };
+    // The animation exports want more than one layer.
+    auto layers = [this] {
+        WidgetCanvas* canvas = currentCanvas();
+        const neet::CMangaEngine* e = canvas ? canvas->engine() : nullptr;
+        return e && e->GetLayers()->GetCount() > 1;
+    };
+    // The commands that write a file commit floating work first and wait for a held transform.
+    const std::pair<const char*, CanvasCall> writes[] = {
+        {"action_FileSave", [](WidgetCanvas& c) { c.save(); }},
+        {"action_FileSaveAs", [](WidgetCanvas& c) { c.saveAs(); }},
+        {"action_FileSaveAsDate", [](WidgetCanvas& c) { c.saveAsDate(); }},
+        {"action_FileExport", [](WidgetCanvas& c) { c.onFileExport(); }},
+        {"action_FileExportCMYK", [](WidgetCanvas& c) { c.onFileExportCmyk(); }},
+        {"action_FileExportICO", [](WidgetCanvas& c) { c.onFileExportIco(); }},
+        {"action_FileExportBase64", [](WidgetCanvas& c) { c.onFileExportBase64(); }},
+    };
+    for (const auto& [name, call] : writes)
+        commandRows.add({QLatin1String(name), onCanvas(call), hasCanvas, kGuardCommitsForWrite});
+    const std::pair<const char*, CanvasCall> animations[] = {
+        {"action_FileExportAGIF", [](WidgetCanvas& c) { c.exportAnimatedGif(); }},
+        {"action_FileExportAPNG", [](WidgetCanvas& c) { c.exportApng(); }},
+        {"action_FileExportMP4", [](WidgetCanvas& c) { c.exportMp4(); }},
+        {"action_FileSerial", [](WidgetCanvas& c) { c.exportSerialPng(); }},
+    };
+    for (const auto& [name, call] : animations)
+        commandRows.add({QLatin1String(name), onCanvas(call), layers, kGuardCommitsForWrite});
+    commandRows.add({QStringLiteral("action_FilePrint"),
+                     [this] {
+                         if (WidgetCanvas* canvas = currentCanvas()) runPrint(*this, canvas);
+                     },
+                     hasCanvas, kGuardCommitsFloating});
+    commandRows.add({QStringLiteral("action_FileClose"),
+                     [this] {
+                         QMdiArea* area = documentArea();
+                         if (QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr)
+                             sub->close();
+                     },
+                     hasCanvas, kGuardCommitsFloating});
+    commandRows.add({QStringLiteral("action_FileStylusAPI"),
+                     [this] { selectTabletApi(*this); },
+                     {},
+                     kGuardCommitsFloating});
+    commandRows.add({QStringLiteral("action_FileEnv"), [this] { runPreferences(*this); }, {}});
+    commandRows.add(
+        {QStringLiteral("action_FileEnvBrush"), [this] { runBrushPreferences(*this); }, {}});
+    commandRows.add({QStringLiteral("action_FileLapseFolder"),
+                     [this] { openFolderInShell(lapseFolder()); },
+                     {}});
 }
 
 // Color menu.
 void MainWindow::onColorGradEdit() {
     openGradientEditor(*this);
-}
-
-// Brush menu.
-void MainWindow::onBrushBS() {
-    toggleBrushScriptEditor(*this);
 }
 
 // Layer menu.
@@ -84,73 +97,44 @@ void MainWindow::onAnimeSettings() {
     });
 }
 
-// Help menu.
-void MainWindow::onHelpAbout() {
-    runAbout(*this);
-}
-void MainWindow::onHelpDebugDialog2() {
-    DialogDebug2::toggle(this);
-}
 void MainWindow::onHelpRestoreGrads() {
     if (QMessageBox::question(this, QString(), gradText(1),
                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     restoreBuiltinGradients(*this);
 }
-void MainWindow::onHelpDebug0() {}
-void MainWindow::onHelpDebug1() {}
-void MainWindow::onHelpDebug2() {}
-void MainWindow::onHelpDebug3() {}
-void MainWindow::onHelpDebug4() {}
 void MainWindow::onHelpStrokeLog() {
     WidgetStrokeDebug* log = centralArea->strokeLog();
     log->setVisible(log->isHidden());
     log->writeHeader();
 }
-void MainWindow::onHelpLastStroke() {
-    showLastStroke(*this);
-}
-void MainWindow::onHelpLangAuto() {
-    onHelpLangIndex(0);
-}
-void MainWindow::onHelpLangEnglish() {
-    onHelpLangIndex(1);
-}
-void MainWindow::onHelpLangJapanese() {
-    onHelpLangIndex(2);
-}
-void MainWindow::onHelpLangChineseSimp() {
-    onHelpLangIndex(3);
-}
-void MainWindow::onHelpLangChineseTrad() {
-    onHelpLangIndex(4);
-}
-void MainWindow::onHelpLangKorean() {
-    onHelpLangIndex(5);
-}
-void MainWindow::onHelpLangPortugues() {
-    onHelpLangIndex(6);
-}
-void MainWindow::onHelpLangSpanish() {
-    onHelpLangIndex(7);
-}
-void MainWindow::onHelpLangGerman() {
-    onHelpLangIndex(8);
-}
-void MainWindow::onHelpLangFrench() {
-    onHelpLangIndex(9);
-}
-void MainWindow::onHelpLangRussian() {
-    onHelpLangIndex(10);
-}
-void MainWindow::onHelpLangHindi() {
-    onHelpLangIndex(11);
-}
-void MainWindow::onHelpLangBengali() {
-    onHelpLangIndex(12);
-}
-void MainWindow::onHelpLangPolish() {
-    onHelpLangIndex(13);
+
+void MainWindow::addHelpCommands() {
+    commandRows.add({QStringLiteral("action_HelpAbout"), [this] { runAbout(*this); }, {}});
+    commandRows.add(
+        {QStringLiteral("action_HelpDebugDialog2"), [this] { DialogDebug2::toggle(this); }, {}});
+    commandRows.add({QStringLiteral("action_HelpConfig"),
+                     [] { openFolderInShell(AppState::instance()->dataFolder()); },
+                     {}});
+    commandRows.add(
+        {QStringLiteral("action_HelpExportSettings"), [this] { exportSettings(); }, {}});
+    commandRows.add(
+        {QStringLiteral("action_HelpImportSettings"), [this] { importSettings(); }, {}});
+    commandRows.add({QStringLiteral("action_HelpLastStroke"), [this] { showLastStroke(*this); },
+                     [this] { return currentCanvas() != nullptr; }});
+    // The five numbered debug entries have no command.
+    for (int i = 0; i < 5; ++i)
+        commandRows.add({QStringLiteral("action_HelpDebug") + QString::number(i), [] {}, {}});
+    // The languages in the order of their indexes.
+    const char* const languages[] = {
+        "action_HelpAuto",        "action_HelpEnglish",     "action_HelpJapanese",
+        "action_HelpChineseSimp", "action_HelpChineseTrad", "action_HelpKorean",
+        "action_HelpPortugues",   "action_HelpSpanish",     "action_HelpGerman",
+        "action_HelpFrench",      "action_HelpRussian",     "action_HelpHindi",
+        "action_HelpBengali",     "action_HelpPolish",
+    };
+    for (int i = 0; i < int(std::size(languages)); ++i)
+        commandRows.add({QLatin1String(languages[i]), [this, i] { onHelpLangIndex(i); }, {}});
 }
 
 void MainWindow::onHelpLangIndex(int index) {

@@ -21,6 +21,7 @@
 #include "engine/document/document.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/document/snap_state.h"
+#include "engine/layer/layer.h"
 #include "text/messages/tool_text.h"
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/dialog_snap.h"
@@ -47,7 +48,34 @@ bool hasSettings(int kind) {
     return kind != neet::kSnapOff && kind != neet::kSnapCrisscross && kind != neet::kSnapGrid;
 }
 
+// The document of the active canvas, when the canvas is valid.
+neet::CMangaEngine* snapDocument(WidgetCanvas* canvas) {
+    return canvas && canvas->isValid() ? canvas->engine() : nullptr;
+}
+
+// The curve ruler can be drawn with the brush once it has points, onto a bitmap layer.
+bool curveDrawable(WidgetCanvas* canvas) {
+    neet::CMangaEngine* e = snapDocument(canvas);
+    const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
+    const neet::CMangaSnapState& snap = snapState();
+    return e && snap.kind == neet::kSnapCurve &&
+           !(snap.points.empty() && snap.savedPoints.empty()) && layer && layer->IsBitmap();
+}
+
 }  // namespace
+
+void MainWindow::addSnapCommands() {
+    // The saved rulers, newest last; an entry beyond the document's list does nothing.
+    for (int i = 0; i < 10; ++i)
+        commandRows.add(
+            {QStringLiteral("action_Snap") + QString::number(i), [this, i] { loadSnap(i); }, {}});
+    commandRows.add({QStringLiteral("action_SnapAdd3D"), [this] { onLayerAdd3D(); },
+                     [this] { return snapDocument(currentCanvas()) != nullptr; }});
+    commandRows.add({QStringLiteral("action_SnapDraw"), [this] { drawSnapGuides(0); },
+                     [this] { return curveDrawable(currentCanvas()); }});
+    commandRows.add({QStringLiteral("action_SnapDrawFade"), [this] { drawSnapGuides(1); },
+                     [this] { return curveDrawable(currentCanvas()); }});
+}
 
 void MainWindow::checkSnapMenu() {
     QAction* const menu[] = {ui->action_SnapOff,        ui->action_SnapParallel,
@@ -199,37 +227,6 @@ void MainWindow::drawSnapGuides(int mode) {
         canvas->controller()->BrushShape(points, snap.close, true, mode == 1);
     }
     refreshPanels(RefreshFlag::NAVI_R | RefreshFlag::CHILD | RefreshFlag::LAYER_R);
-}
-
-void MainWindow::onSnap0() {
-    loadSnap(0);
-}
-void MainWindow::onSnap1() {
-    loadSnap(1);
-}
-void MainWindow::onSnap2() {
-    loadSnap(2);
-}
-void MainWindow::onSnap3() {
-    loadSnap(3);
-}
-void MainWindow::onSnap4() {
-    loadSnap(4);
-}
-void MainWindow::onSnap5() {
-    loadSnap(5);
-}
-void MainWindow::onSnap6() {
-    loadSnap(6);
-}
-void MainWindow::onSnap7() {
-    loadSnap(7);
-}
-void MainWindow::onSnap8() {
-    loadSnap(8);
-}
-void MainWindow::onSnap9() {
-    loadSnap(9);
 }
 
 void MainWindow::onSnapSave() {

@@ -35,6 +35,27 @@ bool FilterOffered(WidgetCanvas* canvas) {
 
 }  // namespace
 
+void MainWindow::addTransformCommands() {
+    // A transform may start on the current unlocked layer, or on the selected layers; the free
+    // transform's entry also ends one under way.
+    auto transformable = [this] {
+        WidgetCanvas* canvas = currentCanvas();
+        const neet::CMangaEngine* e = canvas && canvas->canvas() ? canvas->engine() : nullptr;
+        return e && (e->CanTransformSelection(true) || e->CanTransformSelected());
+    };
+    commandRows.add({QStringLiteral("action_SelectTransform"),
+                     [this] { toggleTransform(kKindFree); },
+                     [this, transformable] {
+                         WidgetCanvas* canvas = currentCanvas();
+                         const bool e = canvas && canvas->canvas() && canvas->engine();
+                         return transformable() || (e && canvas->canvas()->IsTransforming());
+                     }});
+    commandRows.add({QStringLiteral("action_SelectFree"), [this] { toggleTransform(kKindDistort); },
+                     transformable});
+    commandRows.add({QStringLiteral("action_SelectMesh"), [this] { toggleTransform(kKindMesh); },
+                     transformable});
+}
+
 void MainWindow::installTransformStrips() {
     const auto hooksFor = [this](bool mesh) {
         TTransformStripHooks hooks;
@@ -56,18 +77,6 @@ void MainWindow::installTransformStrips() {
     };
     centralArea->transformStrip()->setHooks(hooksFor(false));
     centralArea->meshStrip()->setHooks(hooksFor(true));
-}
-
-void MainWindow::onSelectTransform() {
-    toggleTransform(kKindFree);
-}
-
-void MainWindow::onSelectMesh() {
-    toggleTransform(kKindMesh);
-}
-
-void MainWindow::onSelectFree() {
-    toggleTransform(kKindDistort);
 }
 
 void MainWindow::toggleTransform(int kind) {

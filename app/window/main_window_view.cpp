@@ -78,6 +78,26 @@ QPalette DarkPalette() {
 
 }  // namespace
 
+void MainWindow::addViewCommands() {
+    commandRows.add(
+        {QStringLiteral("action_ViewGridSettings"), [this] { editGridSettings(*this); }, {}});
+    for (int unit = 0; unit < 3; ++unit)
+        commandRows.add({QLatin1String(unit == 0   ? "action_ViewRulerCm"
+                                       : unit == 1 ? "action_ViewRulerInch"
+                                                   : "action_ViewRulerPixel"),
+                         [this, unit] { setRulerUnit(unit); },
+                         {}});
+    // The colour management settings and a new guide belong to a document in a view.
+    auto shown = [this] {
+        WidgetCanvas* canvas = currentCanvas();
+        return canvas && canvas->engine() && canvas->view();
+    };
+    commandRows.add(
+        {QStringLiteral("action_ViewCMSSettings"), [this] { runColorManagement(*this); }, shown});
+    commandRows.add(
+        {QStringLiteral("action_ViewGuidesAdd"), [this] { addGuideFromDialog(*this); }, shown});
+}
+
 // --- View: the view of the active canvas ---------------------------------------------------------
 
 void MainWindow::onViewZoomIn() {
@@ -161,18 +181,10 @@ void MainWindow::onViewPixelGrid() {
     updateViewMenu();
 }
 
-void MainWindow::onViewGridSettings() {
-    editGridSettings(*this);
-}
-
 void MainWindow::onViewGuides() {
     if (neet::CMangaSettings* app = AppSettings()) app->guidesShown = !app->guidesShown;
     RepaintCanvas(currentCanvas());
     updateViewMenu();
-}
-
-void MainWindow::onViewGuidesAdd() {
-    addGuideFromDialog(*this);
 }
 
 void MainWindow::onViewGuidesClear() {
@@ -195,18 +207,6 @@ void MainWindow::setRulerUnit(int unit) {
     if (neet::CMangaSettings* app = AppSettings()) app->rulerUnit = unit;
     RepaintCanvas(currentCanvas());
     updateViewMenu();
-}
-
-void MainWindow::onViewRulerCm() {
-    setRulerUnit(0);
-}
-
-void MainWindow::onViewRulerInch() {
-    setRulerUnit(1);
-}
-
-void MainWindow::onViewRulerPixel() {
-    setRulerUnit(2);
 }
 
 void MainWindow::onViewBrushSize() {
@@ -285,10 +285,6 @@ void MainWindow::onViewCMSProof() {
     refreshAfterColorProfileChange();
 }
 
-void MainWindow::onViewCMSSettings() {
-    runColorManagement(*this);
-}
-
 void MainWindow::refreshAfterColorProfileChange() {
     refreshPanels(RefreshFlag::COLOR | RefreshFlag::NAVI_R | RefreshFlag::CHILD_R);
     // The palette panel repaints with the panels once it exists.
@@ -303,15 +299,15 @@ void MainWindow::onViewMenu() {
 void MainWindow::updateViewMenu() {
     MainWindowForm& f = *ui;
     QAction* const withCanvas[] = {
-        f.action_ViewZoomIn,      f.action_ViewZoomOut,    f.action_ViewZoomAdjust,
-        f.action_ViewZoom100,     f.action_ViewZoom200,    f.action_ViewFlip,
-        f.action_ViewFlipInit,    f.action_ViewLeft,       f.action_ViewRight,
-        f.action_ViewActiveLayer, f.action_ViewCMS,        f.action_ViewCMSProof,
-        f.action_ViewCMSSettings, f.action_ViewTrans,      f.action_ViewCheckerDark,
-        f.action_ViewBG,          f.action_ViewComicShow,  f.action_ViewComicSettings,
-        f.action_ViewGuidesAdd,   f.action_ViewGuidesClear};
+        f.action_ViewZoomIn,      f.action_ViewZoomOut,       f.action_ViewZoomAdjust,
+        f.action_ViewZoom100,     f.action_ViewZoom200,       f.action_ViewFlip,
+        f.action_ViewFlipInit,    f.action_ViewLeft,          f.action_ViewRight,
+        f.action_ViewActiveLayer, f.action_ViewCMS,           f.action_ViewCMSProof,
+        f.action_ViewTrans,       f.action_ViewCheckerDark,   f.action_ViewBG,
+        f.action_ViewComicShow,   f.action_ViewComicSettings, f.action_ViewGuidesClear};
     for (QAction* action : withCanvas) action->setEnabled(false);
     f.menu_ViewGuidesEdit->setEnabled(false);
+    commandRows.applyEnableRules(f.menu_View);
 
     const neet::CMangaSettings* app = AppSettings();
     if (app) {
@@ -360,8 +356,6 @@ void MainWindow::updateViewMenu() {
     f.action_ViewCheckerDark->setEnabled(e->checkerBG);
     f.action_ViewCheckerDark->setChecked(e->checkerDark);
     f.menu_ViewGuidesEdit->setEnabled(true);
-    f.action_ViewCMSSettings->setEnabled(true);
-    f.action_ViewGuidesAdd->setEnabled(true);
     f.action_ViewGuidesClear->setEnabled(!e->guides.empty());
 }
 

@@ -146,11 +146,19 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
     const QList<QAction*> actions = window->findChildren<QAction*>(
         QRegularExpression(QStringLiteral("^action_")), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(actions.size(), 344);
-    int byRule = 0, renamed = 0, unconnected = 0;
+    int byRule = 0, renamed = 0, unconnected = 0, byRow = 0;
     for (QAction* action : actions) {
         const std::string expected = ExpectedSlot(action->objectName());
         const QStringList receivers = ReceiversOf(action, QStringLiteral("triggered"));
         SCOPED_TRACE(action->objectName().toStdString());
+        // A one-call command runs through its row, with no slot of its own.
+        if (window->commands().find(action->objectName())) {
+            EXPECT_EQ(receivers, QStringList{QStringLiteral("<functor>")});
+            EXPECT_LT(window->metaObject()->indexOfSlot(expected.substr(12).c_str()), 0);
+            EXPECT_EQ(OutgoingConnections(action).size(), 1);
+            ++byRow;
+            continue;
+        }
         if (expected.empty()) {
             EXPECT_TRUE(OutgoingConnections(action).isEmpty());
             ++unconnected;
@@ -165,8 +173,10 @@ TEST(ActionWiringTest, EveryFormActionReachesTheSlotTheTableNames) {
         // Nothing but triggered() leads anywhere.
         EXPECT_EQ(OutgoingConnections(action).size(), 1);
     }
-    EXPECT_EQ(byRule, 264);
-    EXPECT_EQ(renamed, 57 + 16);
+    EXPECT_EQ(byRule, 140);
+    EXPECT_EQ(renamed, 30 + 16);
+    EXPECT_EQ(byRow, 151);
+    EXPECT_EQ(byRule + renamed + byRow, 264 + 57 + 16);
     EXPECT_EQ(unconnected, 7);
 }
 
