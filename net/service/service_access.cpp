@@ -16,10 +16,10 @@ const QNetworkRequest::Attribute kClientMark =
 
 // Qt's network code runs threads of its own that take their work and hand back their results
 // under Qt's own locks, which the thread checker cannot see (Qt is not instrumented), in frames
-// that carry no names. The checker matches a suppression against the stack a thread was started
-// under too, so these threads are started only under the two frames below, and
-// scripts/tsan.supp names each outer one: the checker's stacks show it as the caller of the
-// inner, which calls nothing but Qt. All are kept out of line so that the frames stay.
+// that carry no names. The main thread's side of those hand-offs is made only under the two
+// frames below and the two request frames further down, and scripts/tsan.supp names each outer
+// one: the checker's stacks show it as the caller of the inner, which calls nothing but Qt. All
+// are kept out of line so that the frames stay.
 //
 // The first access object of the process starts Qt's bearer watch and its D-Bus connection, two
 // threads that live as long as the process. A throwaway access object starts them here, after
@@ -94,8 +94,8 @@ QNetworkReply* ServiceAccess::createRequest(Operation op, const QNetworkRequest&
     return intoQtRequest(op, QNetworkRequest(QUrl()), nullptr);
 }
 
-// The first request of an access object over http starts its own HTTP thread in Qt's code under
-// these two frames (see StartQtNetworkThreads).
+// Qt's own request making, which starts an access object's HTTP thread on its first http request
+// (see StartQtNetworkThreads).
 [[gnu::noinline]] QNetworkReply* ServiceAccess::intoQtRequest(Operation op,
                                                               const QNetworkRequest& request,
                                                               QIODevice* outgoingData) {

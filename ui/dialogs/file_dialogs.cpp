@@ -8,7 +8,7 @@ namespace {
 DialogFileChooser gDefaultChooser;
 DialogFileChooser* gChooser = &gDefaultChooser;
 
-// Built here, as NewQtFileDialog's callee, so that Qt's thread starts under that frame.
+// Built here, as NewQtFileDialog's callee, so that the building shows under that frame.
 [[gnu::noinline]] QFileDialog* BuildQtFileDialog(QWidget* parent, const QString& caption,
                                                  const QString& folder, const QString& filter) {
     return new QFileDialog(parent, caption, folder, filter);
@@ -25,10 +25,9 @@ QStringList RunFileDialog(QFileDialog& dialog, QString* selectedFilter) {
 
 // Qt's file dialog starts the information thread of its file-system model as it is built. That
 // thread runs only Qt's code and hands its findings to the GUI thread in events posted under
-// Qt's own locks, which the thread checker cannot see (Qt is not instrumented), in frames that
-// carry no names. The checker matches a suppression against the stack a thread was started
-// under too, so every file dialog is built here and scripts/tsan.supp names this frame: the
-// checker's stacks show it as the caller of BuildQtFileDialog, which runs only Qt's code.
+// Qt's own locks, which the thread checker cannot see (Qt is not instrumented). Every file dialog
+// is built here and scripts/tsan.supp names this frame, which the checker's stacks show as the
+// caller of BuildQtFileDialog, under which only Qt's code runs.
 [[gnu::noinline]] std::unique_ptr<QFileDialog> NewQtFileDialog(QWidget* parent,
                                                                const QString& caption,
                                                                const QString& folder,
