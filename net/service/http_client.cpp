@@ -24,38 +24,13 @@ TFinishedTransfer::~TFinishedTransfer() = default;
 TFinishedTransfer::TFinishedTransfer(TFinishedTransfer&&) noexcept = default;
 TFinishedTransfer& TFinishedTransfer::operator=(TFinishedTransfer&&) noexcept = default;
 
-namespace {
-
-// Creating Qt's network access starts Qt's own threads (the bearer watch and its D-Bus
-// connection), which hand their data to this thread under Qt's own locks. The thread checker
-// cannot see those locks and Qt's frames there carry no names, so scripts/tsan.supp names this
-// frame instead: only Qt's code runs under it. Kept out of line so the frame stays in the stack.
-//
-// Qt registers the request type with its meta-type table on the first request ever built, and
-// looks the name up among those its D-Bus thread registered, under that table's own lock: built
-// once before that thread exists, the registration reads nothing another thread wrote.
-[[gnu::noinline]] ServiceAccess* NewServiceAccess(QObject* parent) {
-    { const QNetworkRequest registersItsType; }
-    return new ServiceAccess(parent);
-}
-
-// A request goes into Qt's network code here. That code reads what Qt's own network threads made
-// (the bearer watch's D-Bus connection), under Qt's own locks and in frames without names;
-// scripts/tsan.supp names this frame instead. Only Qt's code runs under it.
-template <typename Send>
-[[gnu::noinline]] QNetworkReply* IntoQtNetwork(Send send) {
-    return send();
-}
-
-}  // namespace
-
 HttpClient::HttpClient() = default;
 HttpClient::~HttpClient() = default;
 
 bool HttpClient::ensureManager(QObject* parent) {
     if (m_manager) return false;
     // The pages share it: one TLS setting, one origin rule for pages and the client alike.
-    m_manager = NewServiceAccess(parent);
+    m_manager = new ServiceAccess(parent);
     // Only the client's own replies go on to its dispatcher; a page's belong to its view.
     connect(m_manager, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
         if (find(reply)) emit transferFinished(reply);
@@ -106,7 +81,7 @@ QNetworkReply* HttpClient::get(const QUrl& url, const TTransferOptions& options)
     QNetworkRequest request = MakeRequest(url, m_stallMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
-    return track(IntoQtNetwork([&] { return m_manager->get(request); }), options);
+    return track(m_manager->get(request), options);
 }
 
 QNetworkReply* HttpClient::postMultipart(const QUrl& url, const QByteArray& headerName,
@@ -118,7 +93,7 @@ QNetworkReply* HttpClient::postMultipart(const QUrl& url, const QByteArray& head
     }
     QNetworkRequest request = MakeRequest(url, m_stallMs);
     request.setRawHeader(headerName, headerValue);
-    QNetworkReply* reply = IntoQtNetwork([&] { return m_manager->post(request, body); });
+    QNetworkReply* reply = m_manager->post(request, body);
     if (!reply) {
         delete body;
         return nullptr;

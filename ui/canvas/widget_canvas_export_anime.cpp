@@ -169,11 +169,13 @@ bool WidgetCanvas::exportMp4() {
 void WidgetCanvas::exportSerialPng() {
     neet::CMangaEngine* e = engine();
     if (!e || !e->GetAnime()) return;
-    QFileDialog folderDialog(nullptr, QString(), QString(), QString());
-    folderDialog.setFileMode(QFileDialog::Directory);
-    folderDialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (folderDialog.exec() != QDialog::Accepted || folderDialog.selectedFiles().isEmpty()) return;
-    const QString chosen = folderDialog.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> folderDialog =
+        NewQtFileDialog(nullptr, QString(), QString(), QString());
+    folderDialog->setFileMode(QFileDialog::Directory);
+    folderDialog->setOption(QFileDialog::ShowDirsOnly, true);
+    if (folderDialog->exec() != QDialog::Accepted || folderDialog->selectedFiles().isEmpty())
+        return;
+    const QString chosen = folderDialog->selectedFiles().first();
     TAnimeFrames frames(e);
     QStringList names;
     for (int i = 0; i < int(frames.list.size()); ++i) names << SerialPngName(chosen, i);

@@ -8,26 +8,53 @@ namespace {
 DialogFileChooser gDefaultChooser;
 DialogFileChooser* gChooser = &gDefaultChooser;
 
+// Built here, as NewQtFileDialog's callee, so that the building shows under that frame.
+[[gnu::noinline]] QFileDialog* BuildQtFileDialog(QWidget* parent, const QString& caption,
+                                                 const QString& folder, const QString& filter) {
+    return new QFileDialog(parent, caption, folder, filter);
+}
+
+// The chosen files of a dialog run to its end; empty when cancelled.
+QStringList RunFileDialog(QFileDialog& dialog, QString* selectedFilter) {
+    if (dialog.exec() != QDialog::Accepted) return QStringList();
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles();
+}
+
 }  // namespace
+
+// Qt's file dialog starts the information thread of its file-system model as it is built. That
+// thread runs only Qt's code and hands its findings to the GUI thread in events posted under
+// Qt's own locks, which the thread checker cannot see (Qt is not instrumented). Every file dialog
+// is built here and scripts/tsan.supp names this frame, which the checker's stacks show as the
+// caller of BuildQtFileDialog, under which only Qt's code runs.
+[[gnu::noinline]] std::unique_ptr<QFileDialog> NewQtFileDialog(QWidget* parent,
+                                                               const QString& caption,
+                                                               const QString& folder,
+                                                               const QString& filter) {
+    return std::unique_ptr<QFileDialog>(BuildQtFileDialog(parent, caption, folder, filter));
+}
 
 QString DialogFileChooser::openFile(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const std::unique_ptr<QFileDialog> dialog = NewQtFileDialog(parent, caption, folder, filter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(*dialog, nullptr).value(0);
 }
 
 QStringList DialogFileChooser::openFiles(QWidget* parent, const QString& caption,
                                          const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    const std::unique_ptr<QFileDialog> dialog = NewQtFileDialog(parent, caption, folder, filter);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return RunFileDialog(*dialog, nullptr);
 }
 
 QString DialogFileChooser::saveFile(QWidget* parent, const QString& caption, const QString& start,
                                     const QString& filter, QString* selectedFilter) {
-    QFileDialog dialog(parent, caption, start, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().first();
+    const std::unique_ptr<QFileDialog> dialog = NewQtFileDialog(parent, caption, start, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    return RunFileDialog(*dialog, selectedFilter).value(0);
 }
 
 void DialogFileChooser::set(DialogFileChooser* chooser) {

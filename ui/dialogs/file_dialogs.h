@@ -5,8 +5,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
+
+// Qt's own file dialog, not yet shown. Every file dialog of the program is built here (see
+// file_dialogs.cpp for why).
+std::unique_ptr<QFileDialog> NewQtFileDialog(QWidget* parent, const QString& caption,
+                                             const QString& folder, const QString& filter);
 
 // Shows the dialogs. The installed chooser answers every wrapper below; the default one runs
 // Qt's own dialogs with no filter preselected and default options.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <atomic>
 #include <climits>
 #include <string>
 
@@ -29,9 +30,10 @@ using documents_test::DocumentWindowTest;
 constexpr int kColorLayer = 7;
 constexpr int kFolderLayer = 0;
 
-int64_t gNow = 0;
+// The window's worker threads read the clock too (the brush list's engine, the profiler).
+std::atomic<int64_t> gNow{0};
 int64_t Now() {
-    return gNow;
+    return gNow.load();
 }
 
 class PlayerWindowTest : public DocumentWindowTest {
