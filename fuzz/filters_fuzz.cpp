@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "canvas/controller/controller.h"
 #include "filters/core/lut_filters.h"
 #include "fuzz/filter_rounds.h"
 

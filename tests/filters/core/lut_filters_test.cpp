@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/system/alloc_fault.h"
+#include "canvas/controller/controller.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "canvas/controller/controller.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/mip.h"

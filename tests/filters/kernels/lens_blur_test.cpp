@@ -15,6 +15,7 @@
 #include "base/geometry/polyline.h"
 #include "base/system/clock.h"
 #include "base/system/parallel.h"
+#include "canvas/controller/controller.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/history/undo.h"

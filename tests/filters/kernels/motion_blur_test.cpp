@@ -11,6 +11,7 @@
 
 #include "base/system/alloc_fault.h"
 #include "base/system/parallel.h"
+#include "canvas/controller/controller.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "engine/history/undo.h"

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "canvas/controller/controller.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_param.h"
