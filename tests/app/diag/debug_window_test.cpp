@@ -245,10 +245,26 @@ TEST_F(DebugWindowTest, TheLogFollowsItsEndShowsLinesAsWrittenAndCopies) {
     window->debugLog("<b>bold</b> & <i>not</i>");
     Settle();
     EXPECT_EQ(bar->value(), bar->maximum());
-    const QStringList lines = debug.text().split('\n');
-    ASSERT_EQ(lines.size(), 2 * 451);
-    EXPECT_EQ(lines[0], "[" + QString::number(first) + "] line 0");
-    EXPECT_EQ(lines[2 * 450], "[" + QString::number(first + 450u) + "] <b>bold</b> & <i>not</i>");
+    // The program may log lines of its own meanwhile (a slow machine's timing notes), so only
+    // this test's lines are checked: all there, in order, numbered upwards from the first.
+    QStringList own;
+    QList<uint32_t> numbers;
+    for (const QString& line : debug.text().split('\n')) {
+        const int close = line.indexOf("] ");
+        if (!line.startsWith('[') || close < 0) continue;
+        const QString text = line.mid(close + 2);
+        if (!text.startsWith("line ") && !text.startsWith("later ") && !text.startsWith("<b>")) {
+            continue;
+        }
+        own.append(text);
+        numbers.append(line.mid(1, close - 1).toUInt());
+    }
+    ASSERT_EQ(own.size(), 451);
+    EXPECT_EQ(own[0], "line 0");
+    EXPECT_EQ(numbers[0], first);
+    EXPECT_EQ(own[449], "later 49");
+    EXPECT_EQ(own[450], "<b>bold</b> & <i>not</i>");
+    for (int i = 1; i < numbers.size(); ++i) EXPECT_GT(numbers[i], numbers[i - 1]) << i;
 
     QApplication::clipboard()->clear();
     view->setFocus();
