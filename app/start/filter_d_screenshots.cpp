@@ -29,22 +29,16 @@ using TSteps = TScreenshotSteps;
 
 // Bright bars and spots on a dark ground: what the three filters visibly act on.
 void paintBars(MainWindow& window) {
-    WidgetCanvas* canvas = window.currentCanvas();
-    if (!canvas || !canvas->engine()) return;
-    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
-    if (!layer || !layer->Is32bpp()) return;
-    neet::CImageTile32& image = layer->GetImage32();
-    const int w = image.width, h = image.height;
-    image.FillRect(0, 0, w, h, 0xFF1C2030u);
-    const uint32_t colours[] = {0xFFF2E9D8u, 0xFFE04A3Cu, 0xFF3CB371u, 0xFF4178E0u, 0xFFF0C030u};
-    for (int i = 0; i < 5; ++i)
-        image.FillRect(w / 12 + i * w / 6, h / 8, w / 24, h * 3 / 4, colours[i]);
-    for (int i = 0; i < 9; ++i)
-        image.FillRect(w / 10 + i * w / 10, h / 2 - 4 + (i % 3) * 12, 8, 8, 0xFFFFFFFFu);
-    // Painted past the engine's strokes: the reductions and thumbnails follow by hand.
-    layer->RefreshAll(true);
-    canvas->canvas()->RebuildView();
-    canvas->onUpdateDirty();
+    paintScreenshotLayer(window, [](neet::CImageTile32& image) {
+        const int w = image.width, h = image.height;
+        image.FillRect(0, 0, w, h, 0xFF1C2030u);
+        const uint32_t colours[] = {0xFFF2E9D8u, 0xFFE04A3Cu, 0xFF3CB371u, 0xFF4178E0u,
+                                    0xFFF0C030u};
+        for (int i = 0; i < 5; ++i)
+            image.FillRect(w / 12 + i * w / 6, h / 8, w / 24, h * 3 / 4, colours[i]);
+        for (int i = 0; i < 9; ++i)
+            image.FillRect(w / 10 + i * w / 10, h / 2 - 4 + (i % 3) * 12, 8, 8, 0xFFFFFFFFu);
+    });
 }
 
 // Runs the entry; `work` sets the dialog up, and after `settle` ms it is saved and cancelled.
@@ -72,13 +66,7 @@ void scheduleFilterDialogDScreenshots(MainWindow& window, const QString& folder,
                                       const std::function<void()>& next) {
     auto steps = std::make_shared<TSteps>();
     MainWindowForm* form = window.form();
-    steps->push_back([&window, form] {
-        QTimer::singleShot(500, &window, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->accept();
-        });
-        form->action_FileNew->trigger();
-    });
+    steps->push_back([&window] { newScreenshotDocument(window); });
     steps->push_back([&window] { paintBars(window); });
     steps->push_back([&window, form, folder] {
         openAndSave<DialogFilterChromaticAbe>(window, form->action_FilterChromaticAberration,

@@ -70,10 +70,7 @@ void hoverFirstStroke(WidgetCanvas& canvas) {
 
 void schedulePenSelectionScreenshot(MainWindow& window, const QString& folder,
                                     const std::function<void()>& next) {
-    const QString path = QDir::tempPath() + "/screenshot-pen.png";
-    QImage blank(640, 440, QImage::Format_ARGB32);
-    blank.fill(Qt::white);
-    if (!blank.save(path) || !window.openFileInNewCanvas(path, false, true)) {
+    if (!openBlankScreenshotCanvas(window, "screenshot-pen.png")) {
         next();
         return;
     }

@@ -1,7 +1,12 @@
-// The step runner, pointer events and screen grab the screenshot schedules share.
+// The step runner, pointer events, screen grab and document set-up the screenshot schedules
+// share.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,7 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "canvas/input/canvas.h"
+#include "engine/document/document.h"
+#include "engine/layer/layer.h"
+#include "ui/canvas/widget_canvas.h"
 
 using TScreenshotSteps = std::vector<std::function<void()>>;
 
@@ -67,4 +77,37 @@ inline void saveDialogOver(QWidget& window, QWidget& dialog, const QString& path
                        dialog.grab());
     painter.end();
     shot.save(path);
+}
+
+// A new document from the menu, its dialog accepted as it stands once it is up.
+inline void newScreenshotDocument(MainWindow& window) {
+    QTimer::singleShot(500, &window, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    window.form()->action_FileNew->trigger();
+}
+
+// paint(image) on the current layer's 32-bit image, then the layer and the view drawn again by
+// hand (painting past the engine's strokes leaves reductions and thumbnails behind). Nothing
+// without a canvas or with another kind of current layer.
+inline void paintScreenshotLayer(MainWindow& window,
+                                 const std::function<void(neet::CImageTile32&)>& paint) {
+    WidgetCanvas* canvas = window.currentCanvas();
+    if (!canvas || !canvas->engine()) return;
+    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
+    if (!layer || !layer->Is32bpp()) return;
+    paint(layer->GetImage32());
+    layer->RefreshAll(true);
+    canvas->canvas()->RebuildView();
+    canvas->onUpdateDirty();
+}
+
+// A white 640 x 440 picture written to the temporary folder as `name` and opened in a new
+// canvas; false when either failed.
+inline bool openBlankScreenshotCanvas(MainWindow& window, const QString& name) {
+    const QString path = QDir::tempPath() + "/" + name;
+    QImage blank(640, 440, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    return blank.save(path) && window.openFileInNewCanvas(path, false, true);
 }

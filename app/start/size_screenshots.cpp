@@ -28,17 +28,11 @@ using TSteps = TScreenshotSteps;
 
 // Coloured bars, so that the preview shows a picture under its outline.
 void paintSizeBars(MainWindow& window) {
-    WidgetCanvas* canvas = window.currentCanvas();
-    if (!canvas || !canvas->engine()) return;
-    neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
-    if (!layer || !layer->Is32bpp()) return;
-    neet::CImageTile32& image = layer->GetImage32();
-    const int w = image.width, h = image.height;
-    const uint32_t colours[] = {0xFF2F4F8Fu, 0xFFE07A3Cu, 0xFF3CB371u, 0xFFF0C030u};
-    for (int i = 0; i < 4; ++i) image.FillRect(0, i * h / 4, w, h / 4, colours[i]);
-    layer->RefreshAll(true);
-    canvas->canvas()->RebuildView();
-    canvas->onUpdateDirty();
+    paintScreenshotLayer(window, [](neet::CImageTile32& image) {
+        const int w = image.width, h = image.height;
+        const uint32_t colours[] = {0xFF2F4F8Fu, 0xFFE07A3Cu, 0xFF3CB371u, 0xFFF0C030u};
+        for (int i = 0; i < 4; ++i) image.FillRect(0, i * h / 4, w, h / 4, colours[i]);
+    });
 }
 
 }  // namespace
@@ -47,13 +41,7 @@ void scheduleSizeScreenshots(MainWindow& window, const QString& folder,
                              const std::function<void()>& next) {
     auto steps = std::make_shared<TSteps>();
     MainWindowForm* form = window.form();
-    steps->push_back([&window, form] {
-        QTimer::singleShot(500, &window, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->accept();
-        });
-        form->action_FileNew->trigger();
-    });
+    steps->push_back([&window] { newScreenshotDocument(window); });
     steps->push_back([&window] { paintSizeBars(window); });
     steps->push_back([&window, form, folder] {
         QTimer::singleShot(500, &window, [&window, folder] {

@@ -56,10 +56,7 @@ void addShapes(neet::CMangaEngine& engine) {
 
 void scheduleVectorHandleScreenshots(MainWindow& window, const QString& folder,
                                      const std::function<void()>& next) {
-    const QString path = QDir::tempPath() + "/screenshot-vector.png";
-    QImage blank(640, 440, QImage::Format_ARGB32);
-    blank.fill(Qt::white);
-    if (!blank.save(path) || !window.openFileInNewCanvas(path, false, true)) {
+    if (!openBlankScreenshotCanvas(window, "screenshot-vector.png")) {
         next();
         return;
     }

@@ -44,7 +44,7 @@ bool ForEachTouchedTile(CImageTile<Tile, kTile>& dst, const Source& src, const B
 }
 
 template <class Tile, class Source>
-bool BlitSerial(typename TBlitTileDepth<Tile>::Context& ctx, CImageTile<Tile, kTile>& dst, int dstX,
+bool BlitSerial(typename TTileTraits<Tile>::Context& ctx, CImageTile<Tile, kTile>& dst, int dstX,
                 int dstY, const Source& src, int srcX, int srcY, int width, int height) {
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
@@ -55,9 +55,8 @@ bool BlitSerial(typename TBlitTileDepth<Tile>::Context& ctx, CImageTile<Tile, kT
 }
 
 template <class Tile, class Source>
-bool BlitParallel(typename TBlitTileDepth<Tile>::Context& ctx, CImageTile<Tile, kTile>& dst,
-                  int dstX, int dstY, const Source& src, int srcX, int srcY, int width,
-                  int height) {
+bool BlitParallel(typename TTileTraits<Tile>::Context& ctx, CImageTile<Tile, kTile>& dst, int dstX,
+                  int dstY, const Source& src, int srcX, int srcY, int width, int height) {
     BltRect b(srcX, srcY, width, height, dstX, dstY);
     if (!ClipBlt(src.width, src.height, dst.width, dst.height, b)) return false;
     if (height < kParallelRows)

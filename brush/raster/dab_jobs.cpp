@@ -13,10 +13,10 @@ std::vector<std::vector<uint64_t>> DealDabJobs(size_t count, int groups) {
 }
 
 template <class Source, class Tile>
-void PaintTileBlitRows(typename TBlitTileDepth<Tile>::Context& ctx, BltRect& rect, int tileX,
+void PaintTileBlitRows(typename TTileTraits<Tile>::Context& ctx, BltRect& rect, int tileX,
                        int tileY, const Source* source, Tile* tile, const TRect& tileRect) {
     if (!source || !tile || tileRect.w <= 0 || tileRect.h <= 0) return;
-    using Context = typename TBlitTileDepth<Tile>::Context;
+    using Context = typename TTileTraits<Tile>::Context;
     constexpr bool kBits = std::is_same<Tile, CImage1>::value;
     const auto fn = [&ctx] {
         if constexpr (std::is_same<Source, CImage32>::value)

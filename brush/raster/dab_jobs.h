@@ -16,6 +16,7 @@
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite.h"
+#include "image/tiles/tile_image.h"
 
 namespace neet {
 
@@ -56,26 +57,6 @@ using TRoundDabJob8 = TRoundDabJob<TRoundDab8>;
 
 // --- Dab blits ----------------------------------------------------------------------------------
 
-template <class Image>
-struct TBlitTileDepth;
-template <>
-struct TBlitTileDepth<CImage16> {
-    using Context = TPaintContext16;
-};
-template <>
-struct TBlitTileDepth<CImage64> {
-    using Context = TPaintContext64;
-};
-template <>
-struct TBlitTileDepth<CImage8> {
-    using Context = TPaintContext8;
-};
-// 1-bit tiles are painted only on the calling thread; no job carries one.
-template <>
-struct TBlitTileDepth<CImage1> {
-    using Context = TPaintContext1;
-};
-
 // Paints tileRect (tile-local) of one destination tile row by row through the context's span for
 // the source kind: before each row the context's position becomes the target position of the
 // row's first painted pixel, the source row starts at (rect.srcX, rect.srcY) and rect.srcY
@@ -83,14 +64,14 @@ struct TBlitTileDepth<CImage1> {
 // past the source row's end, are left alone. The serial blits and the tile blit jobs share it, so
 // both give the same pixels.
 template <class Source, class Tile>
-void PaintTileBlitRows(typename TBlitTileDepth<Tile>::Context& ctx, BltRect& rect, int tileX,
+void PaintTileBlitRows(typename TTileTraits<Tile>::Context& ctx, BltRect& rect, int tileX,
                        int tileY, const Source* source, Tile* tile, const TRect& tileRect);
 
 // One destination tile of a dab blit, filled by the parallel blits of dab_blit.h. The context is
 // the record's own copy: the job moves its position before every row.
 template <class Source, class Tile>
 struct TTileBlitJob {
-    using Context = typename TBlitTileDepth<Tile>::Context;
+    using Context = typename TTileTraits<Tile>::Context;
 
     Context ctx;
     BltRect rect;  // srcX and srcY advance with the rows

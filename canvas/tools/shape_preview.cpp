@@ -36,6 +36,18 @@ void AddScreenLine(double x0, double y0, double x1, double y1) {
                                  static_cast<int>(y1));
 }
 
+// The drag from (x, y) by (w, h) made square, and mirrored about its start for a shape drawn
+// from its centre.
+void FitDrag(double& x, double& y, double& w, double& h, bool square, bool fromCentre) {
+    if (square) ConstrainSquare(w, h);
+    if (fromCentre) {
+        x -= w;
+        y -= h;
+        w *= 2;
+        h *= 2;
+    }
+}
+
 }  // namespace
 
 bool CMangaShapePreview::Ready() const {
@@ -209,13 +221,7 @@ void CMangaShapePreview::EllipsePreview(bool super) {
         fromCentre = o.selectFromCenter != 0;
         exponent = o.GetSlider3Pos();
     }
-    if (square) ConstrainSquare(w, h);
-    if (fromCentre) {
-        s0x -= w;
-        s0y -= h;
-        w *= 2;
-        h *= 2;
-    }
+    FitDrag(s0x, s0y, w, h, square, fromCentre);
     CPolygon shape;
     if (super)
         shape.MakeSuperellipse(s0x + w / 2, s0y + h / 2, std::fabs(w), std::fabs(h), exponent, 0.0);
@@ -261,13 +267,7 @@ void CMangaShapePreview::RectanglePreview() {
         rounded = o.selectRounding != 0;
         roundness = o.selectRoundingAmount;
     }
-    if (square) ConstrainSquare(w, h);
-    if (fromCentre) {
-        s0x -= w;
-        s0y -= h;
-        w *= 2;
-        h *= 2;
-    }
+    FitDrag(s0x, s0y, w, h, square, fromCentre);
     CPolygon shape;
     if (rounded)
         shape.MakeRoundRectRotated(s0x + w / 2, s0y + h / 2, std::fabs(w), std::fabs(h), 0.0,

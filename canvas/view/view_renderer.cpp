@@ -30,6 +30,7 @@
 #include "engine/selection/selection.h"
 #include "image/plain/image_ops.h"
 #include "image/plain/pixel_access.h"
+#include "image/plain/ready_buffer.h"
 #include "image/spans/paint.h"
 #include "image/tiles/composite_pairs.h"
 #include "image/tiles/image_blit.h"
@@ -196,14 +197,6 @@ bool BuildPreviewQuads(const CTransform& t, int w, int h, double ox, double oy, 
     }
     DropQuadsOutsideWindow(out, tw, th);
     return true;
-}
-
-// Gives a per-slot buffer the target's size, cleared; null when it cannot be had.
-CImage32* ReadyBuffer(CImage32* buffer, const CImage32* target) {
-    if (!buffer || !target) return nullptr;
-    if (!buffer->Resize(target->width, target->height) || !buffer->HasPixels()) return nullptr;
-    Fill(*buffer, 0);
-    return buffer;
 }
 
 // The layer walk of one render.

@@ -37,35 +37,11 @@ struct TOrigin {
     int y = 0;
 };
 
-// The paint context of a depth, by the tiled image it paints.
-template <class Img>
-struct TContextOf;
-template <>
-struct TContextOf<CImage1> {
-    using Type = TPaintContext1;
-};
-template <>
-struct TContextOf<CImage8> {
-    using Type = TPaintContext8;
-};
-template <>
-struct TContextOf<CImage16> {
-    using Type = TPaintContext16;
-};
-template <>
-struct TContextOf<CImage32> {
-    using Type = TPaintContext32;
-};
-template <>
-struct TContextOf<CImage64> {
-    using Type = TPaintContext64;
-};
-
 // The selection's 8-bit coverage put through op onto dst, selection pixel (sx + i, sy + j)
 // governing dst pixel (i, j).
 template <class Img>
 bool PaintSelection(TTiled<Img>& dst, PaintOp op, const TTiled<CImage8>& sel, int dx, int dy) {
-    typename TContextOf<Img>::Type ctx;
+    typename TTiled<Img>::Context ctx;
     ctx.op = op;
     return Composite(ctx, dst, dx, dy, sel, 0, 0, sel.width, sel.height);
 }
@@ -97,7 +73,7 @@ std::unique_ptr<TTiled<Img>> CopyOut(const TTiled<Img>& source, int srcX, int sr
     if (w <= 0 || h <= 0) return nullptr;
     auto out = std::make_unique<TTiled<Img>>();
     if (!out->Resize(w, h)) return nullptr;
-    typename TContextOf<Img>::Type ctx;
+    typename TTiled<Img>::Context ctx;
     ctx.op = kOpReplace;
     // Nothing left after clipping (a layer wholly outside the bounds) leaves the copy empty.
     const uint64_t failed = out->CountFailedAllocations();

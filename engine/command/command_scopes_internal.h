@@ -1,14 +1,16 @@
 // Small helpers the command files share: the re-entry flag held for a scope, a document
-// rectangle cut to a layer image and taking back a step whose picture could not be drawn (the
-// wait cursor for a scope is base/system/wait_cursor.h's).
+// rectangle cut to a layer image, the rectangle step of a layer and taking back a step whose
+// picture could not be drawn (the wait cursor for a scope is base/system/wait_cursor.h's).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "base/geometry/rect.h"
 #include "base/system/wait_cursor.h"
 #include "engine/history/undo.h"
+#include "engine/layer/layer.h"
 
 namespace neet {
 
@@ -34,6 +36,29 @@ inline TRect OnImage(const TRect& r, int ox, int oy, int w, int h) {
     const int64_t y1 = std::min<int64_t>(int64_t(r.y) - oy + r.h, h);
     if (x1 <= x0 || y1 <= y0) return TRect();
     return TRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
+
+// The layer image a rectangle step can record: the kinds of 1, 8, 32 and 64 bits.
+inline bool HasRectStepImage(const CMangaLayer& layer) {
+    return layer.Is1bpp() || layer.Is8bpp() || layer.Is32bpp() || layer.Is64bpp();
+}
+
+// The step of rectangle r of the layer's image; false, nothing recorded, for a kind without a
+// rectangle store (see HasRectStepImage).
+inline bool PushLayerRect(CMangaUndo& undo, CMangaLayer& layer, const TRect& r, int index,
+                          const std::string& label) {
+    switch (layer.GetKind()) {
+        case kLayer64bpp:
+            return undo.PushRect64(layer.GetImage64(), r, index, label);
+        case kLayer32bpp:
+            return undo.PushRect32(layer.GetImage32(), r, index, label);
+        case kLayer8bpp:
+            return undo.PushRect8(layer.GetImage8(), r, index, label);
+        case kLayer1bpp:
+            return undo.PushRect1(layer.GetImage1(), r, index, label);
+        default:
+            return false;
+    }
 }
 
 // A command recorded its step and changed shapes, but the layer's picture could not be drawn:

@@ -260,24 +260,6 @@ void MirrorLayerSelected(CMangaLayer& layer, const CImageTile8& selection, const
     }
 }
 
-// The step of a rectangle of the layer's pixels; 16-bit pixels have no rectangle store, so the
-// whole layer is kept for them.
-bool PushLayerRect(CMangaUndo& undo, CMangaLayer& layer, const TRect& r, int index,
-                   const std::string& label) {
-    switch (layer.GetKind()) {
-        case kLayer64bpp:
-            return undo.PushRect64(layer.GetImage64(), r, index, label);
-        case kLayer32bpp:
-            return undo.PushRect32(layer.GetImage32(), r, index, label);
-        case kLayer8bpp:
-            return undo.PushRect8(layer.GetImage8(), r, index, label);
-        case kLayer1bpp:
-            return undo.PushRect1(layer.GetImage1(), r, index, label);
-        default:
-            return undo.PushLayer(&layer, index, label);
-    }
-}
-
 // Offsets far beyond any canvas (only a damaged file holds them) are refused, so that moving a
 // rectangle by them stays inside int.
 constexpr int kOffsetLimit = 1 << 30;
@@ -367,7 +349,11 @@ int MirrorCommand(CMangaController& c, bool horizontal, const TMirrorLabels& lab
                                  TRect(0, 0, layer->GetWidth(), layer->GetHeight()));
             if (onLayer.IsEmpty()) return 0;
             if (selection->selectionState != CMangaSelection::kStateOther) {
-                if (!PushLayerRect(*undo, *layer, onLayer, index, labels.layer)) return 0;
+                // 16-bit pixels have no rectangle store: the whole layer is kept for them.
+                if (!(HasRectStepImage(*layer)
+                          ? PushLayerRect(*undo, *layer, onLayer, index, labels.layer)
+                          : undo->PushLayer(layer, index, labels.layer)))
+                    return 0;
                 MirrorLayerRect(*layer, onLayer, horizontal);
             } else {
                 if (layer->Is16bpp()) return 0;

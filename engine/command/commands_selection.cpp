@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -520,60 +521,51 @@ void CMangaController::SelectLasso(const std::vector<TPoint2>& points, int mode)
 
 // --- Grow, shrink and blur ----------------------------------------------------------------------
 
-void CMangaController::SelectExtend(int n, bool round, TProgressFunc progress) {
+void CMangaController::ReshapeSelectionMask(const char* label, bool usable,
+                                            const std::function<TRect(CImageTile8&)>& reshape) {
     if (busy) return;
     CBusyScope hold(busy);
     FinishLiquify();
     TTarget t;
-    if (!TakeTarget(*this, t) || n < 1) return;
+    if (!TakeTarget(*this, t) || !usable) return;
     CWaitCursorScope cursor;
-    if (!t.Push(t.Whole(), "Select (Extend)")) return;
-    CImageTile8& mask = t.Mask();
-    n = ClampDistance(n, mask);
-    if (round)
-        GrowRound(mask, n, progress);
-    else
-        Grow(mask, n, progress);
+    if (!t.Push(t.Whole(), label)) return;
+    const TRect changed = reshape(t.Mask());
     t.selection->outline.Invalidate();
     t.selection->selectionState = CMangaSelection::kStateOther;
-    view->OnSelectionRectChanged(t.selection, mask.GetTileBounds());
+    view->OnSelectionRectChanged(t.selection, changed);
+}
+
+void CMangaController::SelectExtend(int n, bool round, TProgressFunc progress) {
+    ReshapeSelectionMask("Select (Extend)", n >= 1, [&](CImageTile8& mask) {
+        n = ClampDistance(n, mask);
+        if (round)
+            GrowRound(mask, n, progress);
+        else
+            Grow(mask, n, progress);
+        return mask.GetTileBounds();
+    });
 }
 
 void CMangaController::SelectShrink(int n, bool round, TProgressFunc progress) {
-    if (busy) return;
-    CBusyScope hold(busy);
-    FinishLiquify();
-    TTarget t;
-    if (!TakeTarget(*this, t) || n < 1) return;
-    CWaitCursorScope cursor;
-    if (!t.Push(t.Whole(), "Select (Shrink)")) return;
-    CImageTile8& mask = t.Mask();
-    const TRect before = mask.GetTileBounds();
-    n = ClampDistance(n, mask);
-    if (round)
-        ShrinkMaskRound(mask, n, 1, progress);
-    else
-        ShrinkMask(mask, n, progress);
-    t.selection->outline.Invalidate();
-    t.selection->selectionState = CMangaSelection::kStateOther;
-    view->OnSelectionRectChanged(t.selection, before);
+    ReshapeSelectionMask("Select (Shrink)", n >= 1, [&](CImageTile8& mask) {
+        const TRect before = mask.GetTileBounds();
+        n = ClampDistance(n, mask);
+        if (round)
+            ShrinkMaskRound(mask, n, 1, progress);
+        else
+            ShrinkMask(mask, n, progress);
+        return before;
+    });
 }
 
 void CMangaController::SelectGauss(int radius, TProgressFunc progress) {
-    if (busy) return;
-    CBusyScope hold(busy);
-    FinishLiquify();
-    TTarget t;
-    if (!TakeTarget(*this, t) || radius < 1) return;
-    CWaitCursorScope cursor;
-    if (!t.Push(t.Whole(), "Select (Gauss)")) return;
-    CImageTile8& mask = t.Mask();
-    CImageFilter filter;
-    filter.SetTargetSized(mask.width, mask.height, progress);
-    CGaussBlur::Blur8(filter, mask, radius);
-    t.selection->outline.Invalidate();
-    t.selection->selectionState = CMangaSelection::kStateOther;
-    view->OnSelectionRectChanged(t.selection, mask.GetTileBounds());
+    ReshapeSelectionMask("Select (Gauss)", radius >= 1, [&](CImageTile8& mask) {
+        CImageFilter filter;
+        filter.SetTargetSized(mask.width, mask.height, progress);
+        CGaussBlur::Blur8(filter, mask, radius);
+        return mask.GetTileBounds();
+    });
 }
 
 // --- Selection by colour, move, bounding rectangle ----------------------------------------------

@@ -20,27 +20,6 @@ namespace neet {
 
 namespace {
 
-// The layer image a rectangle step can record: the kinds of 1, 8, 32 and 64 bits.
-bool HasRectStepImage(const CMangaLayer& layer) {
-    return layer.Is1bpp() || layer.Is8bpp() || layer.Is32bpp() || layer.Is64bpp();
-}
-
-bool PushLayerRect(CMangaUndo& undo, CMangaLayer& layer, const TRect& r, int index,
-                   const std::string& label) {
-    switch (layer.GetKind()) {
-        case kLayer64bpp:
-            return undo.PushRect64(layer.GetImage64(), r, index, label);
-        case kLayer32bpp:
-            return undo.PushRect32(layer.GetImage32(), r, index, label);
-        case kLayer8bpp:
-            return undo.PushRect8(layer.GetImage8(), r, index, label);
-        case kLayer1bpp:
-            return undo.PushRect1(layer.GetImage1(), r, index, label);
-        default:
-            return false;
-    }
-}
-
 // Uniform tiles inside r (layer coordinates) of the image of the layer's kind become fills.
 void OptimizeLayerRect(CMangaLayer& layer, const TRect& r) {
     switch (layer.GetKind()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,10 @@ public:
     // (end of the free transform commands)
 
 private:
+    // One step labelled `label` that reshapes the whole selection mask (nothing when `usable` is
+    // false); `reshape` returns the rectangle the view redraws.
+    void ReshapeSelectionMask(const char* label, bool usable,
+                              const std::function<TRect(CImageTile<CImage8, 128>&)>& reshape);
     // Kind 10's scene at index 0 of the new vector layer, then the layer drawn; false when
     // memory ran out.
     bool FillStarterScene(CMangaLayer& layer);

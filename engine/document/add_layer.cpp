@@ -44,27 +44,10 @@ int32_t NextFreeId(const CMangaEngine& doc, const CMangaLayer* skip) {
     return id;
 }
 
-// The panel flags and current index, to put back when an insert has to be taken back.
-struct TPanelState {
-    int32_t current = -1;
-    std::vector<int32_t> selected;
-};
-
-TPanelState SavePanel(const CMangaObjectList& list) {
-    return TPanelState{list.GetCurrent(), list.GetSelectedIndices()};
-}
-
-void RestorePanel(CMangaObjectList& list, const TPanelState& state) {
-    list.ClearSelection();
-    for (int32_t i : state.selected) list.SetSelected(i, true);
-    list.SetCurrent(state.current);
-    list.FixSelection();
-}
-
 // Removes a layer just inserted at `at` and puts the panel back as it was before.
-void TakeBack(CMangaObjectList& list, int at, const TPanelState& state) {
+void TakeBack(CMangaObjectList& list, int at, const CMangaObjectList::TSelectionState& state) {
     list.RemoveAt(at);
-    RestorePanel(list, state);
+    list.RestoreSelection(state);
 }
 
 struct TAddRequest {
@@ -97,7 +80,7 @@ CMangaLayer* AddCommon(CMangaEngine& doc, const TAddRequest& request, int* outIn
     }
     const int32_t parentId = parent ? parent->GetId() : -1;
 
-    const TPanelState before = SavePanel(list);
+    const CMangaObjectList::TSelectionState before = list.SaveSelection();
     CMangaLayer* layer = list.Insert(insertIndex);
     if (!layer) return nullptr;
     const int at = list.GetCurrent();
@@ -221,7 +204,7 @@ CMangaLayer* CMangaEngine::AddAdjustLayer(int* index, bool relative, bool below)
 // --- Other insertions ------------------------------------------------------------------------
 
 CMangaLayer* CMangaEngine::AddBackgroundLayer(uint32_t color) {
-    const TPanelState before = SavePanel(layers);
+    const CMangaObjectList::TSelectionState before = layers.SaveSelection();
     CMangaLayer* layer = layers.Insert(0);
     if (!layer) return nullptr;
     if (!layer->Init(kLayer1bpp, width, height, this)) {
@@ -238,7 +221,7 @@ CMangaLayer* CMangaEngine::AddBackgroundLayer(uint32_t color) {
 
 CMangaLayer* CMangaEngine::AddLayerFromImages(int index, const CImage32* image32,
                                               const CImage8* image8, const CImage1* image1) {
-    const TPanelState before = SavePanel(layers);
+    const CMangaObjectList::TSelectionState before = layers.SaveSelection();
     CMangaLayer* layer = layers.Insert(index);
     if (!layer) return nullptr;
     const int at = layers.GetCurrent();
@@ -275,7 +258,7 @@ CMangaLayer* CMangaEngine::AddLayerFromImages(int index, const CImage32* image32
 
 CMangaLayer* CMangaEngine::InsertLayerCopy(int index, const CMangaLayer* source) {
     if (!source) return nullptr;
-    const TPanelState before = SavePanel(layers);
+    const CMangaObjectList::TSelectionState before = layers.SaveSelection();
     const int at = index < 0 || index >= kDocumentMaxLayers ? layers.GetCount() : index + 1;
     CMangaLayer* layer = layers.Insert(at);
     if (!layer) return nullptr;

@@ -258,6 +258,20 @@ public:
             if (*flags.Get(i)) out.push_back(i);
         return out;
     }
+    // The current index and the selected flags, to put back when a change is taken back.
+    struct TSelectionState {
+        int32_t current = -1;
+        std::vector<int32_t> selected;
+    };
+    TSelectionState SaveSelection() const {
+        return TSelectionState{GetCurrent(), GetSelectedIndices()};
+    }
+    void RestoreSelection(const TSelectionState& state) {
+        ClearSelection();
+        for (int32_t i : state.selected) SetSelected(i, true);
+        SetCurrent(state.current);
+        FixSelection();
+    }
     int32_t CountSelected() const {
         int32_t n = 0;
         for (int32_t i = 0; i < flags.GetCount(); ++i) n += *flags.Get(i) ? 1 : 0;

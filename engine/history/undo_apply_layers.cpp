@@ -33,23 +33,6 @@ namespace {
 // the bilinear one.
 constexpr int kLiquifyRedrawMode = 1;
 
-// The panel's current index and selected flags, to put back when an insert is taken back.
-struct TPanelState {
-    int32_t current = -1;
-    std::vector<int32_t> selected;
-};
-
-TPanelState SavePanel(const CMangaObjectList& list) {
-    return TPanelState{list.GetCurrent(), list.GetSelectedIndices()};
-}
-
-void RestorePanel(CMangaObjectList& list, const TPanelState& state) {
-    list.ClearSelection();
-    for (int32_t i : state.selected) list.SetSelected(i, true);
-    list.SetCurrent(state.current);
-    list.FixSelection();
-}
-
 std::vector<int32_t> ParentIds(const CMangaEngine* document) {
     const CMangaObjectList* list = document->GetLayers();
     std::vector<int32_t> out(static_cast<size_t>(list->GetCount()));
@@ -246,7 +229,7 @@ bool RestoreMerge(CMangaUndoItem& item, const TUndoApply& apply) {
         return false;
     }
     CMangaObjectList& list = document->layers;
-    const TPanelState before = SavePanel(list);
+    const CMangaObjectList::TSelectionState before = list.SaveSelection();
     // The upper layer comes back first: its insert can be taken back without a trace.
     if (!apply.history->InsertLayerCopy(document, &item, item.value1)) return false;
     const int lowerIndex = item.value2 < item.value1 ? item.value2 : item.value2 + 1;
@@ -254,7 +237,7 @@ bool RestoreMerge(CMangaUndoItem& item, const TUndoApply& apply) {
     if (lower && item.layerCopy2) {
         if (!item.layerCopy2->Restore(lower, document)) {
             list.RemoveAt(item.value1);
-            RestorePanel(list, before);
+            list.RestoreSelection(before);
             return false;
         }
         lower->MarkChanged();
@@ -290,7 +273,7 @@ bool RestoreFolders(CMangaUndoItem& item, const TUndoApply& apply) {
     for (const CMangaLayerProp& block : blocks)
         if (!IsStorableProp(block)) return false;
 
-    const TPanelState before = SavePanel(list);
+    const CMangaObjectList::TSelectionState before = list.SaveSelection();
     bool created = false;
     if (!apply.undo) {
         for (const CMangaLayerProp& block : blocks) {
@@ -301,7 +284,7 @@ bool RestoreFolders(CMangaUndoItem& item, const TUndoApply& apply) {
                               document) ||
                 !folder->SetProp(block)) {
                 list.RemoveAt(0);
-                RestorePanel(list, before);
+                list.RestoreSelection(before);
                 return false;
             }
             created = true;
@@ -321,7 +304,7 @@ bool RestoreFolders(CMangaUndoItem& item, const TUndoApply& apply) {
     if (!matched || leftOver > 1) {
         if (created) {
             list.RemoveAt(0);
-            RestorePanel(list, before);
+            list.RestoreSelection(before);
         }
         return false;
     }
@@ -751,14 +734,14 @@ bool CMangaUndo::InsertLayerCopy(CMangaEngine* document, CMangaUndoItem* item, i
     if (!document || !item || !item->layerCopy || !item->layerCopy->layer) return false;
     CMangaObjectList& list = document->layers;
     if (index < 0 || index > list.GetCount()) return false;
-    const TPanelState before = SavePanel(list);
+    const CMangaObjectList::TSelectionState before = list.SaveSelection();
     CMangaLayer* layer = list.Insert(index);
     if (!layer) return false;
     // A vector layer's picture is drawn from its shapes, which is part of the insert.
     if (!item->layerCopy->Restore(layer, document) ||
         (layer->IsVector() && !layer->RefreshAll(true))) {
         list.RemoveAt(index);
-        RestorePanel(list, before);
+        list.RestoreSelection(before);
         return false;
     }
     layer->MarkChanged();

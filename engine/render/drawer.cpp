@@ -18,6 +18,7 @@
 #include "engine/layer/layer_parts.h"
 #include "engine/render/overlay_images.h"
 #include "image/plain/image_ops.h"
+#include "image/plain/ready_buffer.h"
 #include "image/qt/debug_dump.h"
 #include "image/spans/paint_init.h"
 #include "image/tiles/masked_blit.h"
@@ -157,16 +158,6 @@ struct TDest {
     CImage32* d32 = nullptr;
     CImage64* d64 = nullptr;
 };
-
-// Gives a per-slot buffer the target's size, cleared; null when it has no target or cannot be
-// had.
-template <class Image>
-Image* ReadyBuffer(Image* buffer, const Image* target) {
-    if (!buffer || !target) return nullptr;
-    if (!buffer->Resize(target->width, target->height) || !buffer->HasPixels()) return nullptr;
-    Fill(*buffer, 0);
-    return buffer;
-}
 
 struct TThreadScratch {
     TCompositeMaskList masks;

@@ -102,6 +102,20 @@ bool VisitColourImage(const TFilterImages& images, F&& f) {
 // (memory ran out, or the job's progress function asked to stop), which is then rolled back.
 using TFilterKernel = std::function<bool(TFilterRun& run)>;
 
+// The kernel that runs adjust64(job, image, p) on a 64-bit target and adjust32 on a 32-bit one,
+// each pixel loop chosen once per image.
+template <class P, class A64, class A32>
+TFilterKernel ColourDepthKernel(P p, A64 adjust64, A32 adjust32) {
+    return [p, adjust64, adjust32](TFilterRun& run) {
+        return VisitColourImage(run.images, [&](auto& image) {
+            if constexpr (kTileDepth<decltype(image)> == 64)
+                return adjust64(run.job, image, p);
+            else
+                return adjust32(run.job, image, p);
+        });
+    };
+}
+
 // n 32-bit pixels read at from and written at to (the same place allowed), each on its own.
 using TFilterRowMap32 = std::function<void(const uint32_t* from, uint32_t* to, int n)>;
 

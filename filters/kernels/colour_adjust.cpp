@@ -443,36 +443,15 @@ TFilterSpec HueSpec(const char* label) {
 }
 
 TFilterKernel HCLKernel(const THCLJob& p) {
-    return [p](TFilterRun& run) {
-        return VisitColourImage(run.images, [&](auto& image) {
-            if constexpr (kTileDepth<decltype(image)> == 64)
-                return AdjustHCL64(run.job, image, p);
-            else
-                return AdjustHCL32(run.job, image, p);
-        });
-    };
+    return ColourDepthKernel(p, AdjustHCL64, AdjustHCL32);
 }
 
 TFilterKernel HLSKernel(const THueJob& p) {
-    return [p](TFilterRun& run) {
-        return VisitColourImage(run.images, [&](auto& image) {
-            if constexpr (kTileDepth<decltype(image)> == 64)
-                return AdjustHLS64(run.job, image, p);
-            else
-                return AdjustHLS32(run.job, image, p);
-        });
-    };
+    return ColourDepthKernel(p, AdjustHLS64, AdjustHLS32);
 }
 
 TFilterKernel HSVKernel(const THueJob& p) {
-    return [p](TFilterRun& run) {
-        return VisitColourImage(run.images, [&](auto& image) {
-            if constexpr (kTileDepth<decltype(image)> == 64)
-                return AdjustHSV64(run.job, image, p);
-            else
-                return AdjustHSV32(run.job, image, p);
-        });
-    };
+    return ColourDepthKernel(p, AdjustHSV64, AdjustHSV32);
 }
 
 }  // namespace

@@ -138,14 +138,7 @@ TFilterKernel GradientMapKernel(const TGradientTables& tables) {
 }
 
 TFilterKernel LineExtractKernel(const TLevelParam& level) {
-    return [level](TFilterRun& run) {
-        return VisitColourImage(run.images, [&](auto& image) {
-            if constexpr (kTileDepth<decltype(image)> == 64)
-                return LineExtract64(run.job, image, level);
-            else
-                return LineExtract32(run.job, image, level);
-        });
-    };
+    return ColourDepthKernel(level, LineExtract64, LineExtract32);
 }
 
 // The caller's progress and whether it asked to stop, to tell a stop from a failure. Applies run

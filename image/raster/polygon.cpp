@@ -53,11 +53,13 @@ struct TTargetImage32 {
     void Cover(int, int, Colour, int) {}
 };
 
+// 1-, 8-, 32- and 64-bit tiles; the 64-bit ones take opacity and coverage on the 0..65535 scale
+// and blend their pixels.
 template <class T>
 struct TTargetTile {
     using Image = CImageTile<T, 128>;
     using Colour = typename Image::Pixel;
-    static constexpr bool kWide = false;
+    static constexpr bool kWide = std::is_same<T, CImage64>::value;
     Image& img;
     int Width() const { return img.width; }
     int Height() const { return img.height; }
@@ -68,29 +70,15 @@ struct TTargetTile {
     void Paint(int x, int y, Colour c, int k) {
         if constexpr (std::is_same<T, CImage1>::value)
             img.SetPixelMasked(x, y, Colour(c & 1), k);
+        else if constexpr (kWide)
+            img.BlendPixel(x, y, c, k);
         else
             img.PaintPixel(x, y, c, k);
     }
     void Max(int x, int y, Colour c, int k) { img.MaxPixel(x, y, c, k); }
     void Cover(int x, int y, Colour c, int k) { img.CoverPixel(x, y, c, k); }
 };
-
-// 64-bit tiles: opacity and coverage on the 0..65535 scale.
-struct TTargetTile64 {
-    using Image = CImageTile<CImage64, 128>;
-    using Colour = uint64_t;
-    static constexpr bool kWide = true;
-    Image& img;
-    int Width() const { return img.width; }
-    int Height() const { return img.height; }
-    // Pixel writes cannot return a tile they could not have; the image counts them.
-    uint64_t FailedTiles() const { return img.CountFailedAllocations(); }
-    void Span(int a, int b, int y, Colour c, int o) { img.PaintHSpan(a, b, y, c, o); }
-    void SpanAA(double x0, double x1, int y, Colour c, int o) { img.PaintHSpanAA(x0, x1, y, c, o); }
-    void Paint(int x, int y, Colour c, int k) { img.BlendPixel(x, y, c, k); }
-    void Max(int x, int y, Colour c, int k) { img.MaxPixel(x, y, c, k); }
-    void Cover(int x, int y, Colour c, int k) { img.CoverPixel(x, y, c, k); }
-};
+using TTargetTile64 = TTargetTile<CImage64>;
 
 // 16-bit tiles: opacity and weights on the 0..65535 scale. Spans blend toward the value rather
 // than store it, and the maximum write scales the value by the weight first.

@@ -211,25 +211,31 @@ bool OnLineArt(CMangaEngine& engine, int x, int y) {
     return row && row[x] == 0xff000000u;
 }
 
-// The current layer when the bucket may fill it (raster pixels or a mask being edited), with the
-// selection's content bounds in bounds when it has content; null otherwise.
-const CMangaLayer* BucketLayer(CMangaEngine& engine, TRect& limit, const TRect*& bounds,
-                               const CMangaSelection*& selection) {
+// What a bucket fill works on: the current layer, and the selection when it has content, whose
+// bounding box then limits the fill (a click outside it is none).
+struct TBucketTarget {
+    const CMangaLayer* layer = nullptr;
+    const CMangaSelection* selection = nullptr;
+    TRect limit;
+    const TRect* Bounds() const { return selection ? &limit : nullptr; }
+    // A point the selection leaves out, where no fill starts.
+    bool Unselected(int x, int y) const { return selection && selection->mask.GetPixel(x, y) == 0; }
+};
+
+// False when the current layer cannot take a bucket fill (neither raster pixels nor a mask being
+// edited, hidden or locked).
+bool FindBucketTarget(CMangaEngine& engine, TBucketTarget& target) {
     const int index = engine.GetLayers()->GetCurrent();
     const CMangaLayer* layer = engine.GetLayer(index);
-    if (!layer || layer->IsHiddenOrLocked() || engine.IsLockedInTree(index)) return nullptr;
+    if (!layer || layer->IsHiddenOrLocked() || engine.IsLockedInTree(index)) return false;
     const int kind = layer->GetKind();
     const bool pixels =
         kind == kLayer1bpp || kind == kLayer8bpp || kind == kLayer32bpp || kind == kLayer64bpp;
-    if (!layer->IsMaskActive() && !pixels) return nullptr;
-    // A selection with content limits the fill to its bounding box; a click outside it is none.
-    bounds = nullptr;
-    selection = SelectionWithContent(engine);
-    if (selection) {
-        limit = selection->mask.GetContentBounds();
-        bounds = &limit;
-    }
-    return layer;
+    if (!layer->IsMaskActive() && !pixels) return false;
+    target.layer = layer;
+    target.selection = SelectionWithContent(engine);
+    if (target.selection) target.limit = target.selection->mask.GetContentBounds();
+    return true;
 }
 
 // Grows or shrinks and smooths the collected region and fills the layer through it as one step.
@@ -249,12 +255,9 @@ int FillBucket(CMangaCanvasController& controller, int x, int y) {
     CMangaEngine* engine = controller.GetEngine();
     if (!engine || !controller.GetUndo() || !engine->brushManager) return 0;
     const CToolOptions& options = *engine->brushManager;
-    TRect limit;
-    const TRect* bounds = nullptr;
-    const CMangaSelection* selection = nullptr;
-    const CMangaLayer* layer = BucketLayer(*engine, limit, bounds, selection);
-    if (!layer) return 0;
-    if (selection && selection->mask.GetPixel(x, y) == 0) return 0;
+    TBucketTarget target;
+    if (!FindBucketTarget(*engine, target)) return 0;
+    if (target.Unselected(x, y)) return 0;
     if (options.bucketLineCheck) {
         engine->ClearComposite();
         const bool onLine = OnLineArt(*engine, x, y);
@@ -264,8 +267,8 @@ int FillBucket(CMangaCanvasController& controller, int x, int y) {
 
     CWaitCursorScope cursor;
     CImageTile8 region;
-    if (!SearchBucketRegion(*engine, options, x, y, bounds, region)) return 0;
-    return FillRegion(controller, options, *layer, region);
+    if (!SearchBucketRegion(*engine, options, x, y, target.Bounds(), region)) return 0;
+    return FillRegion(controller, options, *target.layer, region);
 }
 
 int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
@@ -274,11 +277,8 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
     CMangaEngine* engine = controller.GetEngine();
     if (points.empty() || !engine || !controller.GetUndo() || !engine->brushManager) return 0;
     const CToolOptions& options = *engine->brushManager;
-    TRect limit;
-    const TRect* bounds = nullptr;
-    const CMangaSelection* selection = nullptr;
-    const CMangaLayer* layer = BucketLayer(*engine, limit, bounds, selection);
-    if (!layer) return 0;
+    TBucketTarget target;
+    if (!FindBucketTarget(*engine, target)) return 0;
     const int width = engine->GetWidth(), height = engine->GetHeight();
 
     // The merged colours are read once, before any search (which clears the merged rows) and any
@@ -323,9 +323,10 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
         const TDragPoint& stop = stops[i];
         if (i > 0 && (stop.colour != pressed || searched.GetPixel(stop.x, stop.y) != 0)) continue;
         if (stop.onLine) continue;
-        if (selection && selection->mask.GetPixel(stop.x, stop.y) == 0) continue;
+        if (target.Unselected(stop.x, stop.y)) continue;
         CImageTile8 region;
-        const bool found = SearchBucketRegion(*engine, options, stop.x, stop.y, bounds, region);
+        const bool found =
+            SearchBucketRegion(*engine, options, stop.x, stop.y, target.Bounds(), region);
         const TRect tiles = region.GetTileBounds();
         if (tiles.w <= 0 || tiles.h <= 0) continue;
         const uint64_t failed = searched.CountFailedAllocations();
@@ -334,7 +335,7 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
         // keeping the regions already filled.
         if (searched.CountFailedAllocations() != failed) break;
         // Each region is a step of its own, so Undo takes the drag back one region at a time.
-        if (found) flags |= FillRegion(controller, options, *layer, region);
+        if (found) flags |= FillRegion(controller, options, *target.layer, region);
     }
     return flags;
 }

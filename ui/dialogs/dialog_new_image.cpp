@@ -312,15 +312,11 @@ void WidgetNewStandard::onHeightKeyUp() {
 }
 
 void WidgetNewStandard::onUnitXChanged(int value) {
-    if (value == unitX) return;
-    showSizeInUnit(pixelsX, dpi(), value, widthEdit);
-    unitX = value;
+    switchSizeUnit(pixelsX, dpi(), unitX, value, widthEdit);
 }
 
 void WidgetNewStandard::onUnitYChanged(int value) {
-    if (value == unitY) return;
-    showSizeInUnit(pixelsY, dpi(), value, heightEdit);
-    unitY = value;
+    switchSizeUnit(pixelsY, dpi(), unitY, value, heightEdit);
 }
 
 void WidgetNewStandard::onDpiChanged(QString) {
@@ -350,12 +346,7 @@ void WidgetNewStandard::onTemplateSelect(int value) {
 }
 
 void WidgetNewStandard::onExchange() {
-    const QString text = widthEdit->text();
-    widthEdit->setText(heightEdit->text());
-    heightEdit->setText(text);
-    const int boxX = unitXBox->currentIndex();
-    unitXBox->setCurrentIndex(unitYBox->currentIndex());
-    unitYBox->setCurrentIndex(boxX);
+    exchangeSizeFields(widthEdit, heightEdit, unitXBox, unitYBox);
     std::swap(pixelsX, pixelsY);
     std::swap(unitX, unitY);
     std::swap(heldX, heldY);

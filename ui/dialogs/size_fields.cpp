@@ -70,3 +70,19 @@ void showSizeInUnit(int pixels, int dpi, int unit, QLineEdit* field) {
     if (unit < kUnitPixel || unit > kUnitInch) return;
     field->setText(sizeInUnitText(pixels, dpi, unit));
 }
+
+void switchSizeUnit(int pixels, int dpi, int& unit, int value, QLineEdit* field) {
+    if (value == unit) return;
+    showSizeInUnit(pixels, dpi, value, field);
+    unit = value;
+}
+
+void exchangeSizeFields(QLineEdit* width, QLineEdit* height, QComboBox* widthUnit,
+                        QComboBox* heightUnit) {
+    const QString text = width->text();
+    width->setText(height->text());
+    height->setText(text);
+    const int unit = widthUnit->currentIndex();
+    widthUnit->setCurrentIndex(heightUnit->currentIndex());
+    heightUnit->setCurrentIndex(unit);
+}

@@ -1,5 +1,5 @@
 // The width and height fields of the new-document tabs: the unit list, a field's text read into a
-// pixel count at a resolution, and a pixel count written back in a unit.
+// pixel count at a resolution, a pixel count written back in a unit, and the two fields traded.
 #pragma once
 
 class QComboBox;
@@ -24,6 +24,15 @@ bool readSizeField(int& pixels, int dpi, int unit, QLineEdit* field);
 // Writes the pixel count into the field: decimal pixels, or cm and inch cut (not rounded) to two
 // decimals without trailing zeros. Any other unit writes nothing.
 void showSizeInUnit(int pixels, int dpi, int unit, QLineEdit* field);
+
+// The field's unit switched to `value`: its pixel count shown again in that unit and `unit` set
+// to it. Nothing when the unit stays.
+void switchSizeUnit(int pixels, int dpi, int& unit, int value, QLineEdit* field);
+
+// The width and height fields trade their texts and their unit lists' choices (the pixel counts
+// and unit states are the caller's to trade).
+void exchangeSizeFields(QLineEdit* width, QLineEdit* height, QComboBox* widthUnit,
+                        QComboBox* heightUnit);
 
 // The text shown by showSizeInUnit, for the history list and tests.
 QString sizeInUnitText(int pixels, int dpi, int unit);

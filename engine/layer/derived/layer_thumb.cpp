@@ -99,29 +99,6 @@ bool CopyRegion(const CImageTile1& image, int ox, int oy, int w, int h, CImage1&
     return true;
 }
 
-template <class Level>
-struct TFlatOf;
-template <>
-struct TFlatOf<CImageTile64> {
-    using Type = CImage64;
-};
-template <>
-struct TFlatOf<CImageTile32> {
-    using Type = CImage32;
-};
-template <>
-struct TFlatOf<CImageTile16> {
-    using Type = CImage16;
-};
-template <>
-struct TFlatOf<CImageTile8> {
-    using Type = CImage8;
-};
-template <>
-struct TFlatOf<CImageTile1> {
-    using Type = CImage1;
-};
-
 bool ScaleInto(CImage8& t, const CImageTile1& base) {
     CImage1 flat;
     return CopyRegion(base, 0, 0, base.width, base.height, flat) && ResampleInto(t, flat);
@@ -143,7 +120,7 @@ void DrawLevel(Target& t, const Level* level, int n, const TRect& r) {
     if (x == 0 && y == 0 && w == level->width && h == level->height) {
         ok = ScaleInto(t, *level);
     } else {
-        typename TFlatOf<Level>::Type flat;
+        typename Level::TileImage flat;
         ok = CopyRegion(*level, x, y, w, h, flat) && ResampleInto(t, flat);
     }
     if (!ok) ZeroImage(t);

@@ -25,7 +25,7 @@ template <class Source, class Tile>
 struct TPairBase {
     using Src = Source;
     using Dst = Tile;
-    using Ctx = typename TBlitTileDepth<Tile>::Context;
+    using Ctx = typename TTileTraits<Tile>::Context;
     using Tiled = CImageTile<Tile, 128>;
     using Fn = bool (*)(Ctx&, Tiled&, int, int, const Source&, int, int, int, int);
 };

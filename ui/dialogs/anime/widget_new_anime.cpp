@@ -235,15 +235,11 @@ void WidgetNewAnime::onHeightKeyUp() {
 }
 
 void WidgetNewAnime::onUnitXChanged(int value) {
-    if (value == unitX) return;
-    showSizeInUnit(pixelsX, dpi(), value, widthEdit);
-    unitX = value;
+    switchSizeUnit(pixelsX, dpi(), unitX, value, widthEdit);
 }
 
 void WidgetNewAnime::onUnitYChanged(int value) {
-    if (value == unitY) return;
-    showSizeInUnit(pixelsY, dpi(), value, heightEdit);
-    unitY = value;
+    switchSizeUnit(pixelsY, dpi(), unitY, value, heightEdit);
 }
 
 void WidgetNewAnime::onDpiChanged(QString) {
@@ -257,12 +253,7 @@ void WidgetNewAnime::onDpiChanged2(int) {
 }
 
 void WidgetNewAnime::onExchange() {
-    const QString text = widthEdit->text();
-    widthEdit->setText(heightEdit->text());
-    heightEdit->setText(text);
-    const int boxX = unitXBox->currentIndex();
-    unitXBox->setCurrentIndex(unitYBox->currentIndex());
-    unitYBox->setCurrentIndex(boxX);
+    exchangeSizeFields(widthEdit, heightEdit, unitXBox, unitYBox);
     std::swap(pixelsX, pixelsY);
     std::swap(unitX, unitY);
 }

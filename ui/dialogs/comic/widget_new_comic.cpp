@@ -270,9 +270,7 @@ void WidgetNewComic::readField(int field) {
 }
 
 void WidgetNewComic::changeUnit(int field, int value) {
-    if (value == unitStates[field]) return;
-    showSizeInUnit(pixels[field], dpi(), value, sizes[field]);
-    unitStates[field] = value;
+    switchSizeUnit(pixels[field], dpi(), unitStates[field], value, sizes[field]);
 }
 
 void WidgetNewComic::onTemplateSelect(int value) {
