@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -395,20 +396,31 @@ protected:
     }
 };
 
-TEST_F(FloatingCommitWindowTest, GuardedCommandsCommitFloatingWorkAsTheStepBeforeTheirOwn) {
-    const EWork kinds[] = {EWork::kMove, EWork::kFloating, EWork::kFree, EWork::kMesh,
-                           EWork::kLiquify};
+// One test per kind of floating work, so the table's rows spread over the program's shards.
+class FloatingWorkKind : public FloatingCommitWindowTest,
+                         public ::testing::WithParamInterface<EWork> {};
+
+TEST_P(FloatingWorkKind, GuardedCommandsCommitFloatingWorkAsTheStepBeforeTheirOwn) {
+    const EWork kind = GetParam();
     const ECommand commands[] = {ECommand::kSave, ECommand::kFilter, ECommand::kLayerAdd,
                                  ECommand::kUndo, ECommand::kClose};
-    for (EWork kind : kinds) {
-        for (ECommand command : commands) {
-            SCOPED_TRACE(std::string(Name(kind)) + " x " + Name(command));
-            RunCase(kind, command);
-            CloseAll();
-            script = std::make_unique<documents_test::ModalScript>();
-        }
+    for (ECommand command : commands) {
+        SCOPED_TRACE(std::string(Name(kind)) + " x " + Name(command));
+        RunCase(kind, command);
+        CloseAll();
+        script = std::make_unique<documents_test::ModalScript>();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FloatingWorkKind,
+                         ::testing::Values(EWork::kMove, EWork::kFloating, EWork::kFree,
+                                           EWork::kMesh, EWork::kLiquify),
+                         [](const ::testing::TestParamInfo<EWork>& info) {
+                             std::string name;
+                             for (const char* c = Name(info.param); *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // A box still held by the pointer keeps the layer's pixels aside and cannot be committed under
 // the gesture: File > Save writes nothing then, rather than a file without them. Once the
