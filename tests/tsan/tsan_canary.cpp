@@ -1,19 +1,23 @@
 // A program that must be reported by ThreadSanitizer: two threads share one unlocked QString,
 // QByteArray or QList, one writing it and the other reading it; in the pool case the writer is a
-// task on the project's thread pool, whose threads are left unchecked between its tasks.
+// task on the project's thread pool, whose threads are left unchecked between its tasks; in the
+// qthread case the writer is a QThread of the program's own while Qt's own helper threads are
+// left unchecked, which must not leave other QThreads unchecked too.
 // scripts/tsan runs it with the same suppressions as the tests and fails when a race goes
 // unreported, so a suppression that hides the writes Qt's own code makes to the project's strings
 // and lists cannot come back unnoticed.
-//   tsan_canary qstring | qbytearray | qlist | pool
+//   tsan_canary qstring | qbytearray | qlist | pool | qthread
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "base/system/pool_task.h"
+#include "base/system/thread_checker.h"
 
 namespace tsan_canary {
 
@@ -62,6 +66,27 @@ void ShareWithAPoolTask() {
     while (!written.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
+// A QThread's started signal is where Qt's own threads are told apart: one of the program's own
+// passes there too and stays checked.
+void ShareWithAQThread() {
+    neet::LeaveQtOwnThreadsUnchecked();
+    QString text(QStringLiteral("start"));
+    std::atomic<int> appended{0};
+    QThread* writer = QThread::create([&text, &appended] {
+        for (int i = 0; i < 2000; ++i) {
+            text.append(QString::number(i));
+            appended.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    writer->setObjectName(QStringLiteral("canary writer"));
+    writer->start();
+    while (appended.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+    volatile int seen = 0;
+    for (int i = 0; i < 2000; ++i) seen = seen + text.size();
+    writer->wait();
+    delete writer;
+}
+
 }  // namespace tsan_canary
 
 int main(int argc, char** argv) {
@@ -91,6 +116,10 @@ int main(int argc, char** argv) {
         tsan_canary::ShareWithAPoolTask();
         return 0;
     }
-    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool\n");
+    if (std::strcmp(shared, "qthread") == 0) {
+        tsan_canary::ShareWithAQThread();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool|qthread\n");
     return 2;
 }
