@@ -2,11 +2,12 @@
 // QByteArray or QList, one writing it and the other reading it; in the pool case the writer is a
 // task on the project's thread pool, whose threads are left unchecked between its tasks; in the
 // qthread case the writer is a QThread of the program's own while Qt's own helper threads are
-// left unchecked, which must not leave other QThreads unchecked too.
+// left unchecked, which must not leave other QThreads unchecked too. The qtown case is the one
+// that must go unreported: its writer carries the name of Qt's HTTP thread.
 // scripts/tsan runs it with the same suppressions as the tests and fails when a race goes
 // unreported, so a suppression that hides the writes Qt's own code makes to the project's strings
 // and lists cannot come back unnoticed.
-//   tsan_canary qstring | qbytearray | qlist | pool | qthread
+//   tsan_canary qstring | qbytearray | qlist | pool | qthread | qtown
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -66,9 +67,10 @@ void ShareWithAPoolTask() {
     while (!written.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
-// A QThread's started signal is where Qt's own threads are told apart: one of the program's own
-// passes there too and stays checked.
-void ShareWithAQThread() {
+// A QThread's started signal is where Qt's own helper threads are told apart, by the names Qt
+// gives them: one of the program's own passes there too and stays checked, while a thread under
+// the name of Qt's HTTP thread goes unchecked.
+void ShareWithAQThread(const char* name) {
     neet::LeaveQtOwnThreadsUnchecked();
     QString text(QStringLiteral("start"));
     std::atomic<int> appended{0};
@@ -78,7 +80,7 @@ void ShareWithAQThread() {
             appended.store(i + 1, std::memory_order_relaxed);
         }
     });
-    writer->setObjectName(QStringLiteral("canary writer"));
+    writer->setObjectName(QString::fromLatin1(name));
     writer->start();
     while (appended.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
     volatile int seen = 0;
@@ -117,9 +119,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(shared, "qthread") == 0) {
-        tsan_canary::ShareWithAQThread();
+        tsan_canary::ShareWithAQThread("canary writer");
         return 0;
     }
-    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool|qthread\n");
+    // The one case that must not be reported.
+    if (std::strcmp(shared, "qtown") == 0) {
+        tsan_canary::ShareWithAQThread("QNetworkAccessManager thread");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool|qthread|qtown\n");
     return 2;
 }
