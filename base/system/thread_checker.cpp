@@ -64,7 +64,10 @@ void OnSignal(QObject* caller, int, void**) {
     QThread* self = QThread::currentThread();
     if (caller != self) return;
     t_threadLooked = true;
-    if (IsQtOwnThread(*self)) t_qtOwnThread.Begin();
+    // The name is read unchecked too: Qt's own thread reads it while the GUI thread may already
+    // be waiting to delete the QThread, handed over under Qt's lock.
+    t_qtOwnThread.Begin();
+    if (!IsQtOwnThread(*self)) t_qtOwnThread.End();
 }
 
 QSignalSpyCallbackSet g_signalWatch = {&OnSignal, nullptr, nullptr, nullptr};

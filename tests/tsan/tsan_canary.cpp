@@ -14,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -86,7 +87,8 @@ void ShareWithAQThread(const char* name) {
     volatile int seen = 0;
     for (int i = 0; i < 2000; ++i) seen = seen + text.size();
     writer->wait();
-    delete writer;
+    // Left to the process's end: what Qt's thread made before its started signal (its event
+    // dispatcher), freed here, would be reported as a hand-off of Qt's own.
 }
 
 }  // namespace tsan_canary
@@ -125,7 +127,10 @@ int main(int argc, char** argv) {
     // The one case that must not be reported.
     if (std::strcmp(shared, "qtown") == 0) {
         tsan_canary::ShareWithAQThread("QNetworkAccessManager thread");
-        return 0;
+        // Without the exit-time destructors: Qt's global tables, which its thread filled before
+        // its started signal, would be freed here. A race is reported as it is found, not at exit.
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool|qthread|qtown\n");
     return 2;
