@@ -28,24 +28,8 @@
 #include "base/system/index_queue.h"
 #include "base/system/pass_spin.h"
 #include "base/system/pool_task.h"
+#include "base/system/thread_checker.h"
 #include "base/system/worker_placement.h"
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define BRELVANE_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define BRELVANE_THREAD_SANITIZER 1
-#endif
-
-#ifdef BRELVANE_THREAD_SANITIZER
-// ThreadSanitizer's own annotations (its runtime defines them).
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
-#endif
 
 namespace neet {
 
@@ -60,23 +44,7 @@ namespace {
 // goes unchecked from the end of one of our runs to the start of the next, and is checked
 // while our code runs on it. A thread leaves unchecked stretches before it exits (TSan refuses
 // a thread that ends inside one).
-struct TPoolThreadUnchecked {
-    bool on = false;
-    void Begin() {
-        if (on) return;
-        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-        on = true;
-    }
-    void End() {
-        if (!on) return;
-        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-        on = false;
-    }
-    ~TPoolThreadUnchecked() { End(); }
-};
-thread_local TPoolThreadUnchecked t_poolUnchecked;
+thread_local TUncheckedStretch t_poolUnchecked;
 #endif
 
 // Held for the whole of a runnable's run on a pool thread: checked inside, unchecked from the

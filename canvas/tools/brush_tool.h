@@ -4,6 +4,7 @@
 // history step. The ruler projections themselves live in ruler_snap.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -96,7 +97,7 @@ public:
     int GetBlockReason() const;
     bool CanPaintLayerDepth() const;
     bool CheckModifierKeys() const;
-    bool IsStroking() const { return stroking; }
+    bool IsStroking() const { return stroking.load(std::memory_order_acquire); }
     int FindCurveRulerPoint() const;
 
     // --- The stroke ------------------------------------------------------------------------------
@@ -191,7 +192,8 @@ private:
     TBrushToolLinks links;
     bool directionFixed = false;
     TStrokeSettings drawColor;
-    bool stroking = false;
+    // Set and cleared by the thread that strokes; the GUI thread reads it to choose how to repaint.
+    std::atomic<bool> stroking{false};
     int32_t drawnCount = 0;
     int64_t lastPaintTime = 0;
     bool slowSegments = false;

@@ -13,20 +13,6 @@ namespace {
 constexpr int kMaxRedirects = 20;
 constexpr qint64 kReadStep = 16 * 1024;
 
-// The first connection of a process registers Qt's socket types with its meta-type table, whose
-// names Qt's D-Bus thread (started with the network access) also writes, under the table's own
-// lock, which the thread checker cannot see; in frames without names. scripts/tsan.supp names
-// IntoQtSocket instead, which the checker's stacks show as the caller of ConnectEncrypted, the
-// frame that calls Qt. Only Qt's code runs under them, but for the error handler when Qt fails
-// the connection at once. Both kept out of line so the frames stay in the stack.
-[[gnu::noinline]] void ConnectEncrypted(QSslSocket* socket, const QString& host, quint16 port) {
-    socket->connectToHostEncrypted(host, port);
-}
-
-[[gnu::noinline]] void IntoQtSocket(QSslSocket* socket, const QUrl& to) {
-    ConnectEncrypted(socket, to.host(), quint16(to.port(443)));
-}
-
 bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -142,7 +128,7 @@ void CappedHttpsReply::connectTo(const QUrl& to) {
         fail(SocketError(e), m_socket ? m_socket->errorString() : QString());
     });
     if (m_stall) m_stall->start();
-    IntoQtSocket(socket, to);
+    socket->connectToHostEncrypted(to.host(), quint16(to.port(443)));
 }
 
 void CappedHttpsReply::sendRequest() {

@@ -3,6 +3,7 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 
+#include "base/system/thread_checker.h"
 #include "net/service/capped_reply.h"
 #include "net/service/query_fields.h"
 
@@ -14,25 +15,12 @@ namespace {
 const QNetworkRequest::Attribute kClientMark =
     QNetworkRequest::Attribute(QNetworkRequest::UserMax - 61);
 
-// Qt's network code runs threads of its own that take their work and hand back their results
-// under Qt's own locks, which the thread checker cannot see (Qt is not instrumented), in frames
-// that carry no names. The main thread's side of those hand-offs is made only under the two
-// frames below and the two request frames further down, and scripts/tsan.supp names each outer
-// one: the checker's stacks show it as the caller of the inner, which calls nothing but Qt. All
-// are kept out of line so that the frames stay.
-//
-// The first access object of the process starts Qt's bearer watch and its D-Bus connection, two
-// threads that live as long as the process. A throwaway access object starts them here, after
-// one request has been built: Qt registers the request type in its meta-type table on the first
-// request, and looks the name up among those the D-Bus thread writes under the table's lock.
-[[gnu::noinline]] void StartQtNetworkThreads() {
-    { const QNetworkRequest registersItsType; }
-    const QNetworkAccessManager startsTheThreads;
-}
-
-[[gnu::noinline]] QObject* OpenQtNetwork(QObject* parent) {
-    static const bool started = (StartQtNetworkThreads(), true);
-    (void)started;
+// Qt's network code runs threads of its own (the HTTP thread of every access object, the bearer
+// watch and its D-Bus connection, started by the first access object), which run only Qt's code
+// and trade their work with the GUI thread under Qt's own locks, unseen by the thread checker.
+// They are left out of its view before the base class can start any of them.
+QObject* LeavingQtThreadsUnchecked(QObject* parent) {
+    LeaveQtOwnThreadsUnchecked();
     return parent;
 }
 
@@ -45,7 +33,7 @@ bool SameHostAndPort(const QUrl& url, const QString& base) {
 }  // namespace
 
 ServiceAccess::ServiceAccess(QObject* parent, TPageRule rule)
-    : QNetworkAccessManager(OpenQtNetwork(parent)), pageRule(std::move(rule)) {
+    : QNetworkAccessManager(LeavingQtThreadsUnchecked(parent)), pageRule(std::move(rule)) {
     // The client's requests set their own; this one holds for anything else.
     setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
@@ -71,7 +59,7 @@ QNetworkReply* ServiceAccess::createRequest(Operation op, const QNetworkRequest&
         // Through a transport that counts every byte of the answer, its header block too.
         if (op == GetOperation || op == PostOperation)
             return new CappedHttpsReply(op, request, outgoingData, this);
-        return intoQtRequest(op, request, outgoingData);
+        return QNetworkAccessManager::createRequest(op, request, outgoingData);
     }
     // Inline data carries no address to reach.
     const bool pageAllowed =
@@ -86,26 +74,12 @@ QNetworkReply* ServiceAccess::createRequest(Operation op, const QNetworkRequest&
             conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
             kept.setSslConfiguration(conf);
         }
-        return intoQtRequest(op, kept, outgoingData);
+        return QNetworkAccessManager::createRequest(op, kept, outgoingData);
     }
     ++refused;
     emit requestRefused(url);
     // An empty address fails at once with an error reply and opens no connection.
-    return intoQtRequest(op, QNetworkRequest(QUrl()), nullptr);
-}
-
-// Qt's own request making, which starts an access object's HTTP thread on its first http request
-// (see StartQtNetworkThreads).
-[[gnu::noinline]] QNetworkReply* ServiceAccess::intoQtRequest(Operation op,
-                                                              const QNetworkRequest& request,
-                                                              QIODevice* outgoingData) {
-    return qtRequest(op, request, outgoingData);
-}
-
-[[gnu::noinline]] QNetworkReply* ServiceAccess::qtRequest(Operation op,
-                                                          const QNetworkRequest& request,
-                                                          QIODevice* outgoingData) {
-    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+    return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), nullptr);
 }
 
 }  // namespace neet

@@ -37,11 +37,6 @@ protected:
                                  QIODevice* outgoingData) override;
 
 private:
-    // Qt's own request making, reached only through these two (see service_access.cpp).
-    QNetworkReply* intoQtRequest(Operation op, const QNetworkRequest& request,
-                                 QIODevice* outgoingData);
-    QNetworkReply* qtRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
-
     TPageRule pageRule;
     int refused = 0;
 };

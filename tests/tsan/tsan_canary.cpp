@@ -1,19 +1,25 @@
 // A program that must be reported by ThreadSanitizer: two threads share one unlocked QString,
 // QByteArray or QList, one writing it and the other reading it; in the pool case the writer is a
-// task on the project's thread pool, whose threads are left unchecked between its tasks.
+// task on the project's thread pool, whose threads are left unchecked between its tasks; in the
+// qthread case the writer is a QThread of the program's own while Qt's own helper threads are
+// left unchecked, which must not leave other QThreads unchecked too. The qtown case is the one
+// that must go unreported: its writer carries the name of Qt's HTTP thread.
 // scripts/tsan runs it with the same suppressions as the tests and fails when a race goes
 // unreported, so a suppression that hides the writes Qt's own code makes to the project's strings
 // and lists cannot come back unnoticed.
-//   tsan_canary qstring | qbytearray | qlist | pool
+//   tsan_canary qstring | qbytearray | qlist | pool | qthread | qtown
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "base/system/pool_task.h"
+#include "base/system/thread_checker.h"
 
 namespace tsan_canary {
 
@@ -62,6 +68,29 @@ void ShareWithAPoolTask() {
     while (!written.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
+// A QThread's started signal is where Qt's own helper threads are told apart, by the names Qt
+// gives them: one of the program's own passes there too and stays checked, while a thread under
+// the name of Qt's HTTP thread goes unchecked.
+void ShareWithAQThread(const char* name) {
+    neet::LeaveQtOwnThreadsUnchecked();
+    QString text(QStringLiteral("start"));
+    std::atomic<int> appended{0};
+    QThread* writer = QThread::create([&text, &appended] {
+        for (int i = 0; i < 2000; ++i) {
+            text.append(QString::number(i));
+            appended.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    writer->setObjectName(QString::fromLatin1(name));
+    writer->start();
+    while (appended.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+    volatile int seen = 0;
+    for (int i = 0; i < 2000; ++i) seen = seen + text.size();
+    writer->wait();
+    // Left to the process's end: what Qt's thread made before its started signal (its event
+    // dispatcher), freed here, would be reported as a hand-off of Qt's own.
+}
+
 }  // namespace tsan_canary
 
 int main(int argc, char** argv) {
@@ -91,6 +120,18 @@ int main(int argc, char** argv) {
         tsan_canary::ShareWithAPoolTask();
         return 0;
     }
-    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool\n");
+    if (std::strcmp(shared, "qthread") == 0) {
+        tsan_canary::ShareWithAQThread("canary writer");
+        return 0;
+    }
+    // The one case that must not be reported.
+    if (std::strcmp(shared, "qtown") == 0) {
+        tsan_canary::ShareWithAQThread("QNetworkAccessManager thread");
+        // Without the exit-time destructors: Qt's global tables, which its thread filled before
+        // its started signal, would be freed here. A race is reported as it is found, not at exit.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    std::fprintf(stderr, "usage: tsan_canary qstring|qbytearray|qlist|pool|qthread|qtown\n");
     return 2;
 }

@@ -653,5 +653,9 @@ void WidgetCanvas::updateTitle() {
 }
 
 void WidgetCanvas::updateStatus() {
+    // The status line reads the document, its history and the tool; while the canvas thread works
+    // through queued events they are the thread's, and the line is rebuilt once it is drained
+    // (timerBrush).
+    if (thread && thread->HasPending()) return;
     host().updateStatusText(this);
 }

@@ -254,6 +254,7 @@ void WidgetCanvas::timerBrush() {
         thread->SetDrained(false);
         repaintDirty();
         updateTitle();
+        updateStatus();
         refresh(thread->GetResults());
     } else if (thread->IsStarted() && thread->HasPending()) {
         repaintDirty();

@@ -3,16 +3,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "base/system/thread_checker.h"
+
 namespace {
 
 DialogFileChooser gDefaultChooser;
 DialogFileChooser* gChooser = &gDefaultChooser;
-
-// Built here, as NewQtFileDialog's callee, so that the building shows under that frame.
-[[gnu::noinline]] QFileDialog* BuildQtFileDialog(QWidget* parent, const QString& caption,
-                                                 const QString& folder, const QString& filter) {
-    return new QFileDialog(parent, caption, folder, filter);
-}
 
 // The chosen files of a dialog run to its end; empty when cancelled.
 QStringList RunFileDialog(QFileDialog& dialog, QString* selectedFilter) {
@@ -25,14 +21,11 @@ QStringList RunFileDialog(QFileDialog& dialog, QString* selectedFilter) {
 
 // Qt's file dialog starts the information thread of its file-system model as it is built. That
 // thread runs only Qt's code and hands its findings to the GUI thread in events posted under
-// Qt's own locks, which the thread checker cannot see (Qt is not instrumented). Every file dialog
-// is built here and scripts/tsan.supp names this frame, which the checker's stacks show as the
-// caller of BuildQtFileDialog, under which only Qt's code runs.
-[[gnu::noinline]] std::unique_ptr<QFileDialog> NewQtFileDialog(QWidget* parent,
-                                                               const QString& caption,
-                                                               const QString& folder,
-                                                               const QString& filter) {
-    return std::unique_ptr<QFileDialog>(BuildQtFileDialog(parent, caption, folder, filter));
+// Qt's own locks, unseen by the thread checker, which is told to leave it out before it starts.
+std::unique_ptr<QFileDialog> NewQtFileDialog(QWidget* parent, const QString& caption,
+                                             const QString& folder, const QString& filter) {
+    neet::LeaveQtOwnThreadsUnchecked();
+    return std::make_unique<QFileDialog>(parent, caption, folder, filter);
 }
 
 QString DialogFileChooser::openFile(QWidget* parent, const QString& caption, const QString& folder,
