@@ -22,9 +22,10 @@ struct TAnswering {
     }
 };
 
+// Reports once; no callback means go on.
 bool Report(TProgressFunc progress) {
     TProgressInfo info;
-    return progress(&info);
+    return !progress || progress(&info);
 }
 
 TEST(StopTrackerTest, TwoTrackersKeepTheirOwnCallbackAndStop) {
