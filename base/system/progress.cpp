@@ -12,11 +12,9 @@ namespace {
 
 const int64_t kReportIntervalMs = 100;
 
-// Belong to the thread that runs long operations; atomic only so that a report from another
+// Belongs to the thread that runs long operations; atomic only so that a report from another
 // thread is merely early or late, never undefined.
 std::atomic<int64_t> g_lastReportMs{0};
-std::atomic<int> g_stage{0};
-std::atomic<int> g_stageCount{0};
 
 bool IntervalPassed(int64_t now) {
     // Unsigned, so a clock reading before the last report never blocks reports for good.
@@ -38,12 +36,6 @@ bool PassThrottle() {
 bool ReportProgressPercent(TProgressFunc progress, double percent) {
     if (!progress) return true;
     if (!PassThrottle()) return true;
-    const int count = g_stageCount.load(std::memory_order_relaxed);
-    if (count != 0) {
-        const int stage = g_stage.load(std::memory_order_relaxed);
-        // The whole-stage part is an integer division, as the callers expect 66 + x for 2 of 3.
-        percent = static_cast<double>(100 / count) * stage + percent / count;
-    }
     TProgressInfo info;
     info.kind = 0;
     info.percent = percent;
@@ -80,14 +72,15 @@ bool IsProgressReportDue() {
     return IntervalPassed(GetTimeMs());
 }
 
-void SetProgressStage(int stage, int count) {
-    g_stage = stage;
-    g_stageCount = count;
-}
-
-void ClearProgressStage() {
-    g_stage = 0;
-    g_stageCount = 0;
+bool CProgressStage::operator()(TProgressInfo* info) const {
+    if (!outer) return true;
+    if (info && info->kind == 0 && count != 0) {
+        TProgressInfo scaled = *info;
+        // The whole-stage part is an integer division, as the callers expect 66 + x for 2 of 3.
+        scaled.percent = static_cast<double>(100 / count) * stage + info->percent / count;
+        return outer(&scaled);
+    }
+    return outer(info);
 }
 
 }  // namespace neet

@@ -243,24 +243,23 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
     std::vector<std::unique_ptr<CMangaSelection>> savedSelections;
     bool ok = true;
     for (int i = 0; ok && i < n; ++i) {
-        SetProgressStage(i, total);
+        const CProgressStage stage(progress, i, total);
         CMangaLayer* layer = GetLayer(i);
         scaled[size_t(i)].reset(new (std::nothrow) TLayerScaled());
         if (scaled[size_t(i)] && lending) scaled[size_t(i)]->spare = &lending->stash;
         ok = layer && scaled[size_t(i)] && !HookRefuses(*this, i) &&
-             layer->PrepareScale(sx, sy, progress, nearest, *scaled[size_t(i)]);
+             layer->PrepareScale(sx, sy, stage.Progress(), nearest, *scaled[size_t(i)]);
         if (ok && lending) lending->Lend(i, layer->GetImage32());
     }
     for (int j = 0; ok && j < selectionCount; ++j) {
-        SetProgressStage(n + j, total);
+        const CProgressStage stage(progress, n + j, total);
         std::unique_ptr<CMangaSelection> copy(new (std::nothrow) CMangaSelection());
         ok = copy && !HookRefuses(*this, n + j) && copy->CopyFrom(*selections[j]);
         if (!ok) break;
         savedSelections.push_back(std::move(copy));
-        ok = selections[j]->Scale(w, h, progress);
+        ok = selections[j]->Scale(w, h, stage.Progress());
         if (!ok) savedSelections.pop_back();
     }
-    SetProgressStage(0, 0);
     if (!ok) {
         if (lending) {
             // Every tile the new images hold goes back to the stash first, so the lent cells

@@ -26,17 +26,6 @@ namespace {
 
 constexpr int kPreviewMargin = 32;
 
-// The caller's progress function and whether it asked to stop. Applies run on the GUI thread
-// only and never nest (the busy flag); the pool's reports reach it from the calling thread.
-TProgressFunc gCallerProgress = nullptr;
-bool gStopAsked = false;
-
-bool TrackingProgress(TProgressInfo* info) {
-    const bool go = !gCallerProgress || gCallerProgress(info);
-    if (!go) gStopAsked = true;
-    return go;
-}
-
 // Marks the controller busy and the document working for one apply (auto-save and closing wait
 // meanwhile) and routes the progress through the stop tracker.
 class CApplyScope {
@@ -51,6 +40,10 @@ public:
         engine.working = wasWorking;
     }
     TProgressFunc Progress() const { return tracker.Progress(); }
+    // A kernel's false: a stop when the progress asked for one, else a failure.
+    TFilterResult Failure() const {
+        return tracker.StopAsked() ? TFilterResult::kStopped : TFilterResult::kFailed;
+    }
 
 private:
     CMangaController& controller;
@@ -88,10 +81,6 @@ void RollBack(CMangaController& frame) {
     undo->DropUndone();
 }
 
-TFilterResult Failure() {
-    return gStopAsked ? TFilterResult::kStopped : TFilterResult::kFailed;
-}
-
 const CMangaLayer* ActiveLayer(const CMangaController& frame) {
     const CMangaEngine* engine = frame.GetEngine();
     if (!engine || engine->GetLayers()->GetCount() == 0) return nullptr;
@@ -124,21 +113,10 @@ bool ApplyRunning(const KeshelCanvas& canvas) {
 
 }  // namespace
 
-CStopTracker::CStopTracker(TProgressFunc progress) {
-    gCallerProgress = progress;
-    gStopAsked = false;
-}
-
-CStopTracker::~CStopTracker() {
-    gCallerProgress = nullptr;
-}
-
-TProgressFunc CStopTracker::Progress() const {
-    return gCallerProgress ? &TrackingProgress : nullptr;
-}
-
-bool CStopTracker::StopAsked() const {
-    return gStopAsked;
+bool CStopTracker::operator()(TProgressInfo* info) const {
+    const bool go = !caller || caller(info);
+    if (!go) stopAsked.store(true, std::memory_order_relaxed);
+    return go;
 }
 
 void SetupFilterJob(CImageFilter& job, const CMangaEngine& engine, const CMangaLayer& layer,
@@ -194,7 +172,7 @@ TFilterResult ApplyFilterToTargets(CMangaController& frame, const TFilterSpec& s
         run.layerIndex = index;
         FillJob(run.job, engine, *layer, run.images.IsMask(), scope.Progress());
         if (!kernel(run)) {
-            const TFilterResult result = Failure();
+            const TFilterResult result = scope.Failure();
             RollBack(frame);
             return result;
         }
@@ -223,7 +201,7 @@ TFilterResult ApplyFilterToActiveLayer(CMangaController& frame, const std::strin
     run.layerIndex = index;
     FillJob(run.job, engine, *layer, false, scope.Progress());
     if (!kernel(run)) {
-        const TFilterResult result = Failure();
+        const TFilterResult result = scope.Failure();
         RollBack(frame);
         return result;
     }

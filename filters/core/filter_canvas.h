@@ -5,6 +5,7 @@
 // a kernel: one function that runs over the images of one target with its filter job.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,17 +152,21 @@ enum class TFilterResult {
 };
 
 // Routes the caller's progress function through a tracker that remembers whether it asked to
-// stop, so a kernel's plain false can be told apart from a stop. One at a time, on the GUI
-// thread: an apply holds one while it runs.
+// stop, so a kernel's plain false can be told apart from a stop. Each run holds its own: two runs
+// at once (an apply and a preview, or two documents) never see each other's stop.
 class CStopTracker {
 public:
-    explicit CStopTracker(TProgressFunc progress);
-    ~CStopTracker();
+    explicit CStopTracker(TProgressFunc progress) : caller(progress) {}
     CStopTracker(const CStopTracker&) = delete;
     CStopTracker& operator=(const CStopTracker&) = delete;
-    // What the work reports to; null when the caller's progress is.
-    TProgressFunc Progress() const;
-    bool StopAsked() const;
+    // What the work reports to; null when the caller's progress is. Valid while the tracker lives.
+    TProgressFunc Progress() const { return caller ? TProgressFunc::Bind(*this) : nullptr; }
+    bool StopAsked() const { return stopAsked.load(std::memory_order_relaxed); }
+    bool operator()(TProgressInfo* info) const;
+
+private:
+    TProgressFunc caller;
+    mutable std::atomic<bool> stopAsked{false};
 };
 
 // Fills a job for one target layer of an apply: its edit target's size and offset, the current

@@ -141,17 +141,6 @@ TFilterKernel LineExtractKernel(const TLevelParam& level) {
     return ColourDepthKernel(level, LineExtract64, LineExtract32);
 }
 
-// The caller's progress and whether it asked to stop, to tell a stop from a failure. Applies run
-// on the GUI thread only and never nest (the controller's busy flag).
-TProgressFunc gGradientProgress = nullptr;
-bool gGradientStopped = false;
-
-bool GradientProgress(TProgressInfo* info) {
-    const bool go = gGradientProgress(info);
-    if (!go) gGradientStopped = true;
-    return go;
-}
-
 }  // namespace
 
 bool MonoY32(const CImageFilter& job, CImageTile32& image) {
@@ -224,24 +213,22 @@ TFilterResult FilterGradientMap(CMangaController& frame, const CToolOptions* col
     controller.busy = true;
     const bool wasWorking = engine.working;
     engine.working = true;
-    gGradientProgress = progress;
-    gGradientStopped = false;
+    const CStopTracker tracker(progress);
     TFilterResult result = TFilterResult::kApplied;
     if (!controller.SaveLayerUndo(kGradientMapLabel)) {
         result = TFilterResult::kNoStep;
     } else {
-        SetupFilterJob(run.job, engine, *layer, progress ? &GradientProgress : nullptr);
+        SetupFilterJob(run.job, engine, *layer, tracker.Progress());
         if (GradientMapKernel(tables)(run)) {
             controller.RefreshLayer();
             engine.SetModified();
         } else {
-            result = gGradientStopped ? TFilterResult::kStopped : TFilterResult::kFailed;
+            result = tracker.StopAsked() ? TFilterResult::kStopped : TFilterResult::kFailed;
             int code = -1;
             frame.GetUndo()->Undo(frame.GetEngine(), frame.GetView(), &code);
             frame.GetUndo()->DropUndone();
         }
     }
-    gGradientProgress = nullptr;
     engine.working = wasWorking;
     controller.busy = false;
     return result;

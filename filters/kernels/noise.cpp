@@ -36,10 +36,10 @@ std::vector<int32_t> OffsetTable(int a) {
 
 // The pixels of each band's rows, read, changed by step(pixel, coverage) and written back.
 template <class Img, class Start, class Step>
-bool NoiseRows(const CImageFilter& job, Img& image, const TClip& clip, const Start& start,
-               const Step& step) {
+bool NoiseRows(const CImageFilter& job, TProgressFunc progress, Img& image, const TClip& clip,
+               const Start& start, const Step& step) {
     using P = typename Img::Pixel;
-    return ForEachBand(clip, job.progress, [&](int y0, int y1) {
+    return ForEachBand(clip, progress, [&](int y0, int y1) {
         CRandomSequence seq(kNoiseSeed);
         seq.Skip(start(y0));
         const int n = clip.Width();
@@ -66,8 +66,8 @@ bool ColourNoise(const CImageFilter& job, Img& image, const TClip& clip, int a) 
     // half of the reports, so a stop is heard there too.
     std::vector<uint64_t> counts(size_t(clip.y1 - clip.y0));
     {
-        const CProgressStageScope stage(job.progress, 0, 2);
-        const bool counted = ForEachBand(clip, job.progress, [&](int y0, int y1) {
+        const CProgressStage stage(job.progress, 0, 2);
+        const bool counted = ForEachBand(clip, stage.Progress(), [&](int y0, int y1) {
             std::vector<P> row(static_cast<size_t>(clip.Width()));
             for (int y = y0; y < y1; ++y) {
                 ReadRow(image, y, clip.x0, clip.Width(), row.data());
@@ -102,8 +102,8 @@ bool ColourNoise(const CImageFilter& job, Img& image, const TClip& clip, int a) 
         }
         return Cover<Img>(P(v), o, k);
     };
-    const CProgressStageScope stage(job.progress, 1, 2);
-    return NoiseRows(job, image, clip, start, step);
+    const CProgressStage stage(job.progress, 1, 2);
+    return NoiseRows(job, stage.Progress(), image, clip, start, step);
 }
 
 template <class Img>
@@ -133,7 +133,7 @@ bool PlainNoiseOf(const CImageFilter& job, Img& image, double amount) {
         const P v = P(std::clamp(int64_t(o) + offsets[size_t(seq.Next())], int64_t(0), top));
         return Cover<Img>(v, o, k);
     };
-    return NoiseRows(job, image, clip, start, step);
+    return NoiseRows(job, job.progress, image, clip, start, step);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ int TargetHeight(const TSpeedLineParams& p) {
 // Draws a batch: bands of tile rows on the pool, reported between its rounds, or one pass where
 // the fill paints whole spans through the images' shared row buffer. False when the progress
 // asked to stop: the rounds after it are not drawn.
-bool DrawBatch(const TSpeedLineParams& p, CPolygonFiller& filler,
+bool DrawBatch(const TSpeedLineParams& p, TProgressFunc progress, CPolygonFiller& filler,
                const std::vector<TShapedLine>& lines) {
     if (lines.empty()) return true;
     int top = lines[0].firstRow, bottom = lines[0].lastRow;
@@ -149,7 +149,7 @@ bool DrawBatch(const TSpeedLineParams& p, CPolygonFiller& filler,
             bands[i] = TLineBand{&p, &filler, &lines, b * kBandSide, b * kBandSide + kBandSide - 1};
             items.push_back(&bands[i]);
         }
-        TParallelFunc run(&DrawBand, p.progress);
+        TParallelFunc run(&DrawBand, progress);
         run.Run(items);
         return run.state != kParallelCancelled;
     }
@@ -198,8 +198,9 @@ bool DrawLines(const TSpeedLineParams& p, const TSpeedLineLayout& layout, uint32
             batch.push_back(std::move(shaped));
         }
         if (batch.size() == kBatchLines || i + 1 == count) {
-            const CProgressStageScope stage(p.progress, batchIndex++, batches);
-            if (!DrawBatch(p, filler, batch) || !ReportProgressPercent(p.progress, 100.0))
+            const CProgressStage stage(p.progress, batchIndex++, batches);
+            if (!DrawBatch(p, stage.Progress(), filler, batch) ||
+                !ReportProgressPercent(stage.Progress(), 100.0))
                 return false;
             batch.clear();
         }

@@ -99,7 +99,6 @@ protected:
         neet::SetTimeSource(nullptr);
         neet::SetThreadCount(0);
         neet::SetMultiThreaded(true);
-        neet::ClearProgressStage();
     }
 
     void MakeItems(int n) {

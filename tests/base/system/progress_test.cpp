@@ -26,14 +26,10 @@ class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         neet::SetTimeSource(FakeClock);
-        neet::ClearProgressStage();
         g_reports.clear();
         g_answer = true;
     }
-    void TearDown() override {
-        neet::ClearProgressStage();
-        neet::SetTimeSource(nullptr);
-    }
+    void TearDown() override { neet::SetTimeSource(nullptr); }
     // Far past any earlier report, so the next report reaches the callback.
     static void Later() { g_nowMs += 1000000; }
 };
@@ -157,29 +153,57 @@ TEST_F(ProgressTest, StagesScalePercentagesButNotCounts) {
         {2, 3, 100.0, 66.0 + 100.0 / 3.0},  // the last stage stops short of 100
         {0, 2, 0.0, 0.0},
         {INT32_MAX, 1, 0.0, 100.0 * INT32_MAX},  // no integer overflow
+        {3, 0, 40.0, 40.0},                      // no stages: unscaled
     };
     for (const auto& c : cases) {
-        neet::SetProgressStage(c.stage, c.count);
+        const neet::CProgressStage stage(Record, c.stage, c.count);
         Later();
         g_reports.clear();
-        neet::ReportProgressPercent(Record, c.in);
+        neet::ReportProgressPercent(stage.Progress(), c.in);
         ASSERT_EQ(g_reports.size(), 1u);
         EXPECT_DOUBLE_EQ(g_reports[0].percent, c.out) << c.stage << "/" << c.count;
     }
-    neet::SetProgressStage(1, 4);
+    const neet::CProgressStage stage(Record, 1, 4);
     Later();
     g_reports.clear();
-    neet::ReportProgressCount(Record, 2, 5);
+    neet::ReportProgressCount(stage.Progress(), 2, 5);
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0].done, 2);
     EXPECT_EQ(g_reports[0].total, 5);
 
-    neet::ClearProgressStage();
+    // The outer callback itself stays unscaled while a stage of it lives.
     Later();
     g_reports.clear();
     neet::ReportProgressPercent(Record, 40.0);
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_DOUBLE_EQ(g_reports[0].percent, 40.0);
+}
+
+// Stages belong to the work that holds them: one inside another scales twice, a run beside
+// them is untouched, and work without progress stays without.
+TEST_F(ProgressTest, StagesNestAndStayWithTheirRun) {
+    const neet::CProgressStage outer(Record, 1, 2);  // 50 .. 100
+    const neet::CProgressStage inner(outer.Progress(), 1, 2);
+    Later();
+    g_reports.clear();
+    neet::ReportProgressPercent(inner.Progress(), 50.0);  // 50 + (25 + 25) / 2
+    neet::ReportProgressPercent(Record, 10.0);            // throttled
+    Later();
+    neet::ReportProgressPercent(Record, 10.0);
+    ASSERT_EQ(g_reports.size(), 2u);
+    EXPECT_DOUBLE_EQ(g_reports[0].percent, 50.0 + 75.0 / 2.0);
+    EXPECT_DOUBLE_EQ(g_reports[1].percent, 10.0);
+
+    const neet::CProgressStage none(nullptr, 1, 2);
+    EXPECT_FALSE(none.Progress());
+    EXPECT_TRUE(neet::ReportProgressPercent(none.Progress(), 10.0));
+}
+
+TEST_F(ProgressTest, AStagePassesTheCancelOn) {
+    const neet::CProgressStage stage(Record, 0, 3);
+    Later();
+    g_answer = false;
+    EXPECT_FALSE(neet::ReportProgressPercent(stage.Progress(), 10.0));
 }
 
 TEST_F(ProgressTest, CancelIsPassedOnButADroppedReportSaysGoOn) {
