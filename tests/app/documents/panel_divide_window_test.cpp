@@ -202,7 +202,7 @@ TEST_F(PanelDivideWindowTest, TheCanvasShowsTheCutFramesAtOnce) {
         if (c.vector) {
             ASSERT_TRUE(AddFrameLayer(canvas, 20, 20, 260, 160, 3)->RasterizeVector());
         } else {
-            ASSERT_TRUE(canvas->controller()->AddPanelMaterial(20, 20, 260, 160, 3, false));
+            ASSERT_TRUE(canvas->controller()->Frame().AddPanelMaterial(20, 20, 260, 160, 3, false));
         }
         canvas->onUpdateDirty();
         QToolBar* tools = window->findChild<QToolBar*>("ToolBar");
