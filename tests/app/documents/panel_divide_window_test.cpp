@@ -12,6 +12,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
