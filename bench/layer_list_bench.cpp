@@ -208,7 +208,7 @@ void BM_ToggleRecomposite(benchmark::State& state) {
     for (auto _ : state) {
         neet::CMangaLayer* l = doc->GetLayer(layer);
         l->SetVisible(l->GetVisible() ? 0 : 1);
-        controller->GetView()->InvalidateDocumentRect(l->GetTileBoundsInDocument());
+        controller->Frame().GetView()->InvalidateDocumentRect(l->GetTileBoundsInDocument());
         gCanvas->onUpdateDirty();
     }
     BenchRecord(state, timer, "toggle recomposite");

@@ -147,28 +147,29 @@ int Steps(KeshelCanvas& canvas) {
 TFilterResult Entry(TFuzzInput& in, KeshelCanvas& canvas) {
     switch (in.Range(0, 7)) {
         case 0:
-            return FilterHCL(*canvas.GetController(), Float(in), Float(in), Float(in), nullptr);
+            return FilterHCL(canvas.GetController()->Frame(), Float(in), Float(in), Float(in),
+                             nullptr);
         case 1:
-            return FilterHLS(*canvas.GetController(), Int(in), Int(in), Int(in), nullptr);
+            return FilterHLS(canvas.GetController()->Frame(), Int(in), Int(in), Int(in), nullptr);
         case 2:
-            return FilterHSV(*canvas.GetController(), Int(in), Int(in), Int(in), nullptr);
+            return FilterHSV(canvas.GetController()->Frame(), Int(in), Int(in), Int(in), nullptr);
         case 3:
-            return FilterMono(*canvas.GetController(), Int(in), nullptr);
+            return FilterMono(canvas.GetController()->Frame(), Int(in), nullptr);
         case 4: {
             CGradient g = CGradient::MakeDefault(L"f");
             if (in.Bool()) g.stops.clear();
-            return FilterGradientMap(*canvas.GetController(),
+            return FilterGradientMap(canvas.GetController()->Frame(),
                                      canvas.GetController()->GetToolSettings(), g, nullptr);
         }
         case 5: {
             TLevelParam p{Float(in), Float(in), Float(in), Float(in), Float(in), Float(in)};
-            return FilterLineExtract(*canvas.GetController(), p, nullptr);
+            return FilterLineExtract(canvas.GetController()->Frame(), p, nullptr);
         }
         case 6:
-            return FilterChannelOp(*canvas.GetController(), Int(in), Int(in), Int(in), Int(in),
-                                   nullptr);
+            return FilterChannelOp(canvas.GetController()->Frame(), Int(in), Int(in), Int(in),
+                                   Int(in), nullptr);
         default:
-            return FilterChromaticAberration(*canvas.GetController(), Int(in), Int(in));
+            return FilterChromaticAberration(canvas.GetController()->Frame(), Int(in), Int(in));
     }
 }
 

@@ -121,7 +121,7 @@ int FilterRounds(const uint8_t* data, size_t size, int maxWidth, int maxHeight, 
         } else {
             canvas.Redo();
         }
-        FUZZ_CHECK(!IsFilterRunning(*canvas.GetController()));
+        FUZZ_CHECK(!IsFilterRunning(canvas.GetController()->Frame()));
     }
     return 0;
 }

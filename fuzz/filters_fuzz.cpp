@@ -33,36 +33,36 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             TLevelParam p{Value(in), Value(in), Value(in), Value(in), Value(in), Value(in) * 10};
             if (preview) PreviewLevel(canvas, p);
             return preview ? TFilterResult::kRefused
-                           : FilterLevel(*canvas.GetController(), p, nullptr);
+                           : FilterLevel(canvas.GetController()->Frame(), p, nullptr);
         }
         case 1: {
             const int b = in.Range(-300, 300), c = in.Range(-300, 300);
             if (preview) PreviewBrightness(canvas, b, c);
             return preview ? TFilterResult::kRefused
-                           : FilterBrightness(*canvas.GetController(), b, c, nullptr);
+                           : FilterBrightness(canvas.GetController()->Frame(), b, c, nullptr);
         }
         case 2: {
             const TToneCurves curves = Curves(in);
             if (preview) PreviewToneCurve(canvas, curves);
             return preview ? TFilterResult::kRefused
-                           : FilterToneCurve(*canvas.GetController(), curves, nullptr);
+                           : FilterToneCurve(canvas.GetController()->Frame(), curves, nullptr);
         }
         case 3: {
             const int n = in.Bool() ? in.Range(-5, 300) : in.I32();
             if (preview) PreviewPosterize(canvas, n);
             return preview ? TFilterResult::kRefused
-                           : FilterPosterize(*canvas.GetController(), n, nullptr);
+                           : FilterPosterize(canvas.GetController()->Frame(), n, nullptr);
         }
         case 4:
             return preview ? TFilterResult::kRefused
-                           : FilterNegaPosi(*canvas.GetController(), nullptr);
+                           : FilterNegaPosi(canvas.GetController()->Frame(), nullptr);
         default: {
             const bool fail = in.Range(0, 3) == 0;
             // An apply records its step even inside a preview (a dialog's OK does so), which the
             // preview round's check does not allow for: previews only preview.
             if (preview) return TFilterResult::kRefused;
             return ApplyFilterToActiveLayer(
-                *canvas.GetController(), "Filter (Fuzz)", nullptr, [&](TFilterRun& r) {
+                canvas.GetController()->Frame(), "Filter (Fuzz)", nullptr, [&](TFilterRun& r) {
                     if (CImageTile32* image = r.images.image.As<CImageTile32>())
                         image->FillRect(0, 0, 40, 40, 0xFF00FF00u);
                     if (CImageTile8* image = r.images.image.As<CImageTile8>())

@@ -77,7 +77,7 @@ TFilterResult SpeedLines(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             lines.direction = Value(in) * 7.0;
             if (preview) PreviewSpeedLineFilter(canvas, lines, seed);
             return preview ? TFilterResult::kRefused
-                           : ApplySpeedLineFilter(*canvas.GetController(),
+                           : ApplySpeedLineFilter(canvas.GetController()->Frame(),
                                                   canvas.GetController()->GetToolSettings(), lines,
                                                   seed, &StopAtSome);
         }
@@ -87,7 +87,7 @@ TFilterResult SpeedLines(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             lines.squash = Value(in) * 2.0;
             if (preview) PreviewSpeedLineFilter(canvas, lines, cx, cy, seed);
             return preview ? TFilterResult::kRefused
-                           : ApplySpeedLineFilter(*canvas.GetController(),
+                           : ApplySpeedLineFilter(canvas.GetController()->Frame(),
                                                   canvas.GetController()->GetToolSettings(), lines,
                                                   cx, cy, seed, &StopAtSome);
         }
@@ -100,7 +100,7 @@ TFilterResult SpeedLines(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
             lines.shiftRandom = Value(in);
             if (preview) PreviewSpeedLineFilter(canvas, lines, cx, cy, seed);
             return preview ? TFilterResult::kRefused
-                           : ApplySpeedLineFilter(*canvas.GetController(),
+                           : ApplySpeedLineFilter(canvas.GetController()->Frame(),
                                                   canvas.GetController()->GetToolSettings(), lines,
                                                   cx, cy, seed, &StopAtSome);
         }
@@ -119,23 +119,25 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
         case 0: {
             const double radius = Size(in);
             if (preview) PreviewGaussBlurFilter(canvas, radius);
-            return preview ? TFilterResult::kRefused
-                           : ApplyGaussBlurFilter(*canvas.GetController(), radius, &StopAtSome);
+            return preview
+                       ? TFilterResult::kRefused
+                       : ApplyGaussBlurFilter(canvas.GetController()->Frame(), radius, &StopAtSome);
         }
         case 1: {
             const double radius = Size(in);
             const int amount = in.Bool() ? in.Range(-100, 600) : in.I32();
             if (preview) PreviewUnsharpFilter(canvas, radius, amount);
-            return preview
-                       ? TFilterResult::kRefused
-                       : ApplyUnsharpFilter(*canvas.GetController(), radius, amount, &StopAtSome);
+            return preview ? TFilterResult::kRefused
+                           : ApplyUnsharpFilter(canvas.GetController()->Frame(), radius, amount,
+                                                &StopAtSome);
         }
         case 2: {
             const int bx = Count(in), by = Count(in);
             const bool whole = in.Bool();
             if (preview) PreviewMosaicFilter(canvas, bx, by, whole);
             return preview ? TFilterResult::kRefused
-                           : ApplyMosaicFilter(*canvas.GetController(), bx, by, whole, &StopAtSome);
+                           : ApplyMosaicFilter(canvas.GetController()->Frame(), bx, by, whole,
+                                               &StopAtSome);
         }
         case 3: {
             const double amount = Value(in);
@@ -143,17 +145,18 @@ TFilterResult RunOne(TFuzzInput& in, KeshelCanvas& canvas, bool preview) {
                 in.Range(0, 7) == 0 ? Count(in) : in.Range(kNoiseColor, kNoiseMonochrome);
             if (preview) PreviewNoiseFilter(canvas, amount, type);
             return preview ? TFilterResult::kRefused
-                           : ApplyNoiseFilter(*canvas.GetController(), amount, type, &StopAtSome);
+                           : ApplyNoiseFilter(canvas.GetController()->Frame(), amount, type,
+                                              &StopAtSome);
         }
         case 4:
             // Cloud and sand have no preview.
             return preview ? TFilterResult::kRefused
-                           : ApplyCloudFilter(*canvas.GetController(),
+                           : ApplyCloudFilter(canvas.GetController()->Frame(),
                                               canvas.GetController()->GetToolSettings(), in.U64(),
                                               &StopAtSome);
         case 5:
             return preview ? TFilterResult::kRefused
-                           : ApplySandFilter(*canvas.GetController(),
+                           : ApplySandFilter(canvas.GetController()->Frame(),
                                              canvas.GetController()->GetToolSettings(), in.U64(),
                                              &StopAtSome);
         default:

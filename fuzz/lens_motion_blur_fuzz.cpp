@@ -173,14 +173,15 @@ void OnCanvas(TFuzzInput& in) {
         const int before = Steps(canvas);
         switch (in.Range(0, 4)) {
             case 0: {
-                const TFilterResult r = ApplyMotionBlurFilter(
-                    *canvas.GetController(), Value(in, -5, 40), Value(in, -10, 10), nullptr);
+                const TFilterResult r =
+                    ApplyMotionBlurFilter(canvas.GetController()->Frame(), Value(in, -5, 40),
+                                          Value(in, -10, 10), nullptr);
                 FUZZ_CHECK(Steps(canvas) == before + (r == TFilterResult::kApplied ? 1 : 0));
                 break;
             }
             case 1: {
                 const TFilterResult r = ApplyLensBlurFilter(
-                    *canvas.GetController(), in.Range(-2, 8), Value(in, 0, 9), nullptr);
+                    canvas.GetController()->Frame(), in.Range(-2, 8), Value(in, 0, 9), nullptr);
                 FUZZ_CHECK(Steps(canvas) == before + (r == TFilterResult::kApplied ? 1 : 0));
                 break;
             }
@@ -205,7 +206,7 @@ void OnCanvas(TFuzzInput& in) {
                 canvas.Undo();
                 break;
         }
-        FUZZ_CHECK(!IsFilterRunning(*canvas.GetController()));
+        FUZZ_CHECK(!IsFilterRunning(canvas.GetController()->Frame()));
     }
 }
 

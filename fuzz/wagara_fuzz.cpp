@@ -117,8 +117,8 @@ void OnCanvas(TFuzzInput& in, const CImage32& cell) {
         FUZZ_CHECK(Steps(canvas) == before);
     } else {
         const int before = Steps(canvas);
-        const bool applied = ApplyWagaraFilter(*canvas.GetController(), pattern, angle, nullptr) ==
-                             TFilterResult::kApplied;
+        const bool applied = ApplyWagaraFilter(canvas.GetController()->Frame(), pattern, angle,
+                                               nullptr) == TFilterResult::kApplied;
         FUZZ_CHECK(Steps(canvas) == before + (applied ? 1 : 0));
         if (applied) canvas.Undo();
     }

@@ -33,7 +33,8 @@ void scheduleDivideScreenshot(MainWindow& window, const QString& folder,
         return;
     }
     const int w = e->GetWidth(), h = e->GetHeight();
-    if (!canvas->controller()->AddPanelMaterial(w / 8, h / 8, w * 3 / 4, h * 3 / 4, 6, false)) {
+    if (!canvas->controller()->Frame().AddPanelMaterial(w / 8, h / 8, w * 3 / 4, h * 3 / 4, 6,
+                                                        false)) {
         next();
         return;
     }

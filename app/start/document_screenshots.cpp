@@ -350,7 +350,7 @@ void scheduleDocumentScreenshots(MainWindow& window, const QString& folder) {
         steps->push_back([w, folder, mono] {
             WidgetCanvas* canvas = w->currentCanvas();
             if (!canvas) return;
-            if (mono) canvas->controller()->AddLayer(3, false);
+            if (mono) canvas->controller()->Frame().AddLayer(3, false);
             const QString name = mono ? "/layer_properties_8bit.png" : "/layer_properties.png";
             QTimer::singleShot(700, w, [folder, name] {
                 if (auto* dialog =

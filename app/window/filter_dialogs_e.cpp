@@ -72,8 +72,8 @@ void applyGradientMap(MainWindow& window) {
     const int64_t start = neet::GetTimeMs();
     beginProcessing(true);
     const neet::TFilterResult result = neet::FilterGradientMap(
-        *canvas->canvas()->GetController(), canvas->canvas()->GetController()->GetToolSettings(),
-        gradient, &processingProgress);
+        canvas->canvas()->GetController()->Frame(),
+        canvas->canvas()->GetController()->GetToolSettings(), gradient, &processingProgress);
     endProcessing();
     const int64_t end = neet::GetTimeMs();
     // A stop is the user's own; a map without its step is never made, and saying so is left.

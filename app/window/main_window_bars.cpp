@@ -1114,10 +1114,10 @@ void MainWindow::moveByBarButtons(int dx, int dy) {
     const neet::CWaitCursorScope wait;
     // Each press is its own step, or it adds to the move the next commit makes.
     if (each) {
-        controller->MoveLayerBy(dx, dy);
+        controller->Frame().MoveLayerBy(dx, dy);
         refreshPanels(RefreshFlag::NAVI_R | RefreshFlag::CHILD_R | RefreshFlag::LAYER_R);
     } else {
-        controller->NudgeLayers(dx, dy);
+        controller->Frame().NudgeLayers(dx, dy);
         refreshPanels(RefreshFlag::CHILD_R);
     }
 }

@@ -128,9 +128,9 @@ void MainWindow::onSelect(int type) {
     if (!canvas) return;
     neet::CWaitCursorScope wait;
     neet::CMangaCanvasController* controller = canvas->controller();
-    if (type == 0) controller->SelectAll();
+    if (type == 0) controller->Frame().SelectAll();
     if (type == 1) controller->SelectClear();
-    if (type == 2) controller->SelectInverse();
+    if (type == 2) controller->Frame().SelectInverse();
     canvas->onUpdate();
     updateToolbarEnables();
     updateSelectMenu();
@@ -152,8 +152,8 @@ void MainWindow::onSelectFromLayer(int type) {
     neet::CMangaEngine* e = canvas->engine();
     const neet::CMangaLayer* layer = e ? e->layers.GetCurrentItem() : nullptr;
     const int index = e ? e->layers.GetCurrent() : -1;
-    canvas->controller()->SelectFromLayer(index, layer && layer->IsMaskActive() ? 1 : 0, type,
-                                          false);
+    canvas->controller()->Frame().SelectFromLayer(index, layer && layer->IsMaskActive() ? 1 : 0,
+                                                  type, false);
     canvas->onUpdateDirty();
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
     updateSelectMenu();
@@ -172,7 +172,7 @@ void MainWindow::onSelectFore() {
     WidgetCanvas* canvas = EditGuards(*this);
     if (!canvas) return;
     neet::CWaitCursorScope wait;
-    canvas->controller()->SelectForeColor();
+    canvas->controller()->Frame().SelectForeColor();
     canvas->onUpdateDirty();
     updateSelectMenu();
     updateEditMenu();
@@ -181,7 +181,7 @@ void MainWindow::onSelectFore() {
 void MainWindow::onSelectRectize() {
     WidgetCanvas* canvas = EditGuards(*this);
     if (!canvas) return;
-    canvas->controller()->SelectToRect();
+    canvas->controller()->Frame().SelectToRect();
     refreshPanels(kChildR);
     updateSelectMenu();
     updateEditMenu();
@@ -200,9 +200,9 @@ void MainWindow::onSelectBorder() {
     const int width = dialog.borderWidth();
     const bool round = dialog.roundCorners();
     beginProcessing();
-    const unsigned painted =
-        canvas->controller()->FillBorder(canvas->manager()->GetBrushManager()->GetForeColor(),
-                                         position, width, round, &processingProgress);
+    const unsigned painted = canvas->controller()->Frame().FillBorder(
+        canvas->manager()->GetBrushManager()->GetForeColor(), position, width, round,
+        &processingProgress);
     DialogBorder::storeSettings(position, width, round);
     canvas->onUpdateDirty();
     // The command's own flags redraw the navigator's picture, which a repaint alone leaves old.
@@ -228,7 +228,7 @@ void MainWindow::onLayerFill() {
     WidgetCanvas* canvas = EditGuards(*this);
     if (!canvas) return;
     neet::CWaitCursorScope wait;
-    canvas->controller()->LayerFill(canvas->manager()->GetBrushManager()->GetForeColor());
+    canvas->controller()->Frame().LayerFill(canvas->manager()->GetBrushManager()->GetForeColor());
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI | RefreshFlag::CHILD);
     // A fill is drawing with the foreground as a stroke is.
     refreshColorHistoryIfVisible();

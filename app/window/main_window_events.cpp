@@ -53,7 +53,7 @@ constexpr uint64_t kNaviRestMs = 1000;
 bool CommandRunning(const WidgetCanvas* canvas) {
     if (!canvas) return false;
     const neet::CMangaCanvasController* controller = canvas->controller();
-    return (controller && controller->busy) || neet::IsBusy();
+    return (controller && controller->Frame().busy) || neet::IsBusy();
 }
 
 // The debug window's third line: contacts, presses, the history position, the two input

@@ -106,7 +106,8 @@ bool MainWindow::hasFilterCommand(int id) const {
 bool MainWindow::isFilterEnabled(int id) const {
     if (id == 0) return false;
     const neet::KeshelCanvas* keshel = Keshel(currentCanvas());
-    return neet::IsFilterEnabled(keshel ? keshel->GetController() : nullptr, id);
+    const neet::CMangaCanvasController* controller = keshel ? keshel->GetController() : nullptr;
+    return neet::IsFilterEnabled(controller ? &controller->Frame() : nullptr, id);
 }
 
 // The T, F, E and A guards in that order; null to stop.
@@ -133,8 +134,8 @@ void MainWindow::runFilterCommand(int id) {
         case neet::kFilterMonoRGB: {
             const int mode = id == neet::kFilterMonoY ? neet::kMonoLuma : neet::kMonoAverage;
             beginProcessing(true);
-            const neet::TFilterResult result =
-                neet::FilterMono(*canvas->canvas()->GetController(), mode, &processingProgress);
+            const neet::TFilterResult result = neet::FilterMono(
+                canvas->canvas()->GetController()->Frame(), mode, &processingProgress);
             endProcessing();
             refreshPanels(kAfterDirectFilter);
             canvas->onUpdateDirty();
@@ -160,7 +161,7 @@ void MainWindow::runFilterCommand(int id) {
 void MainWindow::runNegaPosiFilter(WidgetCanvas& canvas) {
     beginProcessing(true);
     const neet::TFilterResult result =
-        neet::FilterNegaPosi(*canvas.canvas()->GetController(), &processingProgress);
+        neet::FilterNegaPosi(canvas.canvas()->GetController()->Frame(), &processingProgress);
     endProcessing();
     refreshPanels(kAfterDirectFilter);
     canvas.onUpdateDirty();
@@ -178,11 +179,11 @@ void MainWindow::runGeneratorFilter(int kind) {
     if (generatorFilter)
         result = generatorFilter(keshel, kind, &processingProgress);
     else if (kind == 0)
-        result = neet::ApplyCloudFilter(*keshel.GetController(),
+        result = neet::ApplyCloudFilter(keshel.GetController()->Frame(),
                                         keshel.GetController()->GetToolSettings(), seed,
                                         &processingProgress);
     else
-        result = neet::ApplySandFilter(*keshel.GetController(),
+        result = neet::ApplySandFilter(keshel.GetController()->Frame(),
                                        keshel.GetController()->GetToolSettings(), seed,
                                        &processingProgress);
     endProcessing();

@@ -65,7 +65,7 @@ void MainWindow::onHelpParentLayer() {
     if (!canvas || !canvas->controller()) return;
     // The whole layer tree changes: never under a stroke or before queued input is applied.
     if (isMenuForbidden() || canvas->canvasThread()->HasPending()) return;
-    const int flags = canvas->controller()->RemoveLayerRelation();
+    const int flags = canvas->controller()->Frame().RemoveLayerRelation();
     refreshPanels(unsigned(flags));
     updateHelpMenu();
 }

@@ -107,7 +107,7 @@ void MainWindow::addLayerCommands() {
                          [this] {
                              WidgetCanvas* canvas = currentCanvas();
                              return layerMenuDocument(canvas) &&
-                                    canvas->controller()->HasMovableContent();
+                                    canvas->controller()->Frame().HasMovableContent();
                          }});
 }
 
@@ -129,7 +129,7 @@ void MainWindow::runLayerCommand(int kind, bool below) {
     if (!canvas) return;
     neet::CMangaEngine* engine = canvas->engine();
     const int count = engine->GetLayers()->GetCount();
-    canvas->controller()->AddLayer(kind, below);
+    canvas->controller()->Frame().AddLayer(kind, below);
     // A 3D layer is named after the Snap menu's entry, in the interface language of this run.
     if (kind == neet::kAdd3D && engine->GetLayers()->GetCount() > count) {
         if (neet::CMangaLayer* added = engine->GetLayer(engine->GetLayers()->GetCurrent()))
@@ -145,10 +145,10 @@ void MainWindow::runLayerMenuCommand(int kind) {
     canvas = LayerGuards(*this);
     if (!canvas) return;
     neet::CMangaCanvasController* controller = canvas->controller();
-    if (kind == 0) controller->AddLayerMask();
-    if (kind == 1) controller->RemoveMask();
-    if (kind == 2) controller->ApplyLayerMask();
-    if (kind == 3) controller->ToggleMaskEnabled();
+    if (kind == 0) controller->Frame().AddLayerMask();
+    if (kind == 1) controller->Frame().RemoveMask();
+    if (kind == 2) controller->Frame().ApplyLayerMask();
+    if (kind == 3) controller->Frame().ToggleMaskEnabled();
     canvas->onUpdate();
     refreshAfterLayerCommand();
 }
@@ -208,28 +208,28 @@ void MainWindow::onLayerEnableLM() {
 void MainWindow::onLayerDuplicate() {
     WidgetCanvas* canvas = LayerGuards(*this);
     if (!canvas) return;
-    canvas->controller()->DuplicateLayers();
+    canvas->controller()->Frame().DuplicateLayers();
     refreshAfterLayerCommand();
 }
 
 void MainWindow::onLayerMerge() {
     WidgetCanvas* canvas = LayerGuards(*this);
     if (!canvas || !canvas->engine()->CanMergeDown()) return;
-    canvas->controller()->MergeDown();
+    canvas->controller()->Frame().MergeDown();
     refreshAfterLayerCommand();
 }
 
 void MainWindow::onLayerMergeFolder() {
     WidgetCanvas* canvas = LayerGuards(*this);
     if (!canvas) return;
-    canvas->controller()->MergeFolder();
+    canvas->controller()->Frame().MergeFolder();
     refreshAfterLayerCommand();
 }
 
 void MainWindow::onLayerCombineInFolder() {
     WidgetCanvas* canvas = LayerGuards(*this);
     if (!canvas) return;
-    canvas->controller()->CombineInFolder();
+    canvas->controller()->Frame().CombineInFolder();
     refreshAfterLayerCommand();
 }
 
@@ -248,7 +248,7 @@ void MainWindow::onLayerRemove() {
         canvas = currentCanvas();
         if (!canvas || !canvas->engine()->CanRemoveLayer()) return;
     }
-    canvas->controller()->RemoveLayer();
+    canvas->controller()->Frame().RemoveLayer();
     refreshAfterLayerCommand();
 }
 
@@ -257,21 +257,21 @@ void MainWindow::onLayerRemove() {
 
 void MainWindow::onLayerConvert32() {
     if (WidgetCanvas* canvas = ActiveGuards(*this)) {
-        canvas->controller()->ConvertTo32bpp();
+        canvas->controller()->Frame().ConvertTo32bpp();
         refreshAfterLayerCommand();
     }
 }
 
 void MainWindow::onLayerConvert8() {
     if (WidgetCanvas* canvas = ActiveGuards(*this)) {
-        canvas->controller()->ConvertTo8bpp();
+        canvas->controller()->Frame().ConvertTo8bpp();
         refreshAfterLayerCommand();
     }
 }
 
 void MainWindow::onLayerConvert1() {
     if (WidgetCanvas* canvas = ActiveGuards(*this)) {
-        canvas->controller()->ConvertTo1bpp();
+        canvas->controller()->Frame().ConvertTo1bpp();
         refreshAfterLayerCommand();
     }
 }
@@ -281,7 +281,7 @@ void MainWindow::convertLayerMasking(int type) {
     if (!layer || !layer->Is8bpp()) return;
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->ConvertMasking(type);
+    canvas->controller()->Frame().ConvertMasking(type);
     refreshAfterLayerCommand();
 }
 
@@ -300,7 +300,7 @@ void MainWindow::onLayerClear() {
     WidgetCanvas* canvas = pixelGuards();
     if (!canvas) return;
     neet::CWaitCursorScope wait;
-    canvas->controller()->ClearLayer();
+    canvas->controller()->Frame().ClearLayer();
     refreshPanels(kAfterClear);
 }
 
@@ -308,7 +308,7 @@ void MainWindow::onLayerClearThrough() {
     WidgetCanvas* canvas = pixelGuards();
     if (!canvas) return;
     neet::CWaitCursorScope wait;
-    canvas->controller()->ClearThrough();
+    canvas->controller()->Frame().ClearThrough();
     refreshPanels(kAfterClear);
 }
 
@@ -316,27 +316,27 @@ void MainWindow::onLayerRotateH() {
     WidgetCanvas* canvas = pixelGuards();
     if (!canvas) return;
     neet::CWaitCursorScope wait;
-    refreshPanels(unsigned(canvas->controller()->MirrorHorizontal()));
+    refreshPanels(unsigned(canvas->controller()->Frame().MirrorHorizontal()));
 }
 
 void MainWindow::onLayerRotateV() {
     WidgetCanvas* canvas = pixelGuards();
     if (!canvas) return;
     neet::CWaitCursorScope wait;
-    refreshPanels(unsigned(canvas->controller()->MirrorVertical()));
+    refreshPanels(unsigned(canvas->controller()->Frame().MirrorVertical()));
 }
 
 void MainWindow::onLayerAlign(int align) {
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->AlignToCanvas(align);
+    canvas->controller()->Frame().AlignToCanvas(align);
     refreshPanels(kAfterMaskLayer);
 }
 
 void MainWindow::onLayerMaterialRasterize() {
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->MergeMaterial("Merge Material");
+    canvas->controller()->Frame().MergeMaterial("Merge Material");
     refreshPanels(kAfterMaskLayer);
 }
 
@@ -347,15 +347,15 @@ void MainWindow::onLayerVisible() {
     const neet::CMangaLayer* layer = CurrentLayer(canvas);
     if (!layer) return;
     const neet::CMangaSettings* settings = neet::CMangaManager::Instance().GetSettings();
-    canvas->controller()->SetActiveLayerVisible(!layer->GetVisible(),
-                                                settings && settings->undoLayerVisible);
+    canvas->controller()->Frame().SetActiveLayerVisible(!layer->GetVisible(),
+                                                        settings && settings->undoLayerVisible);
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R | RefreshFlag::CHILD_R);
 }
 
 void MainWindow::onLayerClipping() {
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->ToggleClipping();
+    canvas->controller()->Frame().ToggleClipping();
     canvas->onUpdateDirty();
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
 }
@@ -363,21 +363,21 @@ void MainWindow::onLayerClipping() {
 void MainWindow::onLayerLock() {
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->ToggleLock();
+    canvas->controller()->Frame().ToggleLock();
     refreshPanels(RefreshFlag::LAYER);
 }
 
 void MainWindow::onLayerProtectAlpha() {
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->ToggleProtectAlpha();
+    canvas->controller()->Frame().ToggleProtectAlpha();
     refreshPanels(RefreshFlag::LAYER);
 }
 
 void MainWindow::onLayerDraft() {
     WidgetCanvas* canvas = ActiveGuards(*this);
     if (!canvas) return;
-    canvas->controller()->ToggleDraft();
+    canvas->controller()->Frame().ToggleDraft();
     canvas->onUpdateDirty();
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
 }
@@ -409,15 +409,15 @@ void MainWindow::updateLayerMenu() {
     f.action_LayerRemove->setEnabled(e->CanRemoveLayer());
     f.action_LayerMergeAll->setEnabled(e->layers.GetCount() > 1);
 
-    f.action_LayerAddLM->setEnabled(c.CanAddLayerMask());
-    f.action_LayerRemoveLM->setEnabled(c.HasLayerMask());
-    f.action_LayerApplyLM->setEnabled(c.CanApplyLayerMask());
-    f.action_LayerEnableLM->setEnabled(c.HasLayerMask());
+    f.action_LayerAddLM->setEnabled(c.Frame().CanAddLayerMask());
+    f.action_LayerRemoveLM->setEnabled(c.Frame().HasLayerMask());
+    f.action_LayerApplyLM->setEnabled(c.Frame().CanApplyLayerMask());
+    f.action_LayerEnableLM->setEnabled(c.Frame().HasLayerMask());
     f.action_LayerEnableLM->setChecked(layer && layer->IsMaskEnabled());
 
-    f.action_LayerConvert1->setEnabled(c.CanConvertTo1());
-    f.action_LayerConvert8->setEnabled(c.CanConvertTo8());
-    f.action_LayerConvert32->setEnabled(c.CanConvertTo32());
+    f.action_LayerConvert1->setEnabled(c.Frame().CanConvertTo1());
+    f.action_LayerConvert8->setEnabled(c.Frame().CanConvertTo8());
+    f.action_LayerConvert32->setEnabled(c.Frame().CanConvertTo32());
     if (layer && layer->Is8bpp()) {
         f.action_LayerConvertMask->setChecked(layer->GetMasking() && layer->IsMaskType());
         f.action_LayerConvertStencil->setChecked(layer->GetMasking() && layer->IsStencilType());
@@ -437,8 +437,8 @@ void MainWindow::updateLayerMenu() {
         f.action_LayerPropDialog->setEnabled(true);
     }
 
-    f.action_LayerVertically->setEnabled(c.CanFlipLayer());
-    f.action_LayerHorizontally->setEnabled(c.CanFlipLayer());
+    f.action_LayerVertically->setEnabled(c.Frame().CanFlipLayer());
+    f.action_LayerHorizontally->setEnabled(c.Frame().CanFlipLayer());
     const bool editable = layer && layer->IsBitmap() && !e->IsLockedInTree(e->layers.GetCurrent());
     f.action_LayerClear->setEnabled(editable);
     f.action_LayerClearThrough->setEnabled(layer != nullptr);
@@ -454,9 +454,9 @@ void MainWindow::updateLayerMenu() {
     }
     if (layer && layer->IsText()) f.action_LayerRotateDeg->setEnabled(true);
     f.action_LayerAlign->setEnabled(true);
-    f.action_LayerMoveOfs->setEnabled(c.HasMovableContent());
+    f.action_LayerMoveOfs->setEnabled(c.Frame().HasMovableContent());
     // The layers' pixels float in an open transform: nothing else turns or moves them meanwhile.
-    if (!c.TransformControlsEnabled())
+    if (!c.Frame().TransformControlsEnabled())
         for (QAction* action : {f.action_LayerVertically, f.action_LayerHorizontally,
                                 f.action_LayerRotateDeg, f.action_LayerMoveOfs})
             action->setEnabled(false);

@@ -65,7 +65,7 @@ void MainWindow::onLayerMoveOfs() {
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaCanvasController* controller = canvas ? canvas->controller() : nullptr;
     if (!controller) return;
-    controller->MoveLayerBy(dx, dy);
+    controller->Frame().MoveLayerBy(dx, dy);
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R | RefreshFlag::CHILD_R);
     DialogLayerMove::remember(dx, dy);
 }
@@ -87,7 +87,7 @@ void MainWindow::onLayerMergeAll() {
     options.keepInvisible = dialog.keepInvisible->isChecked();
     options.keepText = dialog.keepText->isChecked();
     options.withBackground = dialog.withBackground->isChecked();
-    canvas->controller()->MergeAll(options);
+    canvas->controller()->Frame().MergeAll(options);
     dialog.rememberChoices();
     refreshPanels(RefreshFlag::LAYER_R | RefreshFlag::CHILD_R | RefreshFlag::NAVI_R);
 }

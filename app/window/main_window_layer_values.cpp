@@ -22,7 +22,7 @@ void MainWindow::alignLayers(const TAlignValues& values) {
     endFloating(true);
     WidgetCanvas* canvas = currentCanvas();
     if (!canvas || !canvas->controller()) return;
-    canvas->controller()->AlignLayers(values.mode, values.option, values.reference);
+    canvas->controller()->Frame().AlignLayers(values.mode, values.option, values.reference);
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
     canvas->onUpdateDirty();
 }
@@ -33,7 +33,7 @@ void MainWindow::rotateLayerByDegrees(double degrees) {
     WidgetCanvas* canvas = currentCanvas();
     if (!canvas || !canvas->controller() || degrees == 0.0 || !std::isfinite(degrees)) return;
     beginProcessing();
-    const int flags = canvas->controller()->RotateLayer(-degrees, true, processingProgress);
+    const int flags = canvas->controller()->Frame().RotateLayer(-degrees, true, processingProgress);
     refreshPanels(unsigned(flags));
     endProcessing();
 }
@@ -43,8 +43,8 @@ bool MainWindow::addPanelMaterials(const TKomaValues& values) {
     if (!canvas || !canvas->controller()) return false;
     bool added = false;
     for (const neet::TRect& r : KomaPanelRects(*canvas->engine(), values))
-        added = canvas->controller()->AddPanelMaterial(r.x, r.y, r.w, r.h, values.lineWidth,
-                                                       values.foreColour) ||
+        added = canvas->controller()->Frame().AddPanelMaterial(r.x, r.y, r.w, r.h, values.lineWidth,
+                                                               values.foreColour) ||
                 added;
     komaLineWidth = values.lineWidth;
     if (!added) return false;
@@ -84,7 +84,7 @@ void MainWindow::editLayerId(int index) {
     dialog.setIds(layer->GetId(), layer->GetParentId());
     // The dialog's loop may have closed the document.
     if (dialog.exec() != QDialog::Accepted || currentCanvas() != canvas) return;
-    if (!ApplyLayerId(*canvas->controller(), index, dialog.idText(), dialog.parentText())) {
+    if (!ApplyLayerId(canvas->controller()->Frame(), index, dialog.idText(), dialog.parentText())) {
         QMessageBox::warning(this, dialog.windowTitle(), DialogLayerID::refusedText());
         return;
     }

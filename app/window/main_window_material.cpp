@@ -50,7 +50,7 @@ void MainWindow::onLayerMaterialDivide() {
     int rows = 1, columns = 1;
     dialog.counts(rows, columns);
     if (rows + columns <= 2) return;
-    if (!canvas->controller()->DivideMaterial(0, 0, rows, columns, 1, 1, false)) return;
+    if (!canvas->controller()->Frame().DivideMaterial(0, 0, rows, columns, 1, 1, false)) return;
     refreshPanels(RefreshFlag::LAYER_R | RefreshFlag::CHILD_R | RefreshFlag::NAVI_R);
     canvas->onUpdateDirty();
 }
@@ -66,7 +66,7 @@ void MainWindow::editMaterialProperty() {
     WidgetCanvas* canvas = currentCanvas();
     neet::CMangaEngine* document = canvas ? canvas->engine() : nullptr;
     neet::CMangaUndo* undo =
-        canvas && canvas->controller() ? canvas->controller()->GetUndo() : nullptr;
+        canvas && canvas->controller() ? canvas->controller()->Frame().GetUndo() : nullptr;
     if (!document || !undo) return;
     const int index = document->GetLayers()->GetCurrent();
     neet::CMangaLayer* layer = document->GetLayer(index);

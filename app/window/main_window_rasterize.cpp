@@ -56,13 +56,13 @@ WidgetCanvas* MainWindow::rasterizeDocument(const WidgetRasterOption& choices) {
     {
         const neet::CWaitCursorScope wait;
         const int64_t mark = neet::GetTimeMs();
-        const bool rendered = source->controller()->Rasterize(options);
+        const bool rendered = source->controller()->Frame().Rasterize(options);
         benchLog("Rasterize: " + QString::number(neet::GetTimeMs() - mark) + " [ms]");
         if (rendered) {
             canvas = new WidgetCanvas(this);
             neet::CMangaEngine* e = canvas->engine();
             if (!canvas->isValid() || !e || !BuildFromResult(*e, options) ||
-                !source->controller()->CopyPrintSettingsTo(e)) {
+                !source->controller()->Frame().CopyPrintSettingsTo(e)) {
                 delete canvas;
                 canvas = nullptr;
             }

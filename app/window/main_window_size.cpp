@@ -99,8 +99,8 @@ void MainWindow::onEditResize() {
     const int64_t t0 = neet::GetTimeMs();
     beginProcessing();
     // The dialog's step carries no label, unlike the expansion's "Resize".
-    const bool done = canvas->controller()->ResizeCanvas(neet::TRect(x, y, w, h), crop,
-                                                         &processingProgress, std::string());
+    const bool done = canvas->controller()->Frame().ResizeCanvas(
+        neet::TRect(x, y, w, h), crop, &processingProgress, std::string());
     endProcessing();
     benchLog(Ms("Resize (Execute): ", neet::GetTimeMs() - t0));
     if (!done) WarnMemory(dialog.get());
@@ -133,7 +133,7 @@ void RunImageSize(MainWindow& window, WidgetCanvas* canvas, bool refreshAfterDpi
         }
         int64_t pushMs = 0, executeMs = 0;
         beginProcessing();
-        const bool done = canvas->controller()->ChangeResolution(
+        const bool done = canvas->controller()->Frame().ChangeResolution(
             w, h, d, &pushMs, &executeMs, &processingProgress, label, dialog->interpolation() == 1);
         endProcessing();
         if (done) {
@@ -212,7 +212,7 @@ void MainWindow::onEditExpansion() {
     }
     const neet::TRect rect(-a[DialogCanvasExpansion::kLeft], -a[DialogCanvasExpansion::kAbove],
                            int(w), int(h));
-    if (!canvas->controller()->ResizeCanvas(rect, false, nullptr)) WarnMemory(dialog.get());
+    if (!canvas->controller()->Frame().ResizeCanvas(rect, false, nullptr)) WarnMemory(dialog.get());
     canvas->relayout();
     canvas->onUpdate();
     refreshPanels(kLayerRNaviR);
@@ -232,9 +232,11 @@ void SelectExpandContract(MainWindow& window, int kind) {
     {
         neet::CWaitCursorScope wait;
         if (kind == 0)
-            canvas->controller()->SelectExtend(dialog->amount(), dialog->roundCorners(), nullptr);
+            canvas->controller()->Frame().SelectExtend(dialog->amount(), dialog->roundCorners(),
+                                                       nullptr);
         else if (kind == 1)
-            canvas->controller()->SelectShrink(dialog->amount(), dialog->roundCorners(), nullptr);
+            canvas->controller()->Frame().SelectShrink(dialog->amount(), dialog->roundCorners(),
+                                                       nullptr);
         canvas->onUpdateDirty();
         window.refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
     }
@@ -259,7 +261,7 @@ void MainWindow::onSelectGauss() {
     dialog->setWindowTitle(uiTextTool(141));
     if (dialog->exec() != QDialog::Accepted || currentCanvas() != canvas) return;
     neet::CWaitCursorScope wait;
-    canvas->controller()->SelectGauss(dialog->radius(), nullptr);
+    canvas->controller()->Frame().SelectGauss(dialog->radius(), nullptr);
     canvas->onUpdateDirty();
     refreshPanels(RefreshFlag::LAYER | RefreshFlag::NAVI_R);
 }

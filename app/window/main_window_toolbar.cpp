@@ -268,8 +268,8 @@ void MainWindow::updateToolbarEnables() {
         WidgetCanvas* canvas = currentCanvas();
         const neet::CMangaCanvasController* c = canvas ? canvas->controller() : nullptr;
         // A move left pending by the arrows or by a drag, or selected pixels floating moved.
-        determine->setEnabled(
-            c && (c->TransformCommitEnabled() || (!c->IsTransformPending() && c->GetDispatcher() &&
-                                                  c->GetDispatcher()->HasPendingMove())));
+        determine->setEnabled(c && (c->Frame().TransformCommitEnabled() ||
+                                    (!c->Frame().IsTransformPending() && c->GetDispatcher() &&
+                                     c->GetDispatcher()->HasPendingMove())));
     }
 }

@@ -190,7 +190,7 @@ void MainWindow::onViewGuides() {
 void MainWindow::onViewGuidesClear() {
     WidgetCanvas* canvas = currentCanvas();
     if (!canvas || !canvas->controller()) return;
-    canvas->controller()->ClearGuides();
+    canvas->controller()->Frame().ClearGuides();
     canvas->updateTitle();
     refreshPanels(RefreshFlag::CHILD);
     updateViewMenu();

@@ -103,7 +103,7 @@ void addGuideFromDialog(MainWindow& window) {
     guide.direction = dialog.isHorizontal();
     guide.position = dialog.position();
     guide.color = kGuideColour;
-    if (!canvas->controller()->AddGuide(guide)) return;
+    if (!canvas->controller()->Frame().AddGuide(guide)) return;
     if (neet::CMangaSettings* app = Settings()) app->guidesShown = true;
     canvas->updateTitle();
     window.refreshPanels(RefreshFlag::CHILD);

@@ -27,7 +27,7 @@ namespace neet {
 
 CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* history,
                                                CMangaManager& core)
-    : CMangaController(view, history),
+    : frame(view, history),
       canvasView(view),
       toolSettings(core.GetBrushManager()),
       penInput(core.GetTabletState()),
@@ -40,7 +40,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     dispatcher = std::make_unique<CVectorEditTool>();
 
     TBrushToolLinks links;
-    links.engine = GetEngine();
+    links.engine = frame.GetEngine();
     links.undo = history;
     links.view = view;
     links.brushManager = toolSettings;
@@ -54,7 +54,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
 
     TShapePreviewLinks previewLinks;
     previewLinks.view = view;
-    previewLinks.engine = GetEngine();
+    previewLinks.engine = frame.GetEngine();
     previewLinks.toolState = toolState;
     previewLinks.options = toolSettings;
     previewLinks.snapState = snapState;
@@ -96,7 +96,7 @@ void CMangaCanvasController::FullUpdate() {
 }
 
 void CMangaCanvasController::SnapshotModifiers() {
-    if (CMangaEngine* e = GetEngine()) e->CaptureModifierKeys();
+    if (CMangaEngine* e = frame.GetEngine()) e->CaptureModifierKeys();
 }
 
 // --- Pointer ---------------------------------------------------------------------------------
@@ -141,7 +141,7 @@ void CMangaCanvasController::FillToolContext(TToolContext& c, double x, double y
     c.ctrlLatched = ctrlLatch;
     c.baseCrossShown = baseCrossShown;
     c.keyDuringStroke = keyDuringStroke;
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const int current = e ? e->GetLayers()->GetCurrent() : -1;
     const CMangaLayer* layer = e ? e->GetLayer(current) : nullptr;
     c.hasDocument = e != nullptr;
@@ -249,7 +249,7 @@ void CMangaCanvasController::OnTimer(bool& longPressHandled, bool& redrawNeeded)
 bool CMangaCanvasController::RenderPenSlice() {
     // A frame's worth at a time, so that a long redraw never holds the window.
     constexpr int64_t kPenSliceMs = 16;
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
     if (!layer || !layer->IsPen() || !layer->HasPendingPenWork()) return false;
     TRect changed;
@@ -266,7 +266,7 @@ bool CMangaCanvasController::RenderPenSlice() {
 
 void CMangaCanvasController::RefreshPreviewAfterMove() {
     if (mode != 1 || !previewCallback) return;
-    if (CMangaEngine* e = GetEngine()) e->InvalidateLayerCaches(-1);
+    if (CMangaEngine* e = frame.GetEngine()) e->InvalidateLayerCaches(-1);
     canvasView->RebuildAll();
 }
 
@@ -284,8 +284,8 @@ bool CMangaCanvasController::DeferKeyEvent() {
 
 void CMangaCanvasController::BeginPointerGesture(bool liquifyTool) {
     pointerBusy.store(true);
-    CommitLiquifyIfPending(liquifyTool);
-    liquifyUsed = liquifyUsed || liquifyTool;
+    frame.CommitLiquifyIfPending(liquifyTool);
+    frame.liquifyUsed = frame.liquifyUsed || liquifyTool;
 }
 
 void CMangaCanvasController::EndPointerGesture() {
@@ -371,8 +371,8 @@ int CMangaCanvasController::OnKeyPress(uint64_t vk) {
     if (IsStroking()) keyDuringStroke = true;
 
     if (toolSettings->shapeMode == kBrushShapeFreehand && toolState->IsBrushFamily() &&
-        tempMode == kTempStraightLine && !IsFreeTransformActive() && GetEngine() &&
-        GetEngine()->IsActiveEditable(false, false)) {
+        tempMode == kTempStraightLine && !IsFreeTransformActive() && frame.GetEngine() &&
+        frame.GetEngine()->IsActiveEditable(false, false)) {
         dispatcher->PreviewFromLastStrokeEnd();
         shapePreview->LinePreviewFromLastPoint();
     }
@@ -398,7 +398,7 @@ int CMangaCanvasController::OnKeyRelease(uint64_t vk) {
     int flags = 0;
 
     if (ctrlLatch && !IsStroking() && !keys.IsExactly({kVkControl})) {
-        if (CMangaEngine* e = GetEngine()) e->brushWork.ResetAux8();
+        if (CMangaEngine* e = frame.GetEngine()) e->brushWork.ResetAux8();
         ctrlLatch = false;
     }
     if (keys.WasQuickTap(kVkNonConvert)) {
@@ -439,7 +439,7 @@ int CMangaCanvasController::CommitPendingEdit() {
     const CTransform* t = canvasView ? canvasView->GetTransform() : nullptr;
     if (t && t->IsActive() && t->IsModified()) {
         CWaitCursorScope wait;
-        flags |= CommitTransform(int(canvasView->GetRenderer()->filter), false, nullptr);
+        flags |= frame.CommitTransform(int(canvasView->GetRenderer()->filter), false, nullptr);
         transformHover.Reset();
     }
     return flags;

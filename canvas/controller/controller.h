@@ -1,8 +1,9 @@
 // The tool side of a canvas controller: the pointer and key entry points of one canvas, the
 // temporary tool modes the held keys give, the long-press timer, the
 // picks, predicates and view steps the tools ask, and the shape finish. The document commands
-// stay those of the engine's controller, which this class extends; the tool dispatcher asks for
-// them in its answers, which this class carries out.
+// are those of the engine's command frame, which this class holds over its canvas's view and
+// hands out through Frame(); the tool dispatcher asks for them in its answers, which this class
+// carries out.
 #pragma once
 
 #include <atomic>
@@ -39,7 +40,12 @@ class CVectorEditTool;
 struct CMangaSnapState;
 struct CMangaTabletState;
 
-class CMangaCanvasController : public CMangaController {
+class CMangaCanvasController {
+    // This canvas's own frame rather than the session's: its view is this canvas's view, which
+    // redraws and holds the floating transform, and one document may be shown in several
+    // canvases. Declared first, so it is made before and destroyed after the tools that reach it.
+    CMangaController frame;
+
 public:
     using TPreviewCallback = std::function<void(CMangaCanvasController&)>;
 
@@ -51,8 +57,12 @@ public:
     CMangaCanvasController& operator=(const CMangaCanvasController&) = delete;
 
     // --- Links ---------------------------------------------------------------------------------
+    // The command frame over this canvas's view and the document's history: the document
+    // commands, and what filters, codecs and engine calls take.
+    CMangaController& Frame() { return frame; }
+    const CMangaController& Frame() const { return frame; }
     CMangaView* GetCanvasView() const { return canvasView; }
-    CMangaUndo* GetHistory() const { return GetUndo(); }
+    CMangaUndo* GetHistory() const { return frame.GetUndo(); }
     CBrushManager* GetToolSettings() const { return toolSettings; }
     CMangaTabletState* GetPenInput() const { return penInput; }
     CMangaToolState* GetToolState() const { return toolState; }
@@ -223,7 +233,7 @@ public:
     void BeginPointerGesture(bool liquifyTool);
     void EndPointerGesture();
     void BeginLayerMove(bool axisConstrained);
-    // The engine's controller's commands, as the dispatcher asks them.
+    // The frame's commands of the same names, as the dispatcher asks them.
     void SelectRect(double x, double y, double w, double h, double shapeWidth, double shapeHeight,
                     int mode);
     void SelectEllipse(double x, double y, double w, double h, double shapeWidth,

@@ -157,7 +157,7 @@ void CMangaCanvasController::RefreshView() {
 
 bool CMangaCanvasController::CanPickColorAt(int x, int y, bool /*invert*/) const {
     if (IsFreeTransformActive()) return false;
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     if (!e) return false;
     if (toolSettings->spoitTransparent) return true;
     return x >= 0 && y >= 0 && x < e->GetWidth() && y < e->GetHeight();
@@ -174,7 +174,7 @@ bool CMangaCanvasController::CanPickColorAtPoint(const TPoint2& at, bool invert)
 }
 
 bool CMangaCanvasController::SampleColorAt(uint32_t& colour, int x, int y) const {
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     colour = 0;
     if (!e) return false;
     const int r = std::max(0, std::min(toolSettings->spoitAveraging, 64));
@@ -222,7 +222,7 @@ bool CMangaCanvasController::SampleColorAt(uint32_t& colour, int x, int y) const
 
 int CMangaCanvasController::PickColorAt(int x, int y, bool invert) {
     if (!CanPickColorAt(x, y, invert)) return 0;
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     const int source = (toolSettings->spoitReference == 1) != invert ? 1 : 0;
     uint32_t colour = 0;
     if (source == 0) {
@@ -245,7 +245,7 @@ int CMangaCanvasController::PickLayerAt(int x, int y, bool toggle) {
         layerPicked = false;
         return 0;
     }
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     BeginBusy();
     const int32_t first = candidates.front();
     CMangaObjectList* layers = e->GetLayers();
@@ -269,7 +269,7 @@ int CMangaCanvasController::PickLayerAtPoint(double x, double y, bool toggle) {
 
 void CMangaCanvasController::GetLayersAt(std::vector<int32_t>& out, int x, int y) const {
     out.clear();
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     if (!e || x < 0 || y < 0 || x >= e->GetWidth() || y >= e->GetHeight()) return;
     e->PickLayersAt(x, y, toolSettings->pathIgnoreDraft != 0, out);
 }
@@ -293,7 +293,7 @@ bool CMangaCanvasController::PickTextTarget(int32_t& layer) const {
 
 bool CMangaCanvasController::TextLayerAt(double x, double y, int32_t& layer) const {
     layer = -1;
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     if (!e || !toolState->IsText() || IsFreeTransformActive() || IsKeyHeld(kVkSpace) ||
         IsKeyHeld(kVkNonConvert))
         return false;
@@ -321,7 +321,7 @@ bool CMangaCanvasController::CanAddTextAt(int x, int y) const {
     if (!toolState->IsText() || !keys.IsEmpty() || IsFreeTransformActive()) return false;
     if (!CanUseTextTool(true, -1)) return false;
     // A click on a text object of the current vector layer is meant for that object.
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const CMangaLayer* current = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
     if (current && current->IsVector()) {
         const CShapeList& list = current->GetVectorList().GetList();
@@ -371,7 +371,7 @@ bool CMangaCanvasController::CanDrawOnLayer() const {
 bool CMangaCanvasController::CanUseTextTool(bool newText, int32_t hitLayer) const {
     if (IsFreeTransformActive() || dispatcher->PressedButton() == 4) return false;
     if (settings->selectToolActive) return true;
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     if (!e) return false;
     const int index = newText ? e->GetLayers()->GetCurrent() : hitLayer;
     const CMangaLayer* layer = e->GetLayer(index);
@@ -389,7 +389,7 @@ bool CMangaCanvasController::CanUseSelectionTools() const {
 }
 
 bool CMangaCanvasController::CanUseShapeOnLayer() const {
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
     if (!layer) return false;
     if (!layer->IsVector() || !canvasView->GetParam()->IsTransformed()) return true;
@@ -397,7 +397,7 @@ bool CMangaCanvasController::CanUseShapeOnLayer() const {
 }
 
 bool CMangaCanvasController::IsInDocument(double x, double y) const {
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     return e && x >= 0.0 && y >= 0.0 && x < e->GetWidth() && y < e->GetHeight();
 }
 
@@ -412,7 +412,7 @@ bool CMangaCanvasController::IsPointerInSelection() const {
 }
 
 bool CMangaCanvasController::IsSelectedAt(double px, double py) const {
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const CMangaSelection* s = e ? e->GetSelection(e->currentSelection) : nullptr;
     // A value above zero is itself something selected: every pointer event asks, so the whole
     // mask is not searched for content first.
@@ -428,7 +428,7 @@ uint8_t CMangaCanvasController::SelectionValueAtPointer() const {
 }
 
 uint8_t CMangaCanvasController::SelectionValueAt(double px, double py) const {
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const CMangaSelection* s = e ? e->GetSelection(e->currentSelection) : nullptr;
     if (!s || !s->IsSelected()) return 255;
     if (!std::isfinite(px) || !std::isfinite(py)) return 0;
@@ -535,7 +535,7 @@ TToolHintState CMangaCanvasController::GetToolHintState() const {
 
 TToolHintState CMangaCanvasController::CurrentToolHintState() const {
     TToolHintState s;
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
     s.hasLayer = layer != nullptr;
     if (!layer || !toolState) return s;
@@ -609,7 +609,7 @@ void CMangaCanvasController::UpdatePickStatus(const TToolPointer& pointer) {
     const int y = static_cast<int>(std::floor(pointer.doc.y));
     if (CanPickColorAtPoint(pointer.doc, false) && SampleColorAt(colour, x, y)) {
         const int radius = std::max(0, std::min(toolSettings->spoitAveraging, 64));
-        const CMangaEngine* e = GetEngine();
+        const CMangaEngine* e = frame.GetEngine();
         const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
         text = ColorText(colour, layer ? LayerValueAt(*layer, x, y, radius) : TStatusLayerValue(),
                          radius > 0, std::wstring());
@@ -684,7 +684,7 @@ bool CMangaCanvasController::BeginCtrlLatch() {
     const bool ctrl = IsKeyHeld(kVkControl);
     if (!ctrl) {
         ctrlLatch = false;
-        if (CMangaEngine* e = GetEngine()) e->brushWork.ResetAux8();
+        if (CMangaEngine* e = frame.GetEngine()) e->brushWork.ResetAux8();
     }
     // Opaque edge brushes keep their coverage while Ctrl is held across strokes.
     const CBrushInfo* brush = toolSettings->GetCurrentBrush();
@@ -693,7 +693,7 @@ bool CMangaCanvasController::BeginCtrlLatch() {
 }
 
 bool CMangaCanvasController::EndCtrlLatch() {
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     if (!e) return ctrlLatch;
     if (!(ctrlLatch && IsKeyHeld(kVkControl))) e->brushWork.ResetAux8();
     return ctrlLatch;
@@ -709,9 +709,9 @@ int CMangaCanvasController::FinishShape(const std::vector<TPoint2>& points, bool
         if (!selectionMove) {
             std::vector<TPoint2> outline = points;
             if (toolState->IsSelectShape3())
-                SelectPolygon(outline, combine, toolSettings->selectRounding != 0);
+                frame.SelectPolygon(outline, combine, toolSettings->selectRounding != 0);
             else if (outline.size() >= 3)
-                SelectLasso(outline, combine);
+                frame.SelectLasso(outline, combine);
             else
                 SelectClear();
         }
@@ -760,7 +760,7 @@ int CMangaCanvasController::DrawGradient(double x0, double y0, double x1, double
 }
 
 int CMangaCanvasController::DividePanel(int x0, int y0, int x1, int y1, bool ctrl) {
-    if (!DivideFrameByLine(x0, y0, x1, y1, ctrl)) return 0;
+    if (!frame.DivideFrameByLine(x0, y0, x1, y1, ctrl)) return 0;
     // The tool's refresh redraws the panels and the navigator but not the view: the cut frames
     // show on the canvas at once, not at the next zoom.
     FullUpdate();
@@ -776,7 +776,7 @@ int CMangaCanvasController::BrushShape(const std::vector<TPoint2>& points, bool 
 // --- The engine's commands as the dispatcher asks them ---------------------------------------
 
 void CMangaCanvasController::BeginLayerMove(bool axisConstrained) {
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     if (!e) return;
     e->SetAxisConstrained(axisConstrained);
     e->CaptureModifierKeys();
@@ -784,38 +784,38 @@ void CMangaCanvasController::BeginLayerMove(bool axisConstrained) {
 
 void CMangaCanvasController::SelectRect(double x, double y, double w, double h, double shapeWidth,
                                         double shapeHeight, int mode) {
-    CMangaController::SelectRect(x, y, w, h, shapeWidth, shapeHeight, mode);
+    frame.SelectRect(x, y, w, h, shapeWidth, shapeHeight, mode);
 }
 
 void CMangaCanvasController::SelectEllipse(double x, double y, double w, double h,
                                            double shapeWidth, double shapeHeight, int mode) {
-    CMangaController::SelectEllipse(x, y, w, h, shapeWidth, shapeHeight, mode);
+    frame.SelectEllipse(x, y, w, h, shapeWidth, shapeHeight, mode);
 }
 
 void CMangaCanvasController::SelectSuperEllipse(double x, double y, double w, double h,
                                                 double shapeWidth, double shapeHeight,
                                                 double exponent, int mode) {
-    CMangaController::SelectSuperEllipse(x, y, w, h, shapeWidth, shapeHeight, exponent, mode);
+    frame.SelectSuperEllipse(x, y, w, h, shapeWidth, shapeHeight, exponent, mode);
 }
 
 void CMangaCanvasController::SelectMove(int dx, int dy) {
-    CMangaController::SelectMove(dx, dy);
+    frame.SelectMove(dx, dy);
 }
 
 void CMangaCanvasController::SelectClear() {
-    CMangaController::SelectClear();
+    frame.SelectClear();
 }
 
 void CMangaCanvasController::DragLayers(double dx, double dy, bool set) {
-    CMangaController::DragLayers(dx, dy, set);
+    frame.DragLayers(dx, dy, set);
 }
 
 int CMangaCanvasController::CommitMove(bool snap) {
-    return CMangaController::CommitMove(snap);
+    return frame.CommitMove(snap);
 }
 
 void CMangaCanvasController::ClearPendingMoves() {
-    CMangaController::ClearPendingMoves();
+    frame.ClearPendingMoves();
 }
 
 }  // namespace neet

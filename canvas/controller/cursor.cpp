@@ -288,7 +288,7 @@ int32_t CurveRulerRules(TCursorContext& x, int32_t id, bool brushContext) {
 }  // namespace
 
 int32_t ChooseCursor(CMangaCanvasController& controller) {
-    CMangaEngine* engine = controller.GetEngine();
+    CMangaEngine* engine = controller.Frame().GetEngine();
     if (!engine) return kCursorArrow;
     const int32_t index = engine->GetLayers()->GetCurrent();
     CMangaLayer* layer = engine->GetLayer(index);

@@ -26,7 +26,7 @@ constexpr int kFlagsMaterialDrag = 0x80 | 0x2;
 constexpr int kFlagsMaterialCommand = 0x200 | 0x20 | 0x1;
 
 CMangaLayer* MaterialLayer(CMangaCanvasController& c, int32_t* index = nullptr) {
-    CMangaEngine* e = c.GetEngine();
+    CMangaEngine* e = c.Frame().GetEngine();
     if (!e) return nullptr;
     const int32_t i = e->GetLayers()->GetCurrent();
     CMangaLayer* layer = e->GetLayer(i);
@@ -43,7 +43,7 @@ double HandleRadius(CMangaCanvasController& c) {
 // The material's layer drawn again and the view told.
 void Redraw(CMangaCanvasController& c, CMangaLayer& layer) {
     layer.GetOverlay().Rasterize();
-    if (CMangaEngine* e = c.GetEngine()) e->MarkChangedWithParents(&layer);
+    if (CMangaEngine* e = c.Frame().GetEngine()) e->MarkChangedWithParents(&layer);
     if (CMangaView* v = c.GetCanvasView()) {
         v->InvalidateCache();
         v->UpdateAll();
@@ -99,7 +99,7 @@ namespace {
 bool PressMaterialButton(CMangaCanvasController& c, TMaterialGesture& g, int32_t button,
                          int& flags) {
     CMangaLayer* layer = MaterialLayer(c);
-    CMangaUndo* undo = c.GetUndo();
+    CMangaUndo* undo = c.Frame().GetUndo();
     if (!layer || !undo) return false;
     CMangaLayerOverlay& overlay = layer->GetOverlay();
     CMaterialObject* m = overlay.GetCurrentItem();
@@ -109,20 +109,20 @@ bool PressMaterialButton(CMangaCanvasController& c, TMaterialGesture& g, int32_t
             // Frames do not turn.
             if (m->kind != kMaterialBitmap) return true;
             if (!undo->PushMaterialMove(layer, g.layer, "Rot Material")) return true;
-            if (CMangaEngine* e = c.GetEngine()) e->SetModified();
+            if (CMangaEngine* e = c.Frame().GetEngine()) e->SetModified();
             g.rotating = true;
             g.item = overlay.GetCurrent();
             g.pressGeometry = m->geometry;
             flags |= kFlagsMaterialDone;
             return true;
         case kMaterialButtonUp:
-            c.MaterialUp("Upper");
+            c.Frame().MaterialUp("Upper");
             break;
         case kMaterialButtonDown:
-            c.MaterialDown("Lower");
+            c.Frame().MaterialDown("Lower");
             break;
         case kMaterialButtonDelete:
-            c.DeleteMaterial();
+            c.Frame().DeleteMaterial();
             break;
         case kMaterialButtonProperty:
             if (c.materialButtonAction) c.materialButtonAction();
@@ -234,8 +234,8 @@ int ReleaseMaterial(CMangaCanvasController& c, TMaterialGesture& g) {
     const TMaterialGesture done = g;
     g = TMaterialGesture();
     CMangaLayer* layer = MaterialLayer(c);
-    CMangaEngine* e = c.GetEngine();
-    CMangaUndo* undo = c.GetUndo();
+    CMangaEngine* e = c.Frame().GetEngine();
+    CMangaUndo* undo = c.Frame().GetUndo();
     if (!done.IsActive() || !layer || !e || !undo) return 0;
     CMaterialObject* m = layer->GetOverlay().GetItem(done.item);
     if (!m) return 0;

@@ -31,7 +31,7 @@ struct TPenContext {
 };
 
 bool ReadPenContext(CMangaCanvasController& c, TPenContext& x) {
-    x.engine = c.GetEngine();
+    x.engine = c.Frame().GetEngine();
     x.view = c.GetCanvasView();
     if (!x.engine || !x.view) return false;
     x.index = x.engine->GetLayers()->GetCurrent();

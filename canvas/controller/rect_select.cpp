@@ -23,8 +23,8 @@ constexpr double kNoDistance = 999999.0;
 }  // namespace
 
 int CMangaCanvasController::SelectLayersInRect(int x, int y, int w, int h, int mode) {
-    FinishLiquify();
-    CMangaEngine* e = GetEngine();
+    frame.FinishLiquify();
+    CMangaEngine* e = frame.GetEngine();
     if (!e) return 0;
     if (w == 0 && h == 0) return PickLayerAt(x + w, y + h, true) | 1;
     NormalizeRect(x, y, w, h);
@@ -55,17 +55,17 @@ bool CMangaCanvasController::RubberBandShown() const {
         penOperation.IsEditing())
         return false;
     if (toolState->IsOperationLayers()) return true;
-    const CMangaEngine* e = GetEngine();
+    const CMangaEngine* e = frame.GetEngine();
     const CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
     // Shapes are picked by rectangle on vector layers, strokes on pen layers.
     return toolState->IsOperationObjects() && layer && (layer->IsVector() || layer->IsPen());
 }
 
 void CMangaCanvasController::SelectShapesInRect(int x, int y, int w, int h, int mode) {
-    FinishLiquify();
-    if (busy) return;
+    frame.FinishLiquify();
+    if (frame.busy) return;
     NormalizeRect(x, y, w, h);
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     CMangaLayer* layer = e ? e->GetLayer(e->GetLayers()->GetCurrent()) : nullptr;
     if (!layer || !layer->IsVector()) return;
     CShapeList& list = layer->GetVectorList().GetList();

@@ -40,7 +40,7 @@ struct TEditContext {
 };
 
 bool ReadContext(CMangaCanvasController& c, TEditContext& x) {
-    x.engine = c.GetEngine();
+    x.engine = c.Frame().GetEngine();
     x.view = c.GetCanvasView();
     if (!x.engine || !x.view) return false;
     x.layerIndex = x.engine->GetLayers()->GetCurrent();
@@ -664,7 +664,7 @@ int CMangaCanvasController::SelectObjectsInRect(double x, double y, double w, do
 
 bool CMangaCanvasController::PickVectorLayerAt(int32_t& layer, int32_t& shape, bool select) {
     layer = shape = -1;
-    CMangaEngine* e = GetEngine();
+    CMangaEngine* e = frame.GetEngine();
     if (!e || !toolState->IsText() || IsFreeTransformActive() || IsKeyHeld(kVkSpace) ||
         IsKeyHeld(int(kVkNonConvert)))
         return false;

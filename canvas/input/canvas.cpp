@@ -220,7 +220,7 @@ int KeshelCanvas::Press(const TPointerEvent& e) {
     if (liquifyCurrent) {
         GetEngine()->liquifyPending = true;
     } else {
-        controller->CommitLiquifyIfPending(false);
+        controller->Frame().CommitLiquifyIfPending(false);
     }
     if (IsMouseType(type) &&
         (now - lastTouchRelease < mouseSuppressMs || now - lastPenRelease < mouseSuppressMs))
@@ -588,7 +588,7 @@ int KeshelCanvas::EndFloating(bool endLiquify) {
     if (endLiquify) {
         const int steps = GetUndo()->GetCount();
         const int position = GetUndo()->GetPosition();
-        controller->FinishLiquify();
+        controller->Frame().FinishLiquify();
         if (GetUndo()->GetCount() != steps || GetUndo()->GetPosition() != position) result |= 0x21;
     }
     return result;

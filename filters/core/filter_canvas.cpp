@@ -108,7 +108,7 @@ bool ActiveIsSoleTarget(const CMangaController& frame) {
 // An apply runs on the canvas's command frame.
 bool ApplyRunning(const KeshelCanvas& canvas) {
     const CMangaCanvasController* controller = canvas.GetController();
-    return controller && IsFilterRunning(*controller);
+    return controller && IsFilterRunning(controller->Frame());
 }
 
 }  // namespace
@@ -448,12 +448,12 @@ void Preview(KeshelCanvas& canvas, const std::vector<int32_t>& indices, const TF
 
 void PreviewFilterOnTargets(KeshelCanvas& canvas, const TFilterSpec& spec,
                             const TFilterKernel& kernel) {
-    if (!canvas.IsValid() || !kernel || IsFilterRunning(*canvas.GetController())) return;
+    if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas.GetController()->Frame())) return;
     Preview(canvas, canvas.GetEngine()->GetFilterTargets(), spec, kernel);
 }
 
 void PreviewFilterOnActiveLayer(KeshelCanvas& canvas, const TFilterKernel& kernel) {
-    if (!canvas.IsValid() || !kernel || IsFilterRunning(*canvas.GetController())) return;
+    if (!canvas.IsValid() || !kernel || IsFilterRunning(canvas.GetController()->Frame())) return;
     CMangaEngine* doc = canvas.GetEngine();
     const int current = doc->GetLayers()->GetCount() > 0 ? doc->GetLayers()->GetCurrent() : -1;
     Preview(canvas, std::vector<int32_t>{current}, TFilterSpec(), kernel);

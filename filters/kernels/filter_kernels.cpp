@@ -398,8 +398,8 @@ void PreviewLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, int ref
 
 TFilterResult ApplyLayerAlignFilter(KeshelCanvas& canvas, int mode, int option, int reference) {
     if (!canvas.IsValid()) return TFilterResult::kNoTarget;
-    if (IsFilterRunning(*canvas.GetController())) return TFilterResult::kBusy;
-    canvas.GetController()->AlignLayers(mode, option, reference);
+    if (IsFilterRunning(canvas.GetController()->Frame())) return TFilterResult::kBusy;
+    canvas.GetController()->Frame().AlignLayers(mode, option, reference);
     canvas.RebuildView();
     return TFilterResult::kApplied;
 }

@@ -600,7 +600,7 @@ TFilterResult ApplyLensBlurFilter(CMangaController& frame, int radius, double ex
 bool StartLensBlurPreview(KeshelCanvas& canvas, CLensBlur& blur, int radius, double exponent) {
     blur.Reset();
     if (!ValidLensParameters(radius, exponent) || !canvas.IsValid() ||
-        IsFilterRunning(*canvas.GetController()))
+        IsFilterRunning(canvas.GetController()->Frame()))
         return true;
     CMangaViewLayerCache* cache = canvas.GetView()->GetLayerCache();
     cache->UpdateActiveLayer(32);

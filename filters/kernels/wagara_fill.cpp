@@ -129,7 +129,7 @@ TFilterResult ApplyWagaraFilter(CMangaController& frame, const CImageTile32& pat
 }
 
 void PreviewWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, double angle) {
-    if (!canvas.IsValid() || IsFilterRunning(*canvas.GetController())) return;
+    if (!canvas.IsValid() || IsFilterRunning(canvas.GetController()->Frame())) return;
     CMangaEngine& engine = *canvas.GetEngine();
     CMangaView& view = *canvas.GetView();
     CMangaViewLayerCache& cache = *view.GetLayerCache();

@@ -245,15 +245,15 @@ int FillRegion(CMangaCanvasController& controller, const CToolOptions& options,
     if (!ShapeBucketRegion(region, options.bucketExpand, options.bucketAntialias != 0)) return 0;
     const uint32_t colour = options.bucketErase ? 0u : options.GetDrawColor();
     const std::string label = layer.IsMaskActive() ? "Fill Mask (Bucket)" : "Fill (Bucket)";
-    return controller.FillByMask(colour, &region, label) ? kFilledFlags : 0;
+    return controller.Frame().FillByMask(colour, &region, label) ? kFilledFlags : 0;
 }
 
 }  // namespace
 
 int FillBucket(CMangaCanvasController& controller, int x, int y) {
-    controller.FinishLiquify();
-    CMangaEngine* engine = controller.GetEngine();
-    if (!engine || !controller.GetUndo() || !engine->brushManager) return 0;
+    controller.Frame().FinishLiquify();
+    CMangaEngine* engine = controller.Frame().GetEngine();
+    if (!engine || !controller.Frame().GetUndo() || !engine->brushManager) return 0;
     const CToolOptions& options = *engine->brushManager;
     TBucketTarget target;
     if (!FindBucketTarget(*engine, target)) return 0;
@@ -273,9 +273,10 @@ int FillBucket(CMangaCanvasController& controller, int x, int y) {
 
 int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
                    bool ctrlHeld) {
-    controller.FinishLiquify();
-    CMangaEngine* engine = controller.GetEngine();
-    if (points.empty() || !engine || !controller.GetUndo() || !engine->brushManager) return 0;
+    controller.Frame().FinishLiquify();
+    CMangaEngine* engine = controller.Frame().GetEngine();
+    if (points.empty() || !engine || !controller.Frame().GetUndo() || !engine->brushManager)
+        return 0;
     const CToolOptions& options = *engine->brushManager;
     TBucketTarget target;
     if (!FindBucketTarget(*engine, target)) return 0;

@@ -46,11 +46,11 @@ PaintOp WandOp(int combine) {
 }  // namespace
 
 int SelectAuto(CMangaCanvasController& controller, int x, int y, int combine) {
-    if (controller.busy) return 0;
-    controller.FinishLiquify();
-    CMangaEngine* engine = controller.GetEngine();
-    CMangaUndo* undo = controller.GetUndo();
-    CMangaDocumentView* view = controller.GetView();
+    if (controller.Frame().busy) return 0;
+    controller.Frame().FinishLiquify();
+    CMangaEngine* engine = controller.Frame().GetEngine();
+    CMangaUndo* undo = controller.Frame().GetUndo();
+    CMangaDocumentView* view = controller.Frame().GetView();
     if (!engine || !undo || !view || !engine->brushManager) return 0;
     const int slot = engine->currentSelection;
     CMangaSelection* selection = engine->GetSelection(slot);
@@ -60,7 +60,7 @@ int SelectAuto(CMangaCanvasController& controller, int x, int y, int combine) {
     const CToolOptions& options = *engine->brushManager;
     if (combine < kReplace || combine > kIntersect) combine = 1;
 
-    controller.busy = true;
+    controller.Frame().busy = true;
     CWaitCursorScope cursor;
     TRegionSearch search;
     search.reference = options.wandReference;
@@ -108,7 +108,7 @@ int SelectAuto(CMangaCanvasController& controller, int x, int y, int combine) {
         selection->outline.Invalidate();
         flags = refresh::NAVI_R;
     }
-    controller.busy = false;
+    controller.Frame().busy = false;
     return flags;
 }
 

@@ -127,13 +127,13 @@ TDrawOutcome RecordAndDrawTarget(const TGradationTarget& t, const std::string& l
 // nothing may be drawn.
 bool BeginGradient(CMangaCanvasController& c, double x0, double y0, double x1, double y1,
                    TGradationTarget& t) {
-    c.FinishLiquify();
+    c.Frame().FinishLiquify();
     if (x0 == x1 && y0 == y1) return false;
-    t.engine = c.GetEngine();
-    t.undo = c.GetUndo();
-    t.view = c.GetView();
+    t.engine = c.Frame().GetEngine();
+    t.undo = c.Frame().GetUndo();
+    t.view = c.Frame().GetView();
     t.options = c.GetToolSettings();
-    if (!t.engine || !t.undo || !t.view || !t.options || c.busy) return false;
+    if (!t.engine || !t.undo || !t.view || !t.options || c.Frame().busy) return false;
     t.index = t.engine->GetLayers()->GetCurrent();
     t.layer = t.engine->GetLayer(t.index);
     if (!t.layer || t.layer->IsHiddenOrLocked()) return false;
@@ -163,7 +163,7 @@ bool BeginGradient(CMangaCanvasController& c, double x0, double y0, double x1, d
 // suffice for is taken back with its step, so nothing is left to redo, and noted for the window.
 int EndGradient(CMangaCanvasController& c, const TGradationTarget& t, TDrawOutcome outcome,
                 const TRect& r) {
-    c.busy = false;
+    c.Frame().busy = false;
     if (outcome == TDrawOutcome::kUndrawn) {
         int code = 0;
         t.undo->Undo(t.engine, t.view, &code);
@@ -193,7 +193,7 @@ int DrawGradation(CMangaCanvasController& c, double x0, double y0, double x1, do
     t.mode = mode;
     t.fore = options->GetForeColor();
     t.back = options->GetBackColor();
-    c.busy = true;
+    c.Frame().busy = true;
     CWaitCursorScope cursor;
     const bool parallel = IsMultiThreaded();
     const bool keep = t.request.option != 0;
@@ -264,7 +264,7 @@ int DrawGradientTable(CMangaCanvasController& c, double x0, double y0, double x1
     t.request.type = table32.type;
     t.request.spread = table32.spread;
     t.request.antiAlias = table32.antialias ? 1 : 0;
-    c.busy = true;
+    c.Frame().busy = true;
     CWaitCursorScope cursor;
     const bool keep = t.request.option != 0;
     // 8-bit, 1-bit and mask targets take the colours through a clear colour image.

@@ -190,7 +190,7 @@ int FindClosedAreas1(CImageTile<CImage8, 128>& fill, const CImageTile<CImage1, 1
 
 bool FillLassoClosed(CMangaCanvasController& controller, const std::vector<TPoint2>& lasso,
                      uint32_t colour, uint8_t opacity) {
-    CMangaEngine* doc = controller.GetEngine();
+    CMangaEngine* doc = controller.Frame().GetEngine();
     const CBrushManager* options = controller.GetToolSettings();
     if (!doc || !options || lasso.size() < 3) return false;
     const int W = doc->GetWidth(), H = doc->GetHeight();
@@ -199,7 +199,7 @@ bool FillLassoClosed(CMangaCanvasController& controller, const std::vector<TPoin
     filler.SetNonZero();
     if (!filler.FillTile(&area, lasso, opacity, 255) || !area.HasContent()) return false;
 
-    controller.FinishLiquify();
+    controller.Frame().FinishLiquify();
     CMangaLayer* layer = doc->GetLayer(doc->GetLayers()->GetCurrent());
     if (!layer || layer->IsHiddenOrLocked() || !layer->IsBitmap()) return false;
 
@@ -269,7 +269,7 @@ bool FillLassoClosed(CMangaCanvasController& controller, const std::vector<TPoin
     if (expand < 0) ShrinkMask(fill, -expand);
     if (!fill.HasContent()) return false;
     if (options->lassoFillAntialias) AntialiasMask(fill, fill.GetTileBounds());
-    return controller.FillByMask(colour, &fill, "FillLasso (Closed)");
+    return controller.Frame().FillByMask(colour, &fill, "FillLasso (Closed)");
 }
 
 }  // namespace neet

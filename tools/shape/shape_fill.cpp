@@ -188,9 +188,9 @@ bool PaintShapeMask(CImageTile<CImage8, 128>& mask, EShapeFillKind kind, const T
 bool FillShapeOnLayer(CMangaCanvasController& controller, EShapeFillKind kind, const TShapeBox& box,
                       const std::vector<TPoint2>& points, const TFillShapeStyle& style,
                       uint32_t colour, bool useRuler) {
-    controller.FinishLiquify();
-    if (controller.busy && kind != EShapeFillKind::kRectFrame) return false;
-    CMangaEngine* engine = controller.GetEngine();
+    controller.Frame().FinishLiquify();
+    if (controller.Frame().busy && kind != EShapeFillKind::kRectFrame) return false;
+    CMangaEngine* engine = controller.Frame().GetEngine();
     if (!engine) return false;
     CMangaLayer* layer = engine->GetLayer(engine->GetLayers()->GetCurrent());
     if (layer && layer->IsVector())
@@ -206,7 +206,7 @@ bool FillShapeOnLayer(CMangaCanvasController& controller, EShapeFillKind kind, c
     if (!PaintShapeMask(mask, kind, box, points, style, useRuler ? &GetFillSymmetry() : nullptr))
         return false;
     const std::string label = layer->IsMaskActive() ? "Fill Shape (Mask)" : "Fill Shape (Layer)";
-    return controller.FillByMask(colour, &mask, label);
+    return controller.Frame().FillByMask(colour, &mask, label);
 }
 
 int FillShapeHook(CMangaCanvasController& controller, int32_t fillMode,
@@ -220,7 +220,7 @@ int FillShapeHook(CMangaCanvasController& controller, int32_t fillMode,
     style.roundness = std::isnan(options->fillShapeRoundness) ? 0.0 : options->fillShapeRoundness;
     style.lineWidth = options->shapeLineWidth;
     style.exponent = options->GetSlider2Pos();
-    if (const CMangaDocumentView* view = controller.GetView()) {
+    if (const CMangaDocumentView* view = controller.Frame().GetView()) {
         const double a = view->GetShapeParam().angle;
         style.angle = std::isfinite(a) ? a : 0.0;
     }

@@ -125,9 +125,10 @@ std::vector<TStrokePoint> BuildShapeStroke(const std::vector<TPoint2>& points, b
 
 bool BrushAlongShape(CMangaCanvasController& controller, const std::vector<TPoint2>& points,
                      bool taper, bool resample, bool closed) {
-    controller.FinishLiquify();
-    if (controller.busy || points.size() < 2 || points.size() > kMaxStrokePoints) return false;
-    CMangaEngine* doc = controller.GetEngine();
+    controller.Frame().FinishLiquify();
+    if (controller.Frame().busy || points.size() < 2 || points.size() > kMaxStrokePoints)
+        return false;
+    CMangaEngine* doc = controller.Frame().GetEngine();
     CBrushManager* manager = controller.GetToolSettings();
     CMangaUndo* undo = controller.GetHistory();
     CMangaBrushTool* tool = controller.GetBrushTool();
@@ -194,7 +195,7 @@ bool BrushAlongShape(CMangaCanvasController& controller, const std::vector<TPoin
             recorded = Record(*undo, *doc, *layer, rect, index);
             Optimize(*layer, rect);
             // Re-takes the before-image over the rectangle, so it equals the layer again.
-            controller.GetView()->OnLayerRectChanged(layer, rect);
+            controller.Frame().GetView()->OnLayerRectChanged(layer, rect);
             layer->StoreTileBounds();
             doc->SetModified();
         }

@@ -106,7 +106,7 @@ bool MakeShape(CShapeObject& s, EShapeFillKind kind, const TShapeBox& box,
 }  // namespace
 
 bool CurrentLayerIsVector(CMangaCanvasController& controller) {
-    const CMangaEngine* engine = controller.GetEngine();
+    const CMangaEngine* engine = controller.Frame().GetEngine();
     const CMangaLayer* layer =
         engine ? engine->GetLayer(engine->GetLayers()->GetCurrent()) : nullptr;
     return layer && layer->IsVector();
@@ -115,9 +115,9 @@ bool CurrentLayerIsVector(CMangaCanvasController& controller) {
 bool AddFillShapeObject(CMangaCanvasController& controller, EShapeFillKind kind,
                         const TShapeBox& box, const std::vector<TPoint2>& points,
                         const TFillShapeStyle& style, uint32_t colour) {
-    CMangaEngine* engine = controller.GetEngine();
-    CMangaUndo* undo = controller.GetUndo();
-    CMangaDocumentView* view = controller.GetView();
+    CMangaEngine* engine = controller.Frame().GetEngine();
+    CMangaUndo* undo = controller.Frame().GetUndo();
+    CMangaDocumentView* view = controller.Frame().GetView();
     if (!engine || !undo || !view) return false;
     const int index = engine->GetLayers()->GetCurrent();
     CMangaLayer* layer = engine->GetLayer(index);

@@ -40,7 +40,7 @@ void WidgetCanvas::editCopy() {
     if (!isValid() || thread->HasPending()) return;
     const int64_t t0 = neet::GetTimeMs();
     neet::CQtSystemClipboard system;
-    neet::CopyToClipboards(*core, *controller(), system);
+    neet::CopyToClipboards(*core, controller()->Frame(), system);
     host().debugLog(Ms("Copy: ", neet::GetTimeMs() - t0));
     const neet::CMangaOwnClipboard& own = core->GetOwnClipboard();
     if (own.document && own.document->GetEngine())
@@ -51,14 +51,14 @@ void WidgetCanvas::editCopy() {
 void WidgetCanvas::editCopyMerged() {
     if (!isValid() || thread->HasPending()) return;
     neet::CQtSystemClipboard system;
-    neet::CopyMergedToClipboard(*controller(), system);
+    neet::CopyMergedToClipboard(controller()->Frame(), system);
 }
 
 void WidgetCanvas::editCut() {
     if (!isValid() || thread->HasPending()) return;
     const int64_t t0 = neet::GetTimeMs();
     neet::CQtSystemClipboard system;
-    const int flags = neet::CutToClipboards(*core, *controller(), system);
+    const int flags = neet::CutToClipboards(*core, controller()->Frame(), system);
     host().debugLog(Ms("Cut: ", neet::GetTimeMs() - t0));
     onUpdate();
     refresh(flags ? 0x100 : 0);
@@ -76,7 +76,7 @@ void WidgetCanvas::editPaste() {
     }
     neet::CQtSystemClipboard system;
     const int flags =
-        neet::PasteOwnClipboard(*core, *controller(), system, source == EClipSource::kOwn);
+        neet::PasteOwnClipboard(*core, controller()->Frame(), system, source == EClipSource::kOwn);
     onUpdate();
     refresh(flags);
 }
@@ -92,7 +92,7 @@ void WidgetCanvas::editTrim() {
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
     neet::CWaitCursorScope wait;
     const int64_t t0 = neet::GetTimeMs();
-    if (!controller()->Trim(answer == QMessageBox::Yes, nullptr))
+    if (!controller()->Frame().Trim(answer == QMessageBox::Yes, nullptr))
         QMessageBox::warning(this, QString(), uiTextTool(kToolTextProcessFailed));
     host().benchLog(Ms("Trimming: ", neet::GetTimeMs() - t0));
     view()->CenterDocument();
@@ -131,7 +131,7 @@ void WidgetCanvas::turnCanvas(int kind, const char* label) {
     double cx = 0.0, cy = 0.0;
     view()->GetCenterInDocument(cx, cy);
     const int64_t t0 = neet::GetTimeMs();
-    const bool turned = controller()->RotateCanvas(kind, nullptr);
+    const bool turned = controller()->Frame().RotateCanvas(kind, nullptr);
     host().benchLog(Ms(label, neet::GetTimeMs() - t0));
     if (turned) {
         double x = 0.0, y = 0.0;

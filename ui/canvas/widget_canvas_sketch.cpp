@@ -67,7 +67,7 @@ void WidgetCanvas::drawBusyIndicator(int64_t startMs) {
     neet::CMangaView* v = view();
     if (!v || !keshel) return;
     const neet::CMangaCanvasController* c = controller();
-    if (keshel->IsToolBusy() || (c && c->busy)) return;
+    if (keshel->IsToolBusy() || (c && c->Frame().busy)) return;
     // Square, a little larger than the sketch button; sized as the button's icon would be when
     // that could not be loaded, as the recording mark is.
     const int button = sketchImage.width > 1 ? sketchImage.width : neet::ScaleUI(32);

@@ -254,8 +254,8 @@ TEST_F(PlayerWindowTest, TheCacheFollowsEditsInsideFrameFolders) {
     ASSERT_NE(canvas, nullptr);
     neet::CMangaCanvasController* c = canvas->controller();
     // Two frames, each a folder holding one layer.
-    c->AddLayer(kFolderLayer, false);
-    c->AddLayer(kColorLayer, false);
+    c->Frame().AddLayer(kFolderLayer, false);
+    c->Frame().AddLayer(kColorLayer, false);
     neet::CMangaEngine* e = canvas->engine();
     Trigger(window->form()->action_AnimeOnion);
     std::vector<int32_t> list;

@@ -45,8 +45,8 @@ protected:
     WidgetCanvas* ThreeFrames() {
         WidgetCanvas* canvas = NewDocument(64, 48, 72);
         if (!canvas) return nullptr;
-        canvas->controller()->AddLayer(kColorLayer, false);
-        canvas->controller()->AddLayer(kColorLayer, false);
+        canvas->controller()->Frame().AddLayer(kColorLayer, false);
+        canvas->controller()->Frame().AddLayer(kColorLayer, false);
         Settle();
         return canvas;
     }
@@ -229,9 +229,9 @@ TEST_F(AnimeHelpTest, RemoveLayerRelationIsOneStepUndoneToTheByte) {
     WidgetCanvas* canvas = NewDocument(64, 48, 72);
     ASSERT_NE(canvas, nullptr);
     neet::CMangaCanvasController* controller = canvas->controller();
-    controller->AddLayer(kFolderLayer, false);
-    controller->AddLayer(kColorLayer, false);
-    controller->AddLayer(kColorLayer, false);
+    controller->Frame().AddLayer(kFolderLayer, false);
+    controller->Frame().AddLayer(kColorLayer, false);
+    controller->Frame().AddLayer(kColorLayer, false);
     Stroke(canvas, QPointF(5, 20), QPointF(50, 20), 10);
     neet::CMangaEngine* e = canvas->engine();
     ASSERT_EQ(e->GetLayers()->GetCount(), 4);

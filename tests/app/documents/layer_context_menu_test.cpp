@@ -40,7 +40,7 @@ protected:
     WidgetCanvas* TwoLayers() {
         WidgetCanvas* canvas = NewDocument(64, 48, 72);
         if (!canvas) return nullptr;
-        canvas->controller()->AddLayer(3, false);
+        canvas->controller()->Frame().AddLayer(3, false);
         return canvas;
     }
 };
@@ -113,7 +113,7 @@ TEST_F(LayerContextMenuTest, EachCommandIsOneLabelledStepUndoneToTheByte) {
     const auto folderOnTop = [](WidgetCanvas* c) {
         c->engine()->layers.SetSelected(0, true);
         c->engine()->layers.SetSelected(1, true);
-        c->controller()->CombineInFolder();
+        c->controller()->Frame().CombineInFolder();
     };
     const TCase cases[] = {
         {"label colour", Menu::kUiColor0 + 4, nullptr, "UI Color"},
@@ -151,7 +151,7 @@ TEST_F(LayerContextMenuTest, EachCommandIsOneLabelledStepUndoneToTheByte) {
 TEST_F(LayerContextMenuTest, ApplyCopiedStyleWaitsForACopy) {
     WidgetCanvas* canvas = TwoLayers();
     ASSERT_NE(canvas, nullptr);
-    canvas->controller()->AddLayer(11, false);
+    canvas->controller()->Frame().AddLayer(11, false);
     const int text = canvas->engine()->layers.GetCurrent();
     ASSERT_TRUE(canvas->engine()->GetLayer(text)->IsText());
     {
@@ -166,7 +166,7 @@ TEST_F(LayerContextMenuTest, ApplyCopiedStyleWaitsForACopy) {
     // The copy stays for every document.
     WidgetCanvas* other = NewDocument(32, 32, 72);
     ASSERT_NE(other, nullptr);
-    other->controller()->AddLayer(11, false);
+    other->controller()->Frame().AddLayer(11, false);
     auto second = Build(other->engine()->layers.GetCurrent());
     EXPECT_TRUE(Enabled(Menu::kTextPasteStyle));
 }
@@ -177,9 +177,9 @@ TEST_F(LayerContextMenuTest, LayerIdEditRefusesDuplicatesAndParentCycles) {
     neet::CMangaEngine* e = canvas->engine();
     // Layers: 0 32-bit, 1 8-bit, then folder G (2) inside folder F (3); a folder's contents sit
     // directly below it.
-    canvas->controller()->AddLayer(0, false);
+    canvas->controller()->Frame().AddLayer(0, false);
     neet::CMangaLayer* inner = e->layers.GetCurrentItem();
-    canvas->controller()->AddLayer(0, false);
+    canvas->controller()->Frame().AddLayer(0, false);
     const int32_t outer = e->layers.GetCurrentItem()->GetId();
     inner->SetParentId(outer);
     e->RebuildParentIndices();
@@ -216,7 +216,7 @@ TEST_F(LayerContextMenuTest, LayerIdEditRefusesDuplicatesAndParentCycles) {
         SCOPED_TRACE(c.name);
         const neet::TDocumentDigest before = DocDigest(canvas);
         const size_t steps = HistorySteps(canvas).size();
-        EXPECT_EQ(ApplyLayerId(*canvas->controller(), c.index, c.id, c.parent), c.ok);
+        EXPECT_EQ(ApplyLayerId(canvas->controller()->Frame(), c.index, c.id, c.parent), c.ok);
         EXPECT_EQ(HistorySteps(canvas).size(), steps + (c.ok ? 1 : 0));
         if (!c.ok) {
             EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));

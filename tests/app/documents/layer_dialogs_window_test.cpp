@@ -65,7 +65,7 @@ protected:
 
     // A new layer of the Layer menu's kind above the current one; it becomes current.
     neet::CMangaLayer* AddLayer(WidgetCanvas* canvas, int kind) {
-        canvas->controller()->AddLayer(kind, false);
+        canvas->controller()->Frame().AddLayer(kind, false);
         return canvas->engine()->layers.GetCurrentItem();
     }
 
@@ -280,9 +280,9 @@ TEST_F(LayerDialogsWindowTest,
     EXPECT_EQ(layer->GetFrameNumber(), 5);
 
     // Inside a folder the row is not there and the count stays.
-    canvas->controller()->AddLayer(0, false);
+    canvas->controller()->Frame().AddLayer(0, false);
     const int32_t folder = e->layers.GetCurrentItem()->GetId();
-    canvas->controller()->AddLayer(5, false);
+    canvas->controller()->Frame().AddLayer(5, false);
     neet::CMangaLayer* inner = e->layers.GetCurrentItem();
     inner->SetParentId(folder);
     e->RebuildParentIndices();
@@ -290,7 +290,7 @@ TEST_F(LayerDialogsWindowTest,
     EXPECT_EQ(inner->GetFrameNumber(), 1);
 
     // A text layer opens its own editor, the text dialog; cancelled, nothing is recorded.
-    canvas->controller()->AddLayer(11, false);
+    canvas->controller()->Frame().AddLayer(11, false);
     ASSERT_TRUE(e->layers.GetCurrentItem()->IsText());
     const size_t steps = HistorySteps(canvas).size();
     bool textDialog = false;

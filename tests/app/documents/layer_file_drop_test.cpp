@@ -70,9 +70,9 @@ protected:
         if (!source) return QString();
         neet::CMangaEngine* e = source->engine();
         e->layers.GetCurrentItem()->SetName(L"one");
-        source->controller()->AddLayer(5, false);
+        source->controller()->Frame().AddLayer(5, false);
         e->layers.GetCurrentItem()->SetName(L"two");
-        source->controller()->AddLayer(5, false);
+        source->controller()->Frame().AddLayer(5, false);
         e->layers.GetCurrentItem()->SetName(L"three");
         Stroke(source, QPointF(5, 5), QPointF(30, 20), 8);
         const QString path = TempPath(name);
@@ -159,9 +159,9 @@ TEST_F(LayerFileDropTest, AnMdpInsideAFolderIsRefusedWithAWarning) {
     WidgetCanvas* canvas = NewDocument(64, 48, 72);
     ASSERT_NE(canvas, nullptr);
     neet::CMangaEngine* e = canvas->engine();
-    canvas->controller()->AddLayer(0, false);
+    canvas->controller()->Frame().AddLayer(0, false);
     const int32_t folderId = e->layers.GetCurrentItem()->GetId();
-    canvas->controller()->AddLayer(5, false);
+    canvas->controller()->Frame().AddLayer(5, false);
     e->layers.GetCurrentItem()->SetParentId(folderId);
     e->RebuildParentIndices();
     ASSERT_FALSE(e->layers.GetCurrentItem()->IsTopLevel());

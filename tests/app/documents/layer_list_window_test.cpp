@@ -96,7 +96,7 @@ protected:
         std::vector<int32_t> indices;
         Doc()->GetPanelLayers(layers, indices);
         const int position = int(indices.size()) - 1 - row - List()->scrollBar()->value() / Row();
-        const int layer = List()->view().layerAtRow(canvas->controller(), position);
+        const int layer = List()->view().layerAtRow(&canvas->controller()->Frame(), position);
         return In(row, List()->view().indentOf(Doc(), layer) + LayerListView::iconSize() / 2);
     }
     static QPoint Name(int row) { return In(row, 150); }
@@ -221,7 +221,7 @@ TEST_F(LayerListWindowTest, CtrlClickOnAThumbnailSelectsItsPixelsCtrlShiftAdds) 
     At(4)->RefreshAll(true);
     List()->update();
     Settle();
-    List()->view().paintRows(nullptr, canvas->controller(), TLayerListKeys());
+    List()->view().paintRows(nullptr, &canvas->controller()->Frame(), TLayerListKeys());
     const QPoint thumb(LayerListView::iconSize() * 2 + 4 + 20, 3 * Row() + 20);  // A's thumbnail
     Click(thumb, Qt::ControlModifier);
     EXPECT_EQ(HistorySteps(canvas).size(), 1u);

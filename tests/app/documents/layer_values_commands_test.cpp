@@ -151,7 +151,7 @@ TEST_F(LayerValuesTest, RotateByTypedDegreesIsOneStepTurningTheOtherWay) {
         EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)))
             << neet::DescribeDigestDifference(before, DocDigest(canvas));
         // The typed angle turns clockwise: the controller's own sense, negated.
-        canvas->controller()->RotateLayer(-c.degrees, true, nullptr);
+        canvas->controller()->Frame().RotateLayer(-c.degrees, true, nullptr);
         EXPECT_TRUE(neet::SameDocumentState(after, DocDigest(canvas)))
             << neet::DescribeDigestDifference(after, DocDigest(canvas));
         Trigger(window->form()->action_EditUndo);
@@ -187,7 +187,7 @@ TEST_F(LayerValuesTest, RotateByTheDialUsesTheExactAngleOfTheDrag) {
     const neet::TDocumentDigest after = DocDigest(canvas);
     Trigger(window->form()->action_EditUndo);
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
-    canvas->controller()->RotateLayer(-seen, true, nullptr);
+    canvas->controller()->Frame().RotateLayer(-seen, true, nullptr);
     EXPECT_TRUE(neet::SameDocumentState(after, DocDigest(canvas)))
         << neet::DescribeDigestDifference(after, DocDigest(canvas));
 }
@@ -215,7 +215,7 @@ TEST_F(LayerValuesTest, AlignLayersByTheDialogsValues) {
         ASSERT_NE(canvas, nullptr);
         neet::CMangaEngine& doc = *canvas->engine();
         Stroke(canvas, QPointF(10, 20), QPointF(14, 20), 4);
-        canvas->controller()->AddLayer(neet::kAddColour, false);
+        canvas->controller()->Frame().AddLayer(neet::kAddColour, false);
         Stroke(canvas, QPointF(46, 20), QPointF(50, 20), 4);
         ASSERT_TRUE(Drain(canvas));
         doc.layers.SetSelected(0, true);
@@ -401,7 +401,7 @@ TEST_F(LayerValuesTest, RasterizeMakesOneNewWindowOfTheChosenDepth) {
     WidgetCanvas* source = NewDocument(40, 30, 72);
     ASSERT_NE(source, nullptr);
     Stroke(source, QPointF(5, 5), QPointF(30, 20), 8);
-    source->controller()->AddLayer(neet::kAddColour, false);
+    source->controller()->Frame().AddLayer(neet::kAddColour, false);
     ASSERT_TRUE(Drain(source));
 
     struct TCase {

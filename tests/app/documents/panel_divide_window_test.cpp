@@ -12,6 +12,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
+#include "canvas/controller/controller.h"
 #include "canvas/core/manager.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
@@ -202,7 +203,7 @@ TEST_F(PanelDivideWindowTest, TheCanvasShowsTheCutFramesAtOnce) {
         if (c.vector) {
             ASSERT_TRUE(AddFrameLayer(canvas, 20, 20, 260, 160, 3)->RasterizeVector());
         } else {
-            ASSERT_TRUE(canvas->controller()->AddPanelMaterial(20, 20, 260, 160, 3, false));
+            ASSERT_TRUE(canvas->controller()->Frame().AddPanelMaterial(20, 20, 260, 160, 3, false));
         }
         canvas->onUpdateDirty();
         QToolBar* tools = window->findChild<QToolBar*>("ToolBar");

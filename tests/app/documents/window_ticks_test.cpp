@@ -46,7 +46,7 @@ TEST_F(WindowTicksTest, ACommandOnTheActiveDocumentDropsEveryTick) {
     AppState::instance()->setStatusText("probe");
     window->statusBar()->showMessage("before");
 
-    canvas->controller()->busy = true;
+    canvas->controller()->Frame().busy = true;
     for (int id : {window->cursorTimer(), window->idleTimer(), window->canvasWatchTimer()})
         Tick(id);
     EXPECT_FALSE(canvas->isCursorInView());
@@ -54,7 +54,7 @@ TEST_F(WindowTicksTest, ACommandOnTheActiveDocumentDropsEveryTick) {
     EXPECT_EQ(window->statusBar()->currentMessage(), "before");
 
     // The command ended: the same ticks act.
-    canvas->controller()->busy = false;
+    canvas->controller()->Frame().busy = false;
     for (int id : {window->cursorTimer(), window->idleTimer()}) Tick(id);
     EXPECT_TRUE(canvas->isCursorInView());
     EXPECT_TRUE(DebugLine().startsWith("Touch: 0, MouseDown: 0, UndoIndex: "))

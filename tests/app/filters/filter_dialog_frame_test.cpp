@@ -62,7 +62,7 @@ protected:
         tick();
         previewsDuringApply = previews - before;
         runApply("Probe: ", [this](neet::KeshelCanvas& c, neet::TProgressFunc p) {
-            return neet::FilterPosterize(*c.GetController(), slider->value(), p);
+            return neet::FilterPosterize(c.GetController()->Frame(), slider->value(), p);
         });
     }
 };

@@ -262,8 +262,9 @@ TEST_F(FilterDialogsDTest, LensBlurOkRendersInFullAndCancelMidRenderLeavesTheLay
         // The blur the dialog's start values give, rendered by the engine on a twin document.
         WidgetCanvas* twin = Document(kind);
         ASSERT_NE(twin, nullptr);
-        ASSERT_EQ(neet::ApplyLensBlurFilter(*twin->canvas()->GetController(), 4, 2.0, nullptr),
-                  neet::TFilterResult::kApplied);
+        ASSERT_EQ(
+            neet::ApplyLensBlurFilter(twin->canvas()->GetController()->Frame(), 4, 2.0, nullptr),
+            neet::TFilterResult::kApplied);
         const uint64_t full = LayerSum(twin);
         CloseAll();
 

@@ -65,7 +65,7 @@ struct FakeDialog {
     }
     void apply() {
         ++*applied;
-        neet::FilterPosterize(*canvas->GetController(), 2, nullptr);
+        neet::FilterPosterize(canvas->GetController()->Frame(), 2, nullptr);
     }
 };
 
@@ -92,7 +92,7 @@ protected:
         for (int id = 1; id <= neet::kFilterIdCount; ++id)
             window->setFilterLauncher(id, [](WidgetCanvas&) {});
         window->setGeneratorFilter([](neet::KeshelCanvas& c, int kind, neet::TProgressFunc p) {
-            return neet::ApplyFilterToActiveLayer(*c.GetController(),
+            return neet::ApplyFilterToActiveLayer(c.GetController()->Frame(),
                                                   kind == 0 ? "Filter (Cloud)" : "Filter (Sand)", p,
                                                   [](neet::TFilterRun&) { return true; });
         });
@@ -407,7 +407,7 @@ TEST_F(FilterMenuTest, WhileAFilterRunsOrPreviewsOpeningIsRefusedAndClosingAndAu
     spec.label = "Filter (Test)";
     script->button(QMessageBox::Ok);
     const auto result = neet::ApplyFilterToTargets(
-        *canvas->canvas()->GetController(), spec, nullptr, [&](neet::TFilterRun&) {
+        canvas->canvas()->GetController()->Frame(), spec, nullptr, [&](neet::TFilterRun&) {
             mayAutoSave = AutoSaveState::mayRun(canvas);
             opened = window->openFileInNewCanvas(path, false, false) != nullptr;
             closed = canvas->close();

@@ -291,15 +291,15 @@ TEST_F(SwirlWaveTest, AbsurdSettingsOnTheDocumentAreHeld) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const neet::TDocumentDigest before = DocDigest(canvas);
     // No turn and no amplitude: a step that changes nothing.
-    EXPECT_EQ(neet::ApplySwirlFilter(*canvas->canvas()->GetController(), nan, nullptr),
+    EXPECT_EQ(neet::ApplySwirlFilter(canvas->canvas()->GetController()->Frame(), nan, nullptr),
               neet::TFilterResult::kApplied);
-    EXPECT_EQ(neet::ApplyWaveFilter(*canvas->canvas()->GetController(), nan, nan, nullptr),
+    EXPECT_EQ(neet::ApplyWaveFilter(canvas->canvas()->GetController()->Frame(), nan, nan, nullptr),
               neet::TFilterResult::kApplied);
     EXPECT_TRUE(neet::SameDocumentState(before, DocDigest(canvas)));
     EXPECT_EQ(HistorySteps(canvas).size(), 2u);
-    EXPECT_EQ(neet::ApplySwirlFilter(*canvas->canvas()->GetController(), 1e300, nullptr),
+    EXPECT_EQ(neet::ApplySwirlFilter(canvas->canvas()->GetController()->Frame(), 1e300, nullptr),
               neet::TFilterResult::kApplied);
-    EXPECT_EQ(neet::ApplyWaveFilter(*canvas->canvas()->GetController(), -1e300,
+    EXPECT_EQ(neet::ApplyWaveFilter(canvas->canvas()->GetController()->Frame(), -1e300,
                                     std::numeric_limits<double>::infinity(), nullptr),
               neet::TFilterResult::kApplied);
     EXPECT_EQ(HistorySteps(canvas).size(), 4u);

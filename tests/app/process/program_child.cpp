@@ -373,13 +373,13 @@ int runChildScenario(const QString& scenario, int argc, char** argv) {
                 return;
             }
             window.addCanvasWindow(canvas, "busy");
-            canvas->controller()->busy = true;
+            canvas->controller()->Frame().busy = true;
             answerMessages(window);
             new TStartupTickCounter(window, 3, [&window, canvas] {
                 say("abortWhileBusy=" +
                     QString::number(QFile::exists(window.abortMarkerPath()) ? 1 : 0));
                 say("canvasesWhileBusy=" + QString::number(window.canvasList().size()));
-                canvas->controller()->busy = false;
+                canvas->controller()->Frame().busy = false;
                 afterStartup(window, [&window] {
                     reportCommandLine(window);
                     window.close();

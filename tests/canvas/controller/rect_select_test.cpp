@@ -236,10 +236,10 @@ TEST(RectSelectShapes, AllHiddenChangesNothingAndOtherLayersAreLeftAlone) {
     // Re-entry refuses.
     d.doc->SetActiveLayer(1);
     d.List().GetItem(0)->style.visible = true;
-    d.ctl->busy = true;
+    d.ctl->Frame().busy = true;
     d.ctl->SelectShapesInRect(0, 0, 40, 40, 0);
     EXPECT_EQ(d.Selected(), before);
-    d.ctl->busy = false;
+    d.ctl->Frame().busy = false;
 }
 
 }  // namespace

@@ -502,7 +502,7 @@ TEST_F(Canvas, SelectionAntsMarchUnlessTheyWouldSlowAStrokeOrGesture) {
     manager->GetSettings()->selectHighlight = 1;
     EXPECT_FALSE(canvas->AnimateSelection(1)) << "nothing selected";
     const std::vector<uint32_t> plain = TopEdge(*canvas);
-    canvas->GetController()->SelectAll();
+    canvas->GetController()->Frame().SelectAll();
     ASSERT_TRUE(canvas->AnimateSelection(1));
     const std::vector<uint32_t> first = TopEdge(*canvas);
     EXPECT_NE(first, plain);

@@ -105,7 +105,7 @@ TEST_F(FilterCanvasTest, OneLabelledStepThatUndoesAndRedoesByteForByte) {
     const uint8_t pixelOfMasked = Layer(4)->GetImage8().GetPixel(6, 7);
     const int steps = Steps();
 
-    ASSERT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr), TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), kNegaPosiLabel);
     EXPECT_EQ(Layer(1)->GetImage32().GetPixel(3, 4),
@@ -127,14 +127,14 @@ TEST_F(FilterCanvasTest, HiddenAndLockedLayersAreNeitherChangedNorCopied) {
     Build({{kLayer32bpp, -1, "sh"}, {kLayer32bpp, -1, "sl"}, {kLayer32bpp, -1, "sa"}});
     const uint32_t hidden = Layer(0)->GetImage32().GetPixel(1, 1);
     const uint32_t locked = Layer(1)->GetImage32().GetPixel(1, 1);
-    ASSERT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr), TFilterResult::kApplied);
     EXPECT_EQ(Layer(0)->GetImage32().GetPixel(1, 1), hidden);
     EXPECT_EQ(Layer(1)->GetImage32().GetPixel(1, 1), locked);
     const int64_t heldOne = canvas->GetUndo()->GetHeldMemorySize();
 
     // The same layers all editable: three copies in the step.
     Build({{kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "sa"}});
-    ASSERT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr), TFilterResult::kApplied);
     EXPECT_LT(heldOne * 2, canvas->GetUndo()->GetHeldMemorySize());
 }
 
@@ -148,7 +148,7 @@ TEST_F(FilterCanvasTest, EveryAllocationThatFailsLeavesTheDocumentAndHistoryAsTh
         const TDocumentDigest before = Digest();
         const int steps = Steps();
         ArmAllocationFailure(n);
-        const TFilterResult result = FilterNegaPosi(*canvas->GetController(), nullptr);
+        const TFilterResult result = FilterNegaPosi(canvas->GetController()->Frame(), nullptr);
         const bool fired = AllocationFailureFired();
         DisarmAllocationFailure();
         if (!fired) {
@@ -173,18 +173,18 @@ TEST_F(FilterCanvasTest, AStopRollsTheApplyBackAndLeavesNoStep) {
     gStop = true;
     gReports = 0;
     now += 1000;  // past the report throttle
-    EXPECT_EQ(FilterNegaPosi(*canvas->GetController(), &StopAfterFirstReport),
+    EXPECT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), &StopAfterFirstReport),
               TFilterResult::kStopped);
     EXPECT_EQ(gReports, 1);
     EXPECT_EQ(Steps(), steps);
     EXPECT_FALSE(canvas->GetUndo()->CanRedo());
     EXPECT_TRUE(SameDocumentState(before, Digest())) << DescribeDigestDifference(before, Digest());
-    EXPECT_FALSE(IsFilterRunning(*canvas->GetController()));
+    EXPECT_FALSE(IsFilterRunning(canvas->GetController()->Frame()));
 
     // Answering go on applies.
     gStop = false;
     now += 1000;
-    EXPECT_EQ(FilterNegaPosi(*canvas->GetController(), &StopAfterFirstReport),
+    EXPECT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), &StopAfterFirstReport),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
 }
@@ -196,8 +196,8 @@ TEST_F(FilterCanvasTest, ASecondApplyWhileOneRunsIsRefused) {
     TFilterSpec spec;
     spec.label = "outer";
     const TFilterResult outer =
-        ApplyFilterToTargets(*canvas->GetController(), spec, nullptr, [&](TFilterRun&) {
-            inner = FilterNegaPosi(*canvas->GetController(), nullptr);
+        ApplyFilterToTargets(canvas->GetController()->Frame(), spec, nullptr, [&](TFilterRun&) {
+            inner = FilterNegaPosi(canvas->GetController()->Frame(), nullptr);
             return true;
         });
     EXPECT_EQ(outer, TFilterResult::kApplied);
@@ -208,7 +208,7 @@ TEST_F(FilterCanvasTest, ASecondApplyWhileOneRunsIsRefused) {
 TEST_F(FilterCanvasTest, NoTargetRecordsNothing) {
     Build({{kLayer32bpp, -1, "sha"}});
     const int steps = Steps();
-    EXPECT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kNoTarget);
+    EXPECT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr), TFilterResult::kNoTarget);
     EXPECT_EQ(Steps(), steps);
 }
 
@@ -216,12 +216,12 @@ TEST_F(FilterCanvasTest, SingleLayerFiltersWantTheActiveLayerItselfAsTheTarget) 
     // The one target is a selected layer below, while the active layer is locked.
     Build({{kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "sla"}});
     ASSERT_EQ(Engine().GetFilterTargets(), (Ids{0}));
-    EXPECT_FALSE(CanFilterSingleLayer8(*canvas->GetController(), 0));
-    EXPECT_FALSE(CanFilterSingleLayer32(*canvas->GetController()));
-    EXPECT_FALSE(CanFilterSingleTarget(*canvas->GetController(), 1));
+    EXPECT_FALSE(CanFilterSingleLayer8(canvas->GetController()->Frame(), 0));
+    EXPECT_FALSE(CanFilterSingleLayer32(canvas->GetController()->Frame()));
+    EXPECT_FALSE(CanFilterSingleTarget(canvas->GetController()->Frame(), 1));
     const TDocumentDigest before = Digest();
     int calls = 0;
-    EXPECT_EQ(ApplyFilterToActiveLayer(*canvas->GetController(), "Filter (Cloud)", nullptr,
+    EXPECT_EQ(ApplyFilterToActiveLayer(canvas->GetController()->Frame(), "Filter (Cloud)", nullptr,
                                        [&](TFilterRun&) { return ++calls, true; }),
               TFilterResult::kNoTarget);
     EXPECT_EQ(calls, 0);
@@ -229,9 +229,9 @@ TEST_F(FilterCanvasTest, SingleLayerFiltersWantTheActiveLayerItselfAsTheTarget) 
 
     // The active layer alone: one rectangle step, undone exactly.
     Build({{kLayer32bpp, -1, ""}, {kLayer8bpp, -1, "sa"}});
-    EXPECT_TRUE(CanFilterSingleLayer8(*canvas->GetController(), 0));
+    EXPECT_TRUE(CanFilterSingleLayer8(canvas->GetController()->Frame(), 0));
     const TDocumentDigest start = Digest();
-    ASSERT_EQ(ApplyFilterToActiveLayer(*canvas->GetController(), "Filter (Sand)", nullptr,
+    ASSERT_EQ(ApplyFilterToActiveLayer(canvas->GetController()->Frame(), "Filter (Sand)", nullptr,
                                        [&](TFilterRun& run) {
                                            ++calls;
                                            EXPECT_EQ(run.layerIndex, 1);
@@ -249,7 +249,7 @@ TEST_F(FilterCanvasTest, AKernelFailureOnTheActiveLayerRollsBack) {
     Build({{kLayer32bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    EXPECT_EQ(ApplyFilterToActiveLayer(*canvas->GetController(), "Filter (Cloud)", nullptr,
+    EXPECT_EQ(ApplyFilterToActiveLayer(canvas->GetController()->Frame(), "Filter (Cloud)", nullptr,
                                        [](TFilterRun& run) {
                                            run.images.image.As<CImageTile32>()->FillRect(
                                                0, 0, 50, 50, 0xFF00FF00);
@@ -453,36 +453,39 @@ TEST_F(FilterCanvasTest, EnableTestsByTable) {
     };
     for (const Case& c : cases) {
         Build(c.rows, 64, 64);
-        const bool got[] = {HasRasterActiveLayer(*canvas->GetController()),
-                            IsActiveLayer8BitOrMore(*canvas->GetController()),
-                            CanFilterActiveLayerAny(*canvas->GetController()),
-                            CanFilterActiveLayer8(*canvas->GetController()),
-                            CanFilterActiveLayer32(*canvas->GetController()),
-                            CanFilterSingleLayer32(*canvas->GetController()),
-                            CanFilterSingleLayer8(*canvas->GetController(), 0),
-                            CanFilterInSelection(*canvas->GetController())};
+        const bool got[] = {HasRasterActiveLayer(canvas->GetController()->Frame()),
+                            IsActiveLayer8BitOrMore(canvas->GetController()->Frame()),
+                            CanFilterActiveLayerAny(canvas->GetController()->Frame()),
+                            CanFilterActiveLayer8(canvas->GetController()->Frame()),
+                            CanFilterActiveLayer32(canvas->GetController()->Frame()),
+                            CanFilterSingleLayer32(canvas->GetController()->Frame()),
+                            CanFilterSingleLayer8(canvas->GetController()->Frame(), 0),
+                            CanFilterInSelection(canvas->GetController()->Frame())};
         std::string s;
         for (bool b : got) s += b ? '1' : '0';
         EXPECT_EQ(s, c.expected) << c.rows.size() << " " << c.rows.back().flags;
     }
     // Anything selected on the canvas disables the in-selection test; kinds 4 and up refuse.
     Build({{kLayer32bpp, -1, "sa"}}, 64, 64);
-    EXPECT_FALSE(CanFilterSingleLayer8(*canvas->GetController(), 4));
+    EXPECT_FALSE(CanFilterSingleLayer8(canvas->GetController()->Frame(), 4));
     Select(0, 0, 10, 10);
-    EXPECT_FALSE(CanFilterInSelection(*canvas->GetController()));
-    EXPECT_TRUE(CanFilterActiveLayer32(*canvas->GetController()));
+    EXPECT_FALSE(CanFilterInSelection(canvas->GetController()->Frame()));
+    EXPECT_TRUE(CanFilterActiveLayer32(canvas->GetController()->Frame()));
 }
 
 TEST_F(FilterCanvasTest, FilterIdsOutsideTheMenuAndNoCanvasAreDisabled) {
     Build({{kLayer32bpp, -1, "sa"}}, 64, 64);
     EXPECT_FALSE(IsFilterEnabled(nullptr, kFilterNegaPosi));
-    EXPECT_FALSE(IsFilterEnabled(canvas.get() ? canvas.get()->GetController() : nullptr, 0));
-    EXPECT_FALSE(IsFilterEnabled(canvas.get() ? canvas.get()->GetController() : nullptr,
+    EXPECT_FALSE(
+        IsFilterEnabled(canvas.get() ? &canvas.get()->GetController()->Frame() : nullptr, 0));
+    EXPECT_FALSE(IsFilterEnabled(canvas.get() ? &canvas.get()->GetController()->Frame() : nullptr,
                                  kFilterEntryCount + 1));
-    EXPECT_FALSE(IsFilterEnabled(canvas.get() ? canvas.get()->GetController() : nullptr, -1));
+    EXPECT_FALSE(
+        IsFilterEnabled(canvas.get() ? &canvas.get()->GetController()->Frame() : nullptr, -1));
     for (int id = 1; id <= kFilterEntryCount; ++id) {
         // A single 32-bit layer with nothing selected passes every test.
-        EXPECT_TRUE(IsFilterEnabled(canvas.get() ? canvas.get()->GetController() : nullptr, id))
+        EXPECT_TRUE(
+            IsFilterEnabled(canvas.get() ? &canvas.get()->GetController()->Frame() : nullptr, id))
             << id;
     }
 }

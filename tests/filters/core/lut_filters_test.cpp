@@ -61,7 +61,8 @@ class LutFilterTest : public FilterCanvasTest {};
 TEST_F(LutFilterTest, BrightnessNegatesForEightBitLayersAndPassesOverMasks) {
     Build(kRows);
     const TSample a = Sample(this, Engine());
-    ASSERT_EQ(FilterBrightness(*canvas->GetController(), 50, 0, nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(FilterBrightness(canvas->GetController()->Frame(), 50, 0, nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), kBrightnessLabel);
     const TSample b = Sample(this, Engine());
     uint8_t up[256], down[256];
@@ -86,13 +87,13 @@ TEST_F(LutFilterTest, LevelsAndPosterizationChangeAnEditedMaskAndNotItsPixels) {
         std::vector<uint16_t> t16(65536);
         uint8_t t8[256];
         if (filter == 0) {
-            ASSERT_EQ(FilterLevel(*canvas->GetController(), level, nullptr),
+            ASSERT_EQ(FilterLevel(canvas->GetController()->Frame(), level, nullptr),
                       TFilterResult::kApplied);
             EXPECT_EQ(NewestLabel(*canvas), kLevelLabel);
             MakeLevelTable16(level, t16.data());
             MakeLevelTable8(level, t8);
         } else {
-            ASSERT_EQ(FilterPosterize(*canvas->GetController(), 3, nullptr),
+            ASSERT_EQ(FilterPosterize(canvas->GetController()->Frame(), 3, nullptr),
                       TFilterResult::kApplied);
             EXPECT_EQ(NewestLabel(*canvas), kPosterizeLabel);
             MakePosterizeTable16(3, t16.data());
@@ -110,7 +111,7 @@ TEST_F(LutFilterTest, ToneCurveChangesPixelsWhateverTheEditTargetWithAnEmptyLabe
     Build(kRows);
     const TSample a = Sample(this, Engine());
     const int steps = canvas->GetUndo()->GetCount();
-    ASSERT_EQ(FilterToneCurve(*canvas->GetController(), Curves(0.5, 0.25), nullptr),
+    ASSERT_EQ(FilterToneCurve(canvas->GetController()->Frame(), Curves(0.5, 0.25), nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(canvas->GetUndo()->GetCount(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "");
@@ -138,18 +139,22 @@ TEST_F(LutFilterTest, RefusedParametersRecordAndChangeNothing) {
     nanCurve.green[300] = nan;
     TToneCurves shortCurve = Curves(1, 1);
     shortCurve.rgb.resize(100);
-    EXPECT_EQ(FilterLevel(*canvas->GetController(), flat, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterLevel(*canvas->GetController(), noGamma, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterPosterize(*canvas->GetController(), 1, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterBrightness(*canvas->GetController(), 101, 0, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterBrightness(*canvas->GetController(), 0, -101, nullptr),
+    EXPECT_EQ(FilterLevel(canvas->GetController()->Frame(), flat, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(
-        FilterBrightness(*canvas->GetController(), std::numeric_limits<int>::min(), 0, nullptr),
-        TFilterResult::kRefused);
-    EXPECT_EQ(FilterToneCurve(*canvas->GetController(), nanCurve, nullptr),
+    EXPECT_EQ(FilterLevel(canvas->GetController()->Frame(), noGamma, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(FilterToneCurve(*canvas->GetController(), shortCurve, nullptr),
+    EXPECT_EQ(FilterPosterize(canvas->GetController()->Frame(), 1, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterBrightness(canvas->GetController()->Frame(), 101, 0, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterBrightness(canvas->GetController()->Frame(), 0, -101, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterBrightness(canvas->GetController()->Frame(), std::numeric_limits<int>::min(), 0,
+                               nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterToneCurve(canvas->GetController()->Frame(), nanCurve, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterToneCurve(canvas->GetController()->Frame(), shortCurve, nullptr),
               TFilterResult::kRefused);
     // Previews of refused parameters show nothing either.
     PreviewLevel(*canvas, flat);
@@ -171,10 +176,12 @@ TEST_F(LutFilterTest, NegativePositiveTwiceGivesEveryValueBack) {
         if (selected) Select(20, 10, 150, 120);
         const TDocumentDigest before = Digest();
         const uint8_t bit = Layer(0)->GetImage1().GetPixel(25, 15);
-        ASSERT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kApplied);
+        ASSERT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr),
+                  TFilterResult::kApplied);
         EXPECT_EQ(Layer(0)->GetImage1().GetPixel(25, 15), bit ^ 1);
         EXPECT_NE(Digest(), before);
-        ASSERT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kApplied);
+        ASSERT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr),
+                  TFilterResult::kApplied);
         EXPECT_TRUE(SameDocumentState(before, Digest()))
             << selected << DescribeDigestDifference(before, Digest());
     }
@@ -184,7 +191,7 @@ TEST_F(LutFilterTest, NegativePositiveOfAnEmptyMaskLeavesFillsOfFullCoverage) {
     Build({{kLayer32bpp, -1, "a"}});
     CMangaLayer* layer = Layer(0);
     ASSERT_NE(layer->AddMask(1), nullptr);
-    ASSERT_EQ(FilterNegaPosi(*canvas->GetController(), nullptr), TFilterResult::kApplied);
+    ASSERT_EQ(FilterNegaPosi(canvas->GetController()->Frame(), nullptr), TFilterResult::kApplied);
     const auto& mask = layer->GetMask()->image;
     EXPECT_EQ(mask.CountAllocatedTiles(), 0);
     for (int r = 0; r < mask.rows; ++r)
@@ -195,7 +202,7 @@ TEST_F(LutFilterTest, NegativePositiveWithoutItsStepRefuses) {
     Build(kRows);
     const TDocumentDigest before = Digest();
     ArmAllocationFailure(1);
-    const TFilterResult result = FilterNegaPosi(*canvas->GetController(), nullptr);
+    const TFilterResult result = FilterNegaPosi(canvas->GetController()->Frame(), nullptr);
     DisarmAllocationFailure();
     EXPECT_EQ(result, TFilterResult::kNoStep);
     EXPECT_TRUE(SameDocumentState(before, Digest()));

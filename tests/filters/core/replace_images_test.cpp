@@ -21,10 +21,10 @@ TEST_F(ReplaceImagesTest, LevelsShowTheImageAndThePixelsStay) {
     Build({{kLayer32bpp, -1, "sa"}}, 300, 200);
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    ASSERT_TRUE(CanFilterAllSelected(*canvas->GetController()));
+    ASSERT_TRUE(CanFilterAllSelected(canvas->GetController()->Frame()));
     CImageTile32 preview(300, 200);
     preview.FillRect(0, 0, 300, 200, 0xFF123456u);
-    ASSERT_TRUE(ReplaceLayerImages(*canvas->GetController(), &preview, nullptr));
+    ASSERT_TRUE(ReplaceLayerImages(canvas->GetController()->Frame(), &preview, nullptr));
     // The first levels, whose corner pixel reduces pixels inside the image only.
     for (int level = 1; level <= 5; ++level)
         EXPECT_EQ(Layer(0)->GetMipLevel32(level)->GetPixel(0, 0), 0xFF123456u) << level;
@@ -39,10 +39,10 @@ TEST_F(ReplaceImagesTest, LevelsShowTheImageAndThePixelsStay) {
 TEST_F(ReplaceImagesTest, SixtyFourBitLayersTakeTheSixtyFourBitImage) {
     Build({{kLayer64bpp, -1, "sa"}}, 300, 200);
     CImageTile32 preview32(300, 200);
-    EXPECT_FALSE(ReplaceLayerImages(*canvas->GetController(), &preview32, nullptr));
+    EXPECT_FALSE(ReplaceLayerImages(canvas->GetController()->Frame(), &preview32, nullptr));
     CImageTile64 preview(300, 200);
     preview.FillRect(0, 0, 300, 200, 0xFFFF123456789ABCull);
-    ASSERT_TRUE(ReplaceLayerImages(*canvas->GetController(), nullptr, &preview));
+    ASSERT_TRUE(ReplaceLayerImages(canvas->GetController()->Frame(), nullptr, &preview));
     EXPECT_EQ(Layer(0)->GetMipLevel64(3)->GetPixel(0, 0), 0xFFFF123456789ABCull);
 }
 
@@ -62,14 +62,16 @@ TEST_F(ReplaceImagesTest, RefusedWithoutChangingTheLevels) {
     };
     for (const auto& c : cases) {
         Build(c.rows, 300, 200);
-        EXPECT_EQ(CanFilterAllSelected(*canvas->GetController()), c.allSelected) << c.what;
+        EXPECT_EQ(CanFilterAllSelected(canvas->GetController()->Frame()), c.allSelected) << c.what;
         CMangaLayer* active = Layer(int(c.rows.size()) - 1);
         const uint32_t level = active->GetMipLevel32(1)->GetPixel(0, 0);
         CImageTile32 preview(c.width, 200);
         preview.FillRect(0, 0, c.width, 200, 0xFF123456u);
-        EXPECT_FALSE(ReplaceLayerImages(*canvas->GetController(), &preview, nullptr)) << c.what;
+        EXPECT_FALSE(ReplaceLayerImages(canvas->GetController()->Frame(), &preview, nullptr))
+            << c.what;
         EXPECT_EQ(active->GetMipLevel32(1)->GetPixel(0, 0), level) << c.what;
-        EXPECT_FALSE(ReplaceLayerImages(*canvas->GetController(), nullptr, nullptr)) << c.what;
+        EXPECT_FALSE(ReplaceLayerImages(canvas->GetController()->Frame(), nullptr, nullptr))
+            << c.what;
     }
 }
 

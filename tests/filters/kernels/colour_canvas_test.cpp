@@ -68,38 +68,52 @@ std::vector<TEntry> Entries() {
     return {
         {"Filter (HCL)",
          [](KeshelCanvas& c) {
-             return FilterHCL(*c.GetController(), 200.0f, 0.3f, -0.2f, nullptr);
+             return FilterHCL(c.GetController()->Frame(), 200.0f, 0.3f, -0.2f, nullptr);
          },
          [=](const CImageFilter& j, CImageTile32& i) { return AdjustHCL32(j, i, hcl); },
          [=](const CImageFilter& j, CImageTile64& i) { return AdjustHCL64(j, i, hcl); }},
         {"Filter (HLS2)",
-         [](KeshelCanvas& c) { return FilterHLS(*c.GetController(), -40, 150, 80, nullptr); },
+         [](KeshelCanvas& c) {
+             return FilterHLS(c.GetController()->Frame(), -40, 150, 80, nullptr);
+         },
          [=](const CImageFilter& j, CImageTile32& i) { return AdjustHLS32(j, i, hls); },
          [=](const CImageFilter& j, CImageTile64& i) { return AdjustHLS64(j, i, hls); }},
         {"Filter (HSV)",
-         [](KeshelCanvas& c) { return FilterHSV(*c.GetController(), 100, 60, 130, nullptr); },
+         [](KeshelCanvas& c) {
+             return FilterHSV(c.GetController()->Frame(), 100, 60, 130, nullptr);
+         },
          [=](const CImageFilter& j, CImageTile32& i) { return AdjustHSV32(j, i, hsv); },
          [=](const CImageFilter& j, CImageTile64& i) { return AdjustHSV64(j, i, hsv); }},
         {"Filter (Mono/Y)",
-         [](KeshelCanvas& c) { return FilterMono(*c.GetController(), kMonoLuma, nullptr); },
+         [](KeshelCanvas& c) { return FilterMono(c.GetController()->Frame(), kMonoLuma, nullptr); },
          MonoY32, MonoY64},
         {"Filter (Mono/RGB)",
-         [](KeshelCanvas& c) { return FilterMono(*c.GetController(), kMonoAverage, nullptr); },
+         [](KeshelCanvas& c) {
+             return FilterMono(c.GetController()->Frame(), kMonoAverage, nullptr);
+         },
          MonoRGB32, MonoRGB64},
         {"Filter (LineExt)",
-         [=](KeshelCanvas& c) { return FilterLineExtract(*c.GetController(), level, nullptr); },
+         [=](KeshelCanvas& c) {
+             return FilterLineExtract(c.GetController()->Frame(), level, nullptr);
+         },
          [=](const CImageFilter& j, CImageTile32& i) { return LineExtract32(j, i, level); },
          [=](const CImageFilter& j, CImageTile64& i) { return LineExtract64(j, i, level); }},
         {"",
-         [](KeshelCanvas& c) { return FilterChannelOp(*c.GetController(), 9, 3, 11, 1, nullptr); },
+         [](KeshelCanvas& c) {
+             return FilterChannelOp(c.GetController()->Frame(), 9, 3, 11, 1, nullptr);
+         },
          [](const CImageFilter& j, CImageTile32& i) { return ChannelOp32(j, i, 9, 3, 11, 1); },
          [](const CImageFilter& j, CImageTile64& i) { return ChannelOp64(j, i, 9, 3, 11, 1); }},
         {"Filter (ChromaticAb)",
-         [](KeshelCanvas& c) { return FilterChromaticAberration(*c.GetController(), 6, -2); },
+         [](KeshelCanvas& c) {
+             return FilterChromaticAberration(c.GetController()->Frame(), 6, -2);
+         },
          copyOf32, copyOf64},
         // The balance tints 32-bit layers only.
         {"",
-         [=](KeshelCanvas& c) { return FilterColorBalance(*c.GetController(), balance, nullptr); },
+         [=](KeshelCanvas& c) {
+             return FilterColorBalance(c.GetController()->Frame(), balance, nullptr);
+         },
          [=](const CImageFilter& j, CImageTile32& i) { return ColorBalance32(j, i, balance); },
          [](const CImageFilter&, CImageTile64&) { return true; }},
     };
@@ -173,7 +187,8 @@ TEST_F(FilterCanvasTest, MonochromeOfAnUnknownModeRecordsAnEmptyStep) {
     const TDocumentDigest before = Digest();
     for (const int mode : {2, -1}) {
         const int steps = Steps();
-        EXPECT_EQ(FilterMono(*canvas->GetController(), mode, nullptr), TFilterResult::kApplied);
+        EXPECT_EQ(FilterMono(canvas->GetController()->Frame(), mode, nullptr),
+                  TFilterResult::kApplied);
         EXPECT_EQ(Steps(), steps + 1);
         EXPECT_EQ(NewestLabel(*canvas), "");
         EXPECT_TRUE(SameDocumentState(before, Digest()));
@@ -207,16 +222,16 @@ TEST_F(FilterCanvasTest, AStoppedChannelOperationRollsBackWithoutAStep) {
     gChannelGoOn = false;
     gChannelReports = 0;
     now += 1000;  // past the report throttle
-    EXPECT_EQ(FilterChannelOp(*canvas->GetController(), 9, 3, 11, 1, &ChannelOpProgress),
+    EXPECT_EQ(FilterChannelOp(canvas->GetController()->Frame(), 9, 3, 11, 1, &ChannelOpProgress),
               TFilterResult::kStopped);
     EXPECT_GE(gChannelReports, 1);
     EXPECT_EQ(Steps(), 0);
     EXPECT_FALSE(canvas->GetUndo()->CanRedo());
     EXPECT_TRUE(SameDocumentState(before, Digest())) << DescribeDigestDifference(before, Digest());
-    EXPECT_FALSE(IsFilterRunning(*canvas->GetController()));
+    EXPECT_FALSE(IsFilterRunning(canvas->GetController()->Frame()));
     gChannelGoOn = true;
     now += 1000;
-    EXPECT_EQ(FilterChannelOp(*canvas->GetController(), 9, 3, 11, 1, &ChannelOpProgress),
+    EXPECT_EQ(FilterChannelOp(canvas->GetController()->Frame(), 9, 3, 11, 1, &ChannelOpProgress),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), 1);
     EXPECT_FALSE(SameDocumentState(before, Digest()));
@@ -226,14 +241,18 @@ TEST_F(FilterCanvasTest, RefusedColourParametersRecordNothing) {
     Build({{kLayer32bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(FilterHCL(*canvas->GetController(), std::nanf(""), 0, 0, nullptr),
+    EXPECT_EQ(FilterHCL(canvas->GetController()->Frame(), std::nanf(""), 0, 0, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(FilterHCL(*canvas->GetController(), 0, inf, 0, nullptr), TFilterResult::kRefused);
-    EXPECT_EQ(FilterChromaticAberration(*canvas->GetController(), 65, 0), TFilterResult::kRefused);
-    EXPECT_EQ(FilterChromaticAberration(*canvas->GetController(), 0, -65), TFilterResult::kRefused);
+    EXPECT_EQ(FilterHCL(canvas->GetController()->Frame(), 0, inf, 0, nullptr),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterChromaticAberration(canvas->GetController()->Frame(), 65, 0),
+              TFilterResult::kRefused);
+    EXPECT_EQ(FilterChromaticAberration(canvas->GetController()->Frame(), 0, -65),
+              TFilterResult::kRefused);
     TLevelParam bad;
     bad.inputHigh = -1.0;
-    EXPECT_EQ(FilterLineExtract(*canvas->GetController(), bad, nullptr), TFilterResult::kRefused);
+    EXPECT_EQ(FilterLineExtract(canvas->GetController()->Frame(), bad, nullptr),
+              TFilterResult::kRefused);
     EXPECT_EQ(Steps(), 0);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     // Previews of refused parameters show nothing and change nothing.
@@ -242,7 +261,7 @@ TEST_F(FilterCanvasTest, RefusedColourParametersRecordNothing) {
     PreviewLineExtract(*canvas, bad);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     // Chromatic shifts exactly at 64 are taken.
-    EXPECT_EQ(FilterChromaticAberration(*canvas->GetController(), 64, -64),
+    EXPECT_EQ(FilterChromaticAberration(canvas->GetController()->Frame(), 64, -64),
               TFilterResult::kApplied);
 }
 
@@ -300,10 +319,10 @@ TEST_F(FilterCanvasTest, GradientMapChangesTheActiveLayerOnly) {
     const TDocumentDigest before = Digest();
     CImageTile32 other;
     CopyImage(other, Layer(0)->GetImage32());
-    ASSERT_EQ(
-        FilterGradientMap(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                          CGradient::MakeDefault(L"g"), nullptr),
-        TFilterResult::kApplied);
+    ASSERT_EQ(FilterGradientMap(canvas->GetController()->Frame(),
+                                canvas->GetController()->GetToolSettings(),
+                                CGradient::MakeDefault(L"g"), nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), kGradientMapLabel);
     EXPECT_EQ(FirstDifference(Layer(0)->GetImage32(), other), "");
     const uint32_t red = Layer(1)->GetImage32().GetPixel(3, 3);
@@ -323,9 +342,9 @@ TEST_F(FilterCanvasTest, GradientMapWithoutItsStepChangesNothingAndReports) {
         Build({{kind, -1, "sa"}});
         const TDocumentDigest before = Digest();
         ArmAllocationFailure(1);
-        const TFilterResult result =
-            FilterGradientMap(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                              CGradient::MakeDefault(L"g"), nullptr);
+        const TFilterResult result = FilterGradientMap(canvas->GetController()->Frame(),
+                                                       canvas->GetController()->GetToolSettings(),
+                                                       CGradient::MakeDefault(L"g"), nullptr);
         DisarmAllocationFailure();
         EXPECT_EQ(result, TFilterResult::kNoStep) << kind;
         EXPECT_TRUE(SameDocumentState(before, Digest())) << kind;
@@ -339,17 +358,17 @@ TEST_F(FilterCanvasTest, GradientMapOfOddGradientsAndLayers) {
     CGradient empty = CGradient::MakeDefault(L"e");
     std::vector<TGradientStop> none;
     empty.NormalizeEnds(none, false);
-    EXPECT_EQ(FilterGradientMap(*canvas->GetController(),
+    EXPECT_EQ(FilterGradientMap(canvas->GetController()->Frame(),
                                 canvas->GetController()->GetToolSettings(), empty, nullptr),
               TFilterResult::kApplied);
     Build({{kLayer8bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
-    EXPECT_EQ(FilterGradientMap(*canvas->GetController(),
+    EXPECT_EQ(FilterGradientMap(canvas->GetController()->Frame(),
                                 canvas->GetController()->GetToolSettings(), empty, nullptr),
               TFilterResult::kNoTarget);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
     Build({{kLayer32bpp, -1, "sak"}});
-    EXPECT_EQ(FilterGradientMap(*canvas->GetController(),
+    EXPECT_EQ(FilterGradientMap(canvas->GetController()->Frame(),
                                 canvas->GetController()->GetToolSettings(), empty, nullptr),
               TFilterResult::kNoTarget);
 }
@@ -368,7 +387,7 @@ TEST_F(FilterCanvasTest, AllSelectedTest) {
     };
     for (const auto& c : cases) {
         Build(c.rows);
-        EXPECT_EQ(CanFilterAllSelected(*canvas->GetController()), c.want) << c.rows.size();
+        EXPECT_EQ(CanFilterAllSelected(canvas->GetController()->Frame()), c.want) << c.rows.size();
     }
 }
 

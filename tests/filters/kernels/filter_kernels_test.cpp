@@ -66,7 +66,7 @@ TEST_F(FilterCanvasTest, GaussBlurAppliesTheKernelToEveryTarget) {
 
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    ASSERT_EQ(ApplyGaussBlurFilter(*canvas->GetController(), 3.5, nullptr),
+    ASSERT_EQ(ApplyGaussBlurFilter(canvas->GetController()->Frame(), 3.5, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Gauss)");
@@ -173,14 +173,14 @@ TEST_F(FilterCanvasTest, MasksAndOneBitLayersByFilter) {
     CImageTile16 mosaicked;
     CopyImage(mosaicked, mask);
     ASSERT_TRUE(Mosaic16(job, mosaicked, 9, 9, true));
-    ASSERT_EQ(ApplyMosaicFilter(*canvas->GetController(), 9, 9, true, nullptr),
+    ASSERT_EQ(ApplyMosaicFilter(canvas->GetController()->Frame(), 9, 9, true, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Mosaic)");
     EXPECT_EQ(FirstDifference(Layer(0)->GetMask()->image, mosaicked), "");
 
     CopyImage(mask, Layer(0)->GetMask()->image);
     const int steps = Steps();
-    ASSERT_EQ(ApplyUnsharpFilter(*canvas->GetController(), 2.0, 150, nullptr),
+    ASSERT_EQ(ApplyUnsharpFilter(canvas->GetController()->Frame(), 2.0, 150, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (UnsharpMask)");
@@ -190,7 +190,7 @@ TEST_F(FilterCanvasTest, MasksAndOneBitLayersByFilter) {
     CopyImage(bits, Layer(1)->GetImage1());
     SetupFilterJob(job, Engine(), *Layer(1), nullptr);
     ASSERT_TRUE(Noise1(job, bits, 0.5));
-    ASSERT_EQ(ApplyNoiseFilter(*canvas->GetController(), 0.5, kNoiseColor, nullptr),
+    ASSERT_EQ(ApplyNoiseFilter(canvas->GetController()->Frame(), 0.5, kNoiseColor, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Noise)");
     EXPECT_EQ(FirstDifference(Layer(1)->GetImage1(), bits), "");
@@ -205,8 +205,8 @@ TEST_F(FilterCanvasTest, CloudAndSandOnTheActiveLayer) {
     colours->SetForeColor(0xFF102030);
     colours->SetBackColor(0xFFE0D0C0);
     const int steps = Steps();
-    ASSERT_EQ(ApplyCloudFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                               1234, nullptr),
+    ASSERT_EQ(ApplyCloudFilter(canvas->GetController()->Frame(),
+                               canvas->GetController()->GetToolSettings(), 1234, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Cloud)");
@@ -218,24 +218,24 @@ TEST_F(FilterCanvasTest, CloudAndSandOnTheActiveLayer) {
             back |= img.GetPixel(x, y) == 0xFFE0D0C0u;
         }
     EXPECT_TRUE(fore && back);
-    ASSERT_EQ(ApplySandFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                              1234, nullptr),
+    ASSERT_EQ(ApplySandFilter(canvas->GetController()->Frame(),
+                              canvas->GetController()->GetToolSettings(), 1234, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(NewestLabel(*canvas), "Filter (Sand)");
 
     Build({{kLayer1bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     const int bitSteps = Steps();
-    ASSERT_EQ(ApplyCloudFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                               5, nullptr),
+    ASSERT_EQ(ApplyCloudFilter(canvas->GetController()->Frame(),
+                               canvas->GetController()->GetToolSettings(), 5, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), bitSteps + 1);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
 
     Build({{kLayer32bpp, -1, "s"}, {kLayer32bpp, -1, "sa"}});
     const int twoSteps = Steps();
-    EXPECT_NE(ApplyCloudFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                               5, nullptr),
+    EXPECT_NE(ApplyCloudFilter(canvas->GetController()->Frame(),
+                               canvas->GetController()->GetToolSettings(), 5, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), twoSteps);
 }
@@ -259,10 +259,10 @@ TEST_F(FilterCanvasTest, SpeedLinesPreviewAndResult) {
     EXPECT_TRUE(cache->GetEntry(0)->image32->HasContent());
     AfterFilter(*canvas);
 
-    ASSERT_EQ(
-        ApplySpeedLineFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                             lines, 150, 100, 77, nullptr),
-        TFilterResult::kApplied);
+    ASSERT_EQ(ApplySpeedLineFilter(canvas->GetController()->Frame(),
+                                   canvas->GetController()->GetToolSettings(), lines, 150, 100, 77,
+                                   nullptr),
+              TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     const CImageTile32& img = Layer(0)->GetImage32();
     int blue = 0;
@@ -305,7 +305,7 @@ TEST_F(FilterCanvasTest, LevelHistogramOfTheActiveLayer) {
     Build({{kLayer32bpp, -1, "s"}, {kLayer8bpp, -1, "sa"}});
     Layer(1)->GetImage8().Clear(9);
     TLevelHistogram h;
-    ASSERT_TRUE(GetLevelHistogram(*canvas->GetController(), h));
+    ASSERT_TRUE(GetLevelHistogram(canvas->GetController()->Frame(), h));
     EXPECT_EQ(h.value[9], uint64_t(Layer(1)->GetImage8().width) * Layer(1)->GetImage8().height);
     EXPECT_EQ(h.red[9], 0u);
 }
@@ -316,25 +316,25 @@ TEST_F(FilterCanvasTest, BadParametersAreRefused) {
     const TDocumentDigest before = Digest();
     const int steps = Steps();
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(ApplyGaussBlurFilter(*canvas->GetController(), nan, nullptr),
+    EXPECT_EQ(ApplyGaussBlurFilter(canvas->GetController()->Frame(), nan, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyGaussBlurFilter(*canvas->GetController(), inf, nullptr),
+    EXPECT_EQ(ApplyGaussBlurFilter(canvas->GetController()->Frame(), inf, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyUnsharpFilter(*canvas->GetController(), -inf, 100, nullptr),
+    EXPECT_EQ(ApplyUnsharpFilter(canvas->GetController()->Frame(), -inf, 100, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyMosaicFilter(*canvas->GetController(), 0, 4, true, nullptr),
+    EXPECT_EQ(ApplyMosaicFilter(canvas->GetController()->Frame(), 0, 4, true, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyMosaicFilter(*canvas->GetController(), 4, -2, true, nullptr),
+    EXPECT_EQ(ApplyMosaicFilter(canvas->GetController()->Frame(), 4, -2, true, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyNoiseFilter(*canvas->GetController(), nan, kNoiseColor, nullptr),
+    EXPECT_EQ(ApplyNoiseFilter(canvas->GetController()->Frame(), nan, kNoiseColor, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyNoiseFilter(*canvas->GetController(), 0.0, kNoiseColor, nullptr),
+    EXPECT_EQ(ApplyNoiseFilter(canvas->GetController()->Frame(), 0.0, kNoiseColor, nullptr),
               TFilterResult::kRefused);
     CFlowLines zeroWidth;
     zeroWidth.spacing = 0.0;
     EXPECT_EQ(
-        ApplySpeedLineFilter(*canvas->GetController(), canvas->GetController()->GetToolSettings(),
-                             zeroWidth, 1, nullptr),
+        ApplySpeedLineFilter(canvas->GetController()->Frame(),
+                             canvas->GetController()->GetToolSettings(), zeroWidth, 1, nullptr),
         TFilterResult::kRefused);
     PreviewGaussBlurFilter(*canvas, nan);
     PreviewMosaicFilter(*canvas, 0, 0, true);
@@ -357,22 +357,24 @@ TEST_F(FilterCanvasTest, EveryAllocationThatFailsRollsBack) {
     } entries[] = {
         {"noise",
          [](KeshelCanvas& c) {
-             return ApplyNoiseFilter(*c.GetController(), 0.4, kNoiseColor, nullptr);
+             return ApplyNoiseFilter(c.GetController()->Frame(), 0.4, kNoiseColor, nullptr);
          }},
         {"mosaic",
          [](KeshelCanvas& c) {
-             return ApplyMosaicFilter(*c.GetController(), 7, 7, true, nullptr);
+             return ApplyMosaicFilter(c.GetController()->Frame(), 7, 7, true, nullptr);
          }},
         {"unsharp",
-         [](KeshelCanvas& c) { return ApplyUnsharpFilter(*c.GetController(), 2.0, 100, nullptr); }},
+         [](KeshelCanvas& c) {
+             return ApplyUnsharpFilter(c.GetController()->Frame(), 2.0, 100, nullptr);
+         }},
         {"cloud",
          [](KeshelCanvas& c) {
-             return ApplyCloudFilter(*c.GetController(), c.GetController()->GetToolSettings(), 3,
-                                     nullptr);
+             return ApplyCloudFilter(c.GetController()->Frame(),
+                                     c.GetController()->GetToolSettings(), 3, nullptr);
          }},
         {"pattern",
          [&pattern](KeshelCanvas& c) {
-             return ApplyWagaraFilter(*c.GetController(), pattern, 0.3, nullptr);
+             return ApplyWagaraFilter(c.GetController()->Frame(), pattern, 0.3, nullptr);
          }},
     };
     for (const auto& entry : entries) {

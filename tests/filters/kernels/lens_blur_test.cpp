@@ -521,7 +521,7 @@ TEST_F(FilterCanvasTest, LensBlurAppliesToTheActiveLayer) {
         if (kind == kLayer32bpp) RunToEnd(blur, job, Layer(0)->GetImage32(), 4, 2.5, true, want32);
         if (kind == kLayer64bpp) RunToEnd(blur, job, Layer(0)->GetImage64(), 4, 2.5, true, want64);
         const TDocumentDigest before = Digest();
-        ASSERT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 4, 2.5, nullptr),
+        ASSERT_EQ(ApplyLensBlurFilter(canvas->GetController()->Frame(), 4, 2.5, nullptr),
                   TFilterResult::kApplied);
         EXPECT_EQ(Steps(), 1);
         CMangaUndo* undo = canvas->GetUndo();
@@ -536,12 +536,12 @@ TEST_F(FilterCanvasTest, LensBlurAppliesToTheActiveLayer) {
             << DescribeDigestDifference(before, Digest());
     }
     Build({{kLayer8bpp, -1, "sa"}});
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 4, 2.0, nullptr),
+    EXPECT_EQ(ApplyLensBlurFilter(canvas->GetController()->Frame(), 4, 2.0, nullptr),
               TFilterResult::kNoTarget);
     Build({{kLayer32bpp, -1, "sa"}});
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), -1, 2.0, nullptr),
+    EXPECT_EQ(ApplyLensBlurFilter(canvas->GetController()->Frame(), -1, 2.0, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 4, std::nan(""), nullptr),
+    EXPECT_EQ(ApplyLensBlurFilter(canvas->GetController()->Frame(), 4, std::nan(""), nullptr),
               TFilterResult::kRefused);
     EXPECT_EQ(Steps(), 0);
 }
@@ -551,7 +551,7 @@ TEST_F(FilterCanvasTest, LensBlurStoppedLeavesNoTrace) {
     Build({{kLayer32bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
     SetTimeSource(&BigStepClock);
-    EXPECT_EQ(ApplyLensBlurFilter(*canvas->GetController(), 6, 2.0, &StopAtOnce),
+    EXPECT_EQ(ApplyLensBlurFilter(canvas->GetController()->Frame(), 6, 2.0, &StopAtOnce),
               TFilterResult::kStopped);
     SetTimeSource(&FilterCanvasTest::Now);
     EXPECT_EQ(Steps(), 0);

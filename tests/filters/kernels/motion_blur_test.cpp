@@ -329,7 +329,7 @@ TEST_F(FilterCanvasTest, MotionBlurAppliesToTheActiveLayer) {
         if (kind == kLayer8bpp) ASSERT_TRUE(MotionBlur8(job, want8, 6.0, 0.5));
         const TDocumentDigest before = Digest();
         const int steps = Steps();
-        ASSERT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 6.0, 0.5, nullptr),
+        ASSERT_EQ(ApplyMotionBlurFilter(canvas->GetController()->Frame(), 6.0, 0.5, nullptr),
                   TFilterResult::kApplied);
         EXPECT_EQ(Steps(), steps + 1);
         CMangaUndo* undo = canvas->GetUndo();
@@ -344,12 +344,12 @@ TEST_F(FilterCanvasTest, MotionBlurAppliesToTheActiveLayer) {
     }
     Build({{kLayer1bpp, -1, "sa"}});
     const TDocumentDigest before = Digest();
-    EXPECT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 6.0, 0.5, nullptr),
+    EXPECT_EQ(ApplyMotionBlurFilter(canvas->GetController()->Frame(), 6.0, 0.5, nullptr),
               TFilterResult::kNoTarget);
     Build({{kLayer32bpp, -1, "sa"}});
-    EXPECT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 0.3, 0.5, nullptr),
+    EXPECT_EQ(ApplyMotionBlurFilter(canvas->GetController()->Frame(), 0.3, 0.5, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyMotionBlurFilter(*canvas->GetController(), 6.0, std::nan(""), nullptr),
+    EXPECT_EQ(ApplyMotionBlurFilter(canvas->GetController()->Frame(), 6.0, std::nan(""), nullptr),
               TFilterResult::kRefused);
     EXPECT_EQ(Steps(), 0);
 }
@@ -384,8 +384,8 @@ TEST_F(FilterCanvasTest, BlurAppliesRollBackWhenAllocationsFail) {
             const TDocumentDigest before = Digest();
             ArmAllocationFailure(n);
             const TFilterResult result =
-                lens ? ApplyLensBlurFilter(*canvas->GetController(), 3, 2.0, nullptr)
-                     : ApplyMotionBlurFilter(*canvas->GetController(), 5.0, 0.3, nullptr);
+                lens ? ApplyLensBlurFilter(canvas->GetController()->Frame(), 3, 2.0, nullptr)
+                     : ApplyMotionBlurFilter(canvas->GetController()->Frame(), 5.0, 0.3, nullptr);
             const bool fired = AllocationFailureFired();
             DisarmAllocationFailure();
             if (!fired) {

@@ -89,28 +89,29 @@ std::vector<TCase> Cases() {
     urchin.taperOuter = urchin.taperInner = true;
     auto centred = [](auto lines, double cx, double cy, uint32_t seed) {
         return [=](KeshelCanvas& c, TProgressFunc p) {
-            return ApplySpeedLineFilter(*c.GetController(), c.GetController()->GetToolSettings(),
-                                        lines, cx, cy, seed, p);
+            return ApplySpeedLineFilter(c.GetController()->Frame(),
+                                        c.GetController()->GetToolSettings(), lines, cx, cy, seed,
+                                        p);
         };
     };
     auto wagara = [](double angle) {
         return [angle](KeshelCanvas& c, TProgressFunc p) {
             CImageTile32 pattern;
             MakePattern(pattern);
-            return ApplyWagaraFilter(*c.GetController(), pattern, angle, p);
+            return ApplyWagaraFilter(c.GetController()->Frame(), pattern, angle, p);
         };
     };
     return {
         {"colour noise",
          {{kLayer32bpp, -1, "s"}, {kLayer8bpp, -1, "s"}, {kLayer1bpp, -1, "sa"}},
          [](KeshelCanvas& c, TProgressFunc p) {
-             return ApplyNoiseFilter(*c.GetController(), 0.4, kNoiseColor, p);
+             return ApplyNoiseFilter(c.GetController()->Frame(), 0.4, kNoiseColor, p);
          },
          15082294369081972885ull},
         {"monochrome noise",
          {{kLayer64bpp, -1, "s"}, {kLayer32bpp, -1, "sk"}, {kLayer8bpp, -1, "sa"}},
          [](KeshelCanvas& c, TProgressFunc p) {
-             return ApplyNoiseFilter(*c.GetController(), 0.7, kNoiseMonochrome, p);
+             return ApplyNoiseFilter(c.GetController()->Frame(), 0.7, kNoiseMonochrome, p);
          },
          6756525623147740604ull},
         {"concentrated lines",
@@ -120,8 +121,8 @@ std::vector<TCase> Cases() {
         {"flow lines",
          {{kLayer8bpp, -1, "sa"}},
          [flow](KeshelCanvas& c, TProgressFunc p) {
-             return ApplySpeedLineFilter(*c.GetController(), c.GetController()->GetToolSettings(),
-                                         flow, 5, p);
+             return ApplySpeedLineFilter(c.GetController()->Frame(),
+                                         c.GetController()->GetToolSettings(), flow, 5, p);
          },
          6128507896357012820ull},
         {"urchin lines",
@@ -131,15 +132,15 @@ std::vector<TCase> Cases() {
         {"cloud",
          {{kLayer32bpp, -1, "sa"}},
          [](KeshelCanvas& c, TProgressFunc p) {
-             return ApplyCloudFilter(*c.GetController(), c.GetController()->GetToolSettings(),
-                                     12345, p);
+             return ApplyCloudFilter(c.GetController()->Frame(),
+                                     c.GetController()->GetToolSettings(), 12345, p);
          },
          17419044574566929509ull},
         {"sand on ink",
          {{kLayer8bpp, -1, "sa"}},
          [](KeshelCanvas& c, TProgressFunc p) {
-             return ApplySandFilter(*c.GetController(), c.GetController()->GetToolSettings(), 678,
-                                    p);
+             return ApplySandFilter(c.GetController()->Frame(),
+                                    c.GetController()->GetToolSettings(), 678, p);
          },
          123002109246421464ull},
         {"pattern, turned", {{kLayer32bpp, -1, "sa"}}, wagara(0.5), 17118835361891304829ull},
@@ -216,7 +217,7 @@ TEST_F(StoppableAppliesTest, AStopAtTheFirstOrAMiddleReportLeavesNoTrace) {
                 EXPECT_EQ(gReports, stopAt);
                 EXPECT_EQ(Steps(), steps);
                 EXPECT_FALSE(canvas->GetUndo()->CanRedo());
-                EXPECT_FALSE(IsFilterRunning(*canvas->GetController()));
+                EXPECT_FALSE(IsFilterRunning(canvas->GetController()->Frame()));
                 EXPECT_TRUE(SameDocumentState(before, Digest()))
                     << DescribeDigestDifference(before, Digest());
             }

@@ -68,7 +68,7 @@ TEST_F(FilterCanvasTest, PatternApplyIsOneTextureFillStep) {
 
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    ASSERT_EQ(ApplyWagaraFilter(*canvas->GetController(), pattern, angle, nullptr),
+    ASSERT_EQ(ApplyWagaraFilter(canvas->GetController()->Frame(), pattern, angle, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(NewestLabel(*canvas), "Fill (Texture)");
@@ -103,7 +103,7 @@ TEST_F(FilterCanvasTest, PatternApplyByLayerKind) {
         Build({{c.kind, -1, c.flags}});
         const TDocumentDigest before = Digest();
         const int steps = Steps();
-        EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), pattern, c.angle, nullptr) ==
+        EXPECT_EQ(ApplyWagaraFilter(canvas->GetController()->Frame(), pattern, c.angle, nullptr) ==
                       TFilterResult::kApplied,
                   c.applied)
             << c.kind << c.flags;
@@ -123,13 +123,13 @@ TEST_F(FilterCanvasTest, PatternApplyRefusesPatternsItCannotLay) {
     widest.FillRect(0, 0, 65536, 1, 0xFF00FF00u);
     const TDocumentDigest before = Digest();
     const int steps = Steps();
-    EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), empty, 0.0, nullptr),
+    EXPECT_EQ(ApplyWagaraFilter(canvas->GetController()->Frame(), empty, 0.0, nullptr),
               TFilterResult::kRefused);
-    EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), widest, 0.0, nullptr),
+    EXPECT_EQ(ApplyWagaraFilter(canvas->GetController()->Frame(), widest, 0.0, nullptr),
               TFilterResult::kRefused);
     EXPECT_EQ(Steps(), steps);
     EXPECT_TRUE(SameDocumentState(before, Digest()));
-    EXPECT_EQ(ApplyWagaraFilter(*canvas->GetController(), wide, 0.0, nullptr),
+    EXPECT_EQ(ApplyWagaraFilter(canvas->GetController()->Frame(), wide, 0.0, nullptr),
               TFilterResult::kApplied);
     EXPECT_EQ(Steps(), steps + 1);
 }
@@ -154,7 +154,7 @@ TEST_F(FilterCanvasTest, PatternPreviewAgreesWithTheApply) {
     CImageTile32 shown;
     CopyImage(shown, *entry->image32);
     AfterFilter(*canvas);
-    ASSERT_EQ(ApplyWagaraFilter(*canvas->GetController(), pattern, angle, nullptr),
+    ASSERT_EQ(ApplyWagaraFilter(canvas->GetController()->Frame(), pattern, angle, nullptr),
               TFilterResult::kApplied);
     int compared = 0;
     for (int y = 0; y < 200; y += 3)

@@ -133,7 +133,7 @@ TEST(GradientCommandTest, RefusalsRecordNothing) {
                 t.Options().gradientColorSource = 3;
                 t.Options().gradientTable32.table.clear();
             }
-            if (c.setup == 4) t.ctl->busy = true;
+            if (c.setup == 4) t.ctl->Frame().busy = true;
             if (c.setup == 5) t.Options().gradientTable64.table.resize(100);
             const std::vector<uint64_t> before = Snapshot(layer);
             EXPECT_EQ(t.ctl->DrawGradient(c.x0, c.y0, c.x1, c.y1), 0) << c.what << custom;

@@ -326,7 +326,7 @@ TEST(ShapeFillCommand, RefusalsRecordNothing) {
     const std::vector<Case> cases = {
         {"hidden", kLayer32bpp, [](TShapeDoc& d) { d.Layer()->SetVisible(0); }, box, kFillRect},
         {"locked", kLayer32bpp, [](TShapeDoc& d) { d.Layer()->SetLocked(1); }, box, kFillRect},
-        {"busy", kLayer32bpp, [](TShapeDoc& d) { d.ctl->busy = true; }, box, kFillEllipse},
+        {"busy", kLayer32bpp, [](TShapeDoc& d) { d.ctl->Frame().busy = true; }, box, kFillEllipse},
         {"16-bit", kLayer16bpp, [](TShapeDoc&) {}, box, kFillRect},
         {"two points", kLayer32bpp, [](TShapeDoc&) {}, box, kFillPolygon},
         {"no drag", kLayer32bpp, [](TShapeDoc&) {}, {{4, 4}, {4, 40}}, kFillRect},

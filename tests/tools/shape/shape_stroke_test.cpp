@@ -185,7 +185,7 @@ TEST(ShapeStrokeCommand, RefusalsRecordNothingAndLeaveTheBuffersClosed) {
         {"vector layer", kLayerVector, [](TStrokeDoc&) {}, line},
         {"hidden", kLayer32bpp, [](TStrokeDoc& d) { d.Layer()->SetVisible(0); }, line},
         {"locked", kLayer32bpp, [](TStrokeDoc& d) { d.Layer()->SetLocked(1); }, line},
-        {"busy", kLayer32bpp, [](TStrokeDoc& d) { d.ctl->busy = true; }, line},
+        {"busy", kLayer32bpp, [](TStrokeDoc& d) { d.ctl->Frame().busy = true; }, line},
         {"one point", kLayer32bpp, [](TStrokeDoc&) {}, {{20, 60}}},
         {"NaN", kLayer32bpp, [](TStrokeDoc&) {}, {{20, 60}, {nan, 60}, {90, 90}}},
         {"65537 points", kLayer32bpp, [](TStrokeDoc&) {}, Row(65537)},

@@ -69,7 +69,7 @@ void DialogFilterChromaticAbe::applyFilter() {
     runApply(
         "ChromaticAbe: ",
         [x, y](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-            return neet::FilterChromaticAberration(*canvas.GetController(), x, y, progress);
+            return neet::FilterChromaticAberration(canvas.GetController()->Frame(), x, y, progress);
         },
         steps);
 }

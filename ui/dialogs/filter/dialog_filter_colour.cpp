@@ -129,12 +129,12 @@ void DialogFilterHue::applyFilter() {
     runApply("Hue: ", [=](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
         switch (model) {
             case kHueSpaceHCL:
-                return neet::FilterHCL(*canvas.GetController(), float(h), hclOffset(s),
+                return neet::FilterHCL(canvas.GetController()->Frame(), float(h), hclOffset(s),
                                        hclOffset(v), progress);
             case kHueSpaceHSL:
-                return neet::FilterHLS(*canvas.GetController(), h, s, v, progress);
+                return neet::FilterHLS(canvas.GetController()->Frame(), h, s, v, progress);
             case kHueSpaceHSV:
-                return neet::FilterHSV(*canvas.GetController(), h, s, v, progress);
+                return neet::FilterHSV(canvas.GetController()->Frame(), h, s, v, progress);
             default:  // no colour space: nothing applied, and the failure said
                 return neet::TFilterResult::kFailed;
         }
@@ -205,7 +205,7 @@ void DialogFilterColorBalance::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterColorBalance::applyFilter() {
     const neet::TColorBalance a = amounts();
     runApply("ColorBalance: ", [&a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::FilterColorBalance(*canvas.GetController(), a, progress);
+        return neet::FilterColorBalance(canvas.GetController()->Frame(), a, progress);
     });
 }
 
@@ -283,7 +283,7 @@ void DialogFilterChannelOp::applyFilter() {
     runApply(
         "ChannelOp: ",
         [=](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-            return neet::FilterChannelOp(*canvas.GetController(), a, r, g, b, progress);
+            return neet::FilterChannelOp(canvas.GetController()->Frame(), a, r, g, b, progress);
         },
         steps);
 }

@@ -76,7 +76,7 @@ void DialogFilterSwirl::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterSwirl::applyFilter() {
     const double a = radians();
     runApply("Swirl: ", [a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplySwirlFilter(*canvas.GetController(), a, progress);
+        return neet::ApplySwirlFilter(canvas.GetController()->Frame(), a, progress);
     });
 }
 
@@ -126,6 +126,6 @@ void DialogFilterWave::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterWave::applyFilter() {
     const double a = amplitude->value(), l = length->value();
     runApply("Wave: ", [a, l](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyWaveFilter(*canvas.GetController(), a, l, progress);
+        return neet::ApplyWaveFilter(canvas.GetController()->Frame(), a, l, progress);
     });
 }

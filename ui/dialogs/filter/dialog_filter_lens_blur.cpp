@@ -159,6 +159,7 @@ void DialogFilterLensBlur::applyFilter() {
     const int r = lensRenderRadius(radius(), 1.0);
     const double exponent = lensBrightness(brightness->value());
     runApply("LensBlur: ", [r, exponent](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyLensBlurFilter(*canvas.GetController(), r, exponent, progress, "");
+        return neet::ApplyLensBlurFilter(canvas.GetController()->Frame(), r, exponent, progress,
+                                         "");
     });
 }

@@ -116,8 +116,8 @@ void DialogFilterLevel::applyFilter() {
     const neet::TLevelParam p = params();
     const bool levels = levelMode == kLevelModeLevels;
     runApply("Level: ", [&p, levels](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return levels ? neet::FilterLevel(*canvas.GetController(), p, progress)
-                      : neet::FilterLineExtract(*canvas.GetController(), p, progress);
+        return levels ? neet::FilterLevel(canvas.GetController()->Frame(), p, progress)
+                      : neet::FilterLineExtract(canvas.GetController()->Frame(), p, progress);
     });
 }
 

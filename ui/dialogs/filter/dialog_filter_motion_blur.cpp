@@ -220,6 +220,6 @@ void DialogFilterMotionBlur::applyFilter() {
     const double d = distance->value();
     const double a = angle();
     runApply("MotionBlur: ", [d, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyMotionBlurFilter(*canvas.GetController(), d, a, progress, "");
+        return neet::ApplyMotionBlurFilter(canvas.GetController()->Frame(), d, a, progress, "");
     });
 }

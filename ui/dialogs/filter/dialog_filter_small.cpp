@@ -80,7 +80,7 @@ void DialogFilterBright::applyFilter() {
     const int b = bright->value();
     const int c = contrast->value();
     runApply("Bright: ", [b, c](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::FilterBrightness(*canvas.GetController(), b, c, progress);
+        return neet::FilterBrightness(canvas.GetController()->Frame(), b, c, progress);
     });
 }
 
@@ -122,7 +122,7 @@ void DialogFilterGauss::updatePreview(neet::KeshelCanvas& canvas) {
 void DialogFilterGauss::applyFilter() {
     const double r = radius();
     runApply("Gaussian Blur: ", [r](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyGaussBlurFilter(*canvas.GetController(), r, progress);
+        return neet::ApplyGaussBlurFilter(canvas.GetController()->Frame(), r, progress);
     });
 }
 
@@ -181,7 +181,7 @@ void DialogFilterUnsharpMask::applyFilter() {
     const double r = radius();
     const int a = amount->value();
     runApply("UnsharpMask: ", [r, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-        return neet::ApplyUnsharpFilter(*canvas.GetController(), r, a, progress);
+        return neet::ApplyUnsharpFilter(canvas.GetController()->Frame(), r, a, progress);
     });
 }
 
@@ -234,7 +234,7 @@ void DialogFilterNoise::applyFilter() {
     // With the processing bar, whose Esc and Stop reach the kernel through the progress.
     runApply("Noise: ",
              [a, kind](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::ApplyNoiseFilter(*canvas.GetController(), a, kind, progress);
+                 return neet::ApplyNoiseFilter(canvas.GetController()->Frame(), a, kind, progress);
              },
              {true, false, true});
 }
@@ -279,7 +279,8 @@ void DialogFilterMosaic::applyFilter() {
     const int s = size->value();
     runApply("Mosai: ",
              [s](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::ApplyMosaicFilter(*canvas.GetController(), s, s, true, progress);
+                 return neet::ApplyMosaicFilter(canvas.GetController()->Frame(), s, s, true,
+                                                progress);
              },
              {true, true, false});
 }
@@ -315,7 +316,7 @@ void DialogFilterPoster::applyFilter() {
     const int s = steps->value();
     runApply("Poster: ",
              [s](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::FilterPosterize(*canvas.GetController(), s, progress);
+                 return neet::FilterPosterize(canvas.GetController()->Frame(), s, progress);
              },
              {true, true, false});
 }

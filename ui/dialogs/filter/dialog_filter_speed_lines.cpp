@@ -230,14 +230,14 @@ void DialogFilterSpeedLines::applyFilter() {
                     neet::CConcentratedLines lines;
                     SetSpeedLineParams(v, lines);
                     return neet::ApplySpeedLineFilter(
-                        *canvas.GetController(), canvas.GetController()->GetToolSettings(), lines,
-                        centre[0], centre[1], seedValue, progress);
+                        canvas.GetController()->Frame(), canvas.GetController()->GetToolSettings(),
+                        lines, centre[0], centre[1], seedValue, progress);
                 }
                 case TSpeedLineKind::kFlow: {
                     neet::CFlowLines lines;
                     SetSpeedLineParams(v, lines);
                     lines.direction = direction;
-                    return neet::ApplySpeedLineFilter(*canvas.GetController(),
+                    return neet::ApplySpeedLineFilter(canvas.GetController()->Frame(),
                                                       canvas.GetController()->GetToolSettings(),
                                                       lines, seedValue, progress);
                 }
@@ -245,8 +245,8 @@ void DialogFilterSpeedLines::applyFilter() {
                     neet::CUrchinLines lines;
                     SetSpeedLineParams(v, lines);
                     return neet::ApplySpeedLineFilter(
-                        *canvas.GetController(), canvas.GetController()->GetToolSettings(), lines,
-                        centre[0], centre[1], seedValue, progress);
+                        canvas.GetController()->Frame(), canvas.GetController()->GetToolSettings(),
+                        lines, centre[0], centre[1], seedValue, progress);
                 }
             }
         },

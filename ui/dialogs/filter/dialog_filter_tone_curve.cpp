@@ -87,7 +87,7 @@ void DialogFilterToneCurve::applyFilter() {
     runApply(
         "ToneCurve: ",
         [&tables](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-            return neet::FilterToneCurve(*canvas.GetController(), tables, progress);
+            return neet::FilterToneCurve(canvas.GetController()->Frame(), tables, progress);
         },
         steps);
 }

@@ -273,7 +273,7 @@ void DialogFilterWagara::applyFilter() {
     const double a = radians();
     runApply(QString(),
              [&tile, a](neet::KeshelCanvas& canvas, neet::TProgressFunc progress) {
-                 return neet::ApplyWagaraFilter(*canvas.GetController(), tile, a, progress);
+                 return neet::ApplyWagaraFilter(canvas.GetController()->Frame(), tile, a, progress);
              },
              {true, false, true});
 }

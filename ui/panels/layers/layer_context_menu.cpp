@@ -192,7 +192,7 @@ void WidgetLayerContextMenu::showAt(const QPoint& globalPos, int row) {
 void WidgetLayerContextMenu::onMenuFore2Lc() {
     WidgetCanvas* c = canvas();
     if (!c || clickedLayer == -1) return;
-    c->controller()->SetLayerColorToFore();
+    c->controller()->Frame().SetLayerColorToFore();
     c->onUpdateDirty();
     WidgetCanvas::host().refreshPanels(LAYER | NAVI_R | CHILD_R);
 }
@@ -210,7 +210,7 @@ void WidgetLayerContextMenu::onMenuCombineInFolder() {
     if (!c) return;
     QElapsedTimer clock;
     clock.start();
-    c->controller()->CombineInFolder();
+    c->controller()->Frame().CombineInFolder();
     WidgetCanvas::host().benchLog(QStringLiteral("CombineInFolder: %1 [ms]").arg(clock.elapsed()));
     WidgetCanvas::host().refreshPanels(LAYER_R | CHILD | NAVI_R);
 }
@@ -218,7 +218,7 @@ void WidgetLayerContextMenu::onMenuCombineInFolder() {
 void WidgetLayerContextMenu::onMenuCancelFolder() {
     WidgetCanvas* c = canvas();
     if (!c) return;
-    c->controller()->CancelFolder();
+    c->controller()->Frame().CancelFolder();
     WidgetCanvas::host().refreshPanels(LAYER_R | CHILD_R | NAVI_R);
 }
 
@@ -228,7 +228,7 @@ void WidgetLayerContextMenu::onMenuMergeFolder() {
     const neet::CWaitCursorScope wait;
     QElapsedTimer clock;
     clock.start();
-    c->controller()->MergeFolder();
+    c->controller()->Frame().MergeFolder();
     WidgetCanvas::host().benchLog(QStringLiteral("MergeFolder: %1 [ms]").arg(clock.elapsed()));
     WidgetCanvas::host().refreshPanels(LAYER_R | CHILD_R | NAVI_R);
 }
@@ -239,7 +239,7 @@ void WidgetLayerContextMenu::onMenuMergeSelected() {
     const neet::CWaitCursorScope wait;
     QElapsedTimer clock;
     clock.start();
-    c->controller()->MergeSelected();
+    c->controller()->Frame().MergeSelected();
     WidgetCanvas::host().benchLog(QStringLiteral("MergeSelected: %1 [ms]").arg(clock.elapsed()));
     WidgetCanvas::host().refreshPanels(LAYER_R | CHILD_R | NAVI_R);
 }
@@ -247,7 +247,7 @@ void WidgetLayerContextMenu::onMenuMergeSelected() {
 void WidgetLayerContextMenu::selectFromLayer(bool add) {
     WidgetCanvas* c = canvas();
     if (!c || !c->engine()) return;
-    c->controller()->SelectFromLayer(c->engine()->layers.GetCurrent(), 0, 0, add);
+    c->controller()->Frame().SelectFromLayer(c->engine()->layers.GetCurrent(), 0, 0, add);
     c->onUpdateDirty();
     WidgetCanvas::host().refreshPanels(LAYER_R | CHILD | NAVI_R);
 }
@@ -271,13 +271,13 @@ void WidgetLayerContextMenu::onMenuTextCopyProp() {
 void WidgetLayerContextMenu::onMenuTextPasteProp() {
     WidgetCanvas* c = canvas();
     if (!c || !LayerDialogMemory().style.copied) return;
-    c->controller()->PasteTextStyle(LayerDialogMemory().style.text);
+    c->controller()->Frame().PasteTextStyle(LayerDialogMemory().style.text);
     WidgetCanvas::host().refreshPanels(LAYER | NAVI_R | CHILD_R);
 }
 
 void WidgetLayerContextMenu::onMenuUIColor(int entry) {
     WidgetCanvas* c = canvas();
     if (!c) return;
-    c->controller()->SetUiColor(LayerUiColor(entry));
+    c->controller()->Frame().SetUiColor(LayerUiColor(entry));
     WidgetCanvas::host().refreshPanels(LAYER);
 }

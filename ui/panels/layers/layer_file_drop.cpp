@@ -61,7 +61,8 @@ bool ImportPicture(WidgetCanvas* canvas, const QString& path, QWidget* parent) {
         return false;
     }
     picture = QImage();
-    if (!neet::PasteAsLayer(*canvas->controller(), &image, nullptr, nullptr, 0, 0, std::string()))
+    if (!neet::PasteAsLayer(canvas->controller()->Frame(), &image, nullptr, nullptr, 0, 0,
+                            std::string()))
         return false;
     neet::CMangaLayer* layer = canvas->engine()->layers.GetCurrentItem();
     if (layer) layer->SetName(QFileInfo(path).fileName().toStdWString());

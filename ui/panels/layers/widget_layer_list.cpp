@@ -58,7 +58,7 @@ void WidgetLayerList::editTextShape(int layerIndex, int shapeIndex) {
 
 neet::CMangaController* WidgetLayerList::controller() const {
     WidgetCanvas* c = canvas();
-    return c && c->isValid() ? c->controller() : nullptr;
+    return c && c->isValid() ? &c->controller()->Frame() : nullptr;
 }
 
 bool WidgetLayerList::inputBlocked() const {

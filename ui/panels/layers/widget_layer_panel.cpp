@@ -246,7 +246,7 @@ void WidgetLayerPanel::setLayerAlpha(int value) {
     if (!canvas) return;
     {
         neet::CWaitCursorScope wait;
-        canvas->controller()->SetLayerOpacity(value);
+        canvas->controller()->Frame().SetLayerOpacity(value);
     }
     canvas->onUpdateDirty();
     updateFromLayer();
@@ -288,14 +288,15 @@ void WidgetLayerPanel::modeChange(int index) {
     WidgetCanvas* canvas = ActiveCanvas();
     const neet::CMangaLayer* layer = CurrentLayer(canvas);
     if (!layer) return;
-    canvas->controller()->SetLayerBlendMode(neet::ListIndexToBlendMode(index, layer->IsFolder()));
+    canvas->controller()->Frame().SetLayerBlendMode(
+        neet::ListIndexToBlendMode(index, layer->IsFolder()));
     WidgetCanvas::host().refreshPanels(kRefreshLayer | kRefreshNaviR | kRefreshChild);
 }
 
 void WidgetLayerPanel::onProtect() {
     WidgetCanvas* canvas = CommitFloating();
     if (!canvas) return updateFromLayer();
-    canvas->controller()->ToggleProtectAlpha();
+    canvas->controller()->Frame().ToggleProtectAlpha();
     WidgetCanvas::host().refreshPanels(kRefreshLayer);
 }
 
@@ -304,7 +305,7 @@ void WidgetLayerPanel::onClip() {
     if (!canvas) return updateFromLayer();
     {
         neet::CWaitCursorScope wait;
-        canvas->controller()->ToggleClipping();
+        canvas->controller()->Frame().ToggleClipping();
     }
     canvas->onUpdateDirty();
     WidgetCanvas::host().refreshPanels(kRefreshLayer | kRefreshNaviR);
@@ -313,7 +314,7 @@ void WidgetLayerPanel::onClip() {
 void WidgetLayerPanel::onLock() {
     WidgetCanvas* canvas = CommitFloating();
     if (!canvas) return updateFromLayer();
-    canvas->controller()->ToggleLock();
+    canvas->controller()->Frame().ToggleLock();
     WidgetCanvas::host().refreshPanels(kRefreshLayer);
 }
 
@@ -327,6 +328,6 @@ void WidgetLayerPanel::onShowActive() {
 void WidgetLayerPanel::onReference() {
     WidgetCanvas* canvas = CommitFloating();
     if (!canvas) return updateFromLayer();
-    canvas->controller()->ToggleReference(canvas->engine()->layers.GetCurrent());
+    canvas->controller()->Frame().ToggleReference(canvas->engine()->layers.GetCurrent());
     WidgetCanvas::host().refreshPanels(kRefreshLayer);
 }
