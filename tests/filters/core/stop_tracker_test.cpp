@@ -98,7 +98,7 @@ TEST_F(FilterCanvasTest, AnApplysStopIsNotTakenByAnotherRun) {
         TFilterSpec spec;
         spec.label = "outer";
         const TFilterResult result = ApplyFilterToTargets(
-            *canvas->GetController(), spec, TProgressFunc::Bind(outer), [&](TFilterRun& run) {
+            canvas->GetController()->Frame(), spec, TProgressFunc::Bind(outer), [&](TFilterRun& run) {
                 Report(run.job.progress);
                 {
                     const CStopTracker other(TProgressFunc::Bind(inner));
@@ -113,7 +113,7 @@ TEST_F(FilterCanvasTest, AnApplysStopIsNotTakenByAnotherRun) {
         EXPECT_EQ(outer.reports, 2) << c.name;
         EXPECT_EQ(inner.reports, 1) << c.name;
         EXPECT_EQ(Steps(), steps) << c.name;
-        EXPECT_FALSE(IsFilterRunning(*canvas->GetController())) << c.name;
+        EXPECT_FALSE(IsFilterRunning(canvas->GetController()->Frame())) << c.name;
     }
 }
 
