@@ -97,17 +97,18 @@ TEST_F(FilterCanvasTest, AnApplysStopIsNotTakenByAnotherRun) {
         bool innerStopAsked = !c.innerStops;
         TFilterSpec spec;
         spec.label = "outer";
-        const TFilterResult result = ApplyFilterToTargets(
-            canvas->GetController()->Frame(), spec, TProgressFunc::Bind(outer), [&](TFilterRun& run) {
-                Report(run.job.progress);
-                {
-                    const CStopTracker other(TProgressFunc::Bind(inner));
-                    Report(other.Progress());
-                    innerStopAsked = other.StopAsked();
-                }
-                Report(run.job.progress);
-                return false;  // a stop, or else out of memory
-            });
+        const TFilterResult result =
+            ApplyFilterToTargets(canvas->GetController()->Frame(), spec, TProgressFunc::Bind(outer),
+                                 [&](TFilterRun& run) {
+                                     Report(run.job.progress);
+                                     {
+                                         const CStopTracker other(TProgressFunc::Bind(inner));
+                                         Report(other.Progress());
+                                         innerStopAsked = other.StopAsked();
+                                     }
+                                     Report(run.job.progress);
+                                     return false;  // a stop, or else out of memory
+                                 });
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(innerStopAsked, c.innerStops) << c.name;
         EXPECT_EQ(outer.reports, 2) << c.name;
