@@ -14,8 +14,8 @@
 
 #include "base/geometry/rect.h"
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/mirror.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/tiles/tile_image.h"

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "formats/mdp/mdp_import.h"

@@ -12,7 +12,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
-#include "engine/pen/pen_render.h"
+#include "engine/layer/layer_pen_render.h"
 
 namespace neet {
 

@@ -13,7 +13,7 @@
 #include "base/geometry/rect.h"
 #include "base/geometry/symmetry.h"
 #include "canvas/view/view_param.h"
-#include "engine/command/document_view.h"
+#include "engine/document/document_view.h"
 #include "image/plain/image.h"
 #include "image/qt/screen_image.h"
 #include "image/spans/paint.h"

@@ -10,9 +10,9 @@
 
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

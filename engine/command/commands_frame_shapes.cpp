@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/system/object_list.h"
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
-#include "engine/document/object_list.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/frame_divide.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "base/system/wait_cursor.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_fill_mask.h"

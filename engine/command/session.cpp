@@ -3,8 +3,8 @@
 #include <new>
 
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 
 namespace neet {

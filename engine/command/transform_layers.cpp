@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
-#include "engine/command/document_view.h"
 #include "engine/command/transform_cover_internal.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo_tiles.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "base/system/object_list.h"
 #include "base/system/progress.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/drawing_aids.h"
-#include "engine/document/object_list.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_options.h"
 #include "engine/document/tool_state.h"

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "base/system/wait_cursor.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_apply_internal.h"
 #include "engine/history/undo_payload.h"

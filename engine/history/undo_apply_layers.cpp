@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_apply_internal.h"
 #include "engine/history/undo_effect.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/system/alloc_fault.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_apply_internal.h"
 #include "engine/layer/layer.h"

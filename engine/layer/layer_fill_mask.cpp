@@ -5,11 +5,11 @@
 
 #include "base/numeric/math_util.h"
 #include "base/numeric/pixel_value.h"
+#include "base/system/object_list.h"
 #include "base/system/parallel.h"
 #include "base/system/profiler.h"
 #include "base/system/ui_scale.h"
 #include "engine/document/document.h"
-#include "engine/document/object_list.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/document/object_list.h"
+#include "base/system/object_list.h"
 #include "engine/material/material_item.h"
 
 namespace neet {

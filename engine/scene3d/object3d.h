@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/document/object_list.h"
+#include "base/system/object_list.h"
 #include "engine/scene3d/mesh3d.h"
 #include "engine/scene3d/vector3d.h"
 

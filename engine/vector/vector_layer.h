@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/document/object_list.h"
+#include "base/system/object_list.h"
 #include "engine/vector/shape_object.h"
 
 namespace neet {

@@ -8,8 +8,8 @@
 
 #include "base/system/wait_cursor.h"
 #include "canvas/controller/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/document/tool_options.h"
 #include "engine/history/undo.h"
 #include "engine/selection/selection.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "canvas/controller/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/vector_layer.h"

@@ -9,7 +9,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
-#include "engine/pen/pen_render.h"
+#include "engine/layer/layer_pen_render.h"
 #include "engine/vector/vector_layer.h"
 #include "image/tiles/flip_turn.h"
 

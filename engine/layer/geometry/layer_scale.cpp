@@ -14,7 +14,7 @@
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_parts.h"
-#include "engine/pen/pen_render.h"
+#include "engine/layer/layer_pen_render.h"
 #include "image/plain/resample.h"
 #include "image/tiles/scale.h"
 #include "image/tiles/tile_stash.h"

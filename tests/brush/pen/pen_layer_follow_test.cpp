@@ -7,9 +7,9 @@
 
 #include "base/system/parallel.h"
 #include "brush/pen/pen_strokes.h"
+#include "engine/command/pen_commands.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
-#include "engine/pen/pen_commands.h"
 #include "image/tiles/flip_turn.h"
 #include "image/transform/transform.h"
 

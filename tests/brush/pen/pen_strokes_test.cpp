@@ -13,7 +13,7 @@
 #include "brush/pen/pen_strokes.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
-#include "engine/pen/pen_render.h"
+#include "engine/layer/layer_pen_render.h"
 
 namespace neet {
 namespace pen_strokes_test {

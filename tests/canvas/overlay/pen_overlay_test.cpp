@@ -12,7 +12,7 @@
 #include "base/numeric/math_util.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/overlay/overlay_painter.h"
-#include "engine/pen/pen_render.h"
+#include "engine/layer/layer_pen_render.h"
 #include "image/plain/image_ops.h"
 #include "image/transform/transform.h"
 #include "overlay_fixture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/render/tile_cache.h"

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/object_list.h"
 #include "engine/command/controller.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
-#include "engine/document/object_list.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/vector/frame_divide.h"

@@ -13,8 +13,8 @@
 
 #include "base/system/alloc_fault.h"
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

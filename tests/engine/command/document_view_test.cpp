@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/render/tile_cache.h"

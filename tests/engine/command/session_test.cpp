@@ -6,9 +6,9 @@
 #include <new>
 
 #include "engine/command/controller.h"
-#include "engine/command/document_view.h"
 #include "engine/command/session.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 

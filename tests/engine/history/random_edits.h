@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 
 namespace neet {

@@ -8,8 +8,8 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/alloc_fault.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_payload.h"
 #include "engine/layer/layer.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_kind.h"

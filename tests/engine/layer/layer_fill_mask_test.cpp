@@ -11,9 +11,9 @@
 
 #include "base/numeric/pixel_value.h"
 #include "base/system/alloc_fault.h"
+#include "base/system/object_list.h"
 #include "base/system/parallel.h"
 #include "engine/document/document.h"
-#include "engine/document/object_list.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/selection/selection.h"

@@ -5,7 +5,7 @@
 // any Qt header, whatever the order of includes.
 #include <QObject>
 
-#include "engine/document/object_list.h"
+#include "base/system/object_list.h"
 
 #include <gtest/gtest.h>
 

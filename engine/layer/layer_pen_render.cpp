@@ -4,8 +4,8 @@
 
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_pen_render.h"
 #include "engine/pen/layer_pen.h"
-#include "engine/pen/pen_render.h"
 
 namespace neet {
 

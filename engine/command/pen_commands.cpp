@@ -1,8 +1,8 @@
 // Document commands on the strokes of a pen layer.
-#include "engine/pen/pen_commands.h"
+#include "engine/command/pen_commands.h"
 
-#include "engine/command/document_view.h"
 #include "engine/document/document.h"
+#include "engine/document/document_view.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "image/transform/transform.h"

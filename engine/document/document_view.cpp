@@ -1,6 +1,6 @@
 // What the view does when told of a change: the engine's derived images, backups, change marks
 // and content bounds first, then the composite tile cache and the canvas view's own caches.
-#include "engine/command/document_view.h"
+#include "engine/document/document_view.h"
 
 #include <algorithm>
 #include <cstdint>
