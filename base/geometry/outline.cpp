@@ -560,6 +560,25 @@ TRectD CPolygon::GetBounds(const std::vector<TPoint2>& pts) {
     return r;
 }
 
+void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
+    if (rings.size() != 2) return;
+    const std::vector<TPoint2>& inner = rings[0];
+    const std::vector<TPoint2>& outer = rings[1];
+    if (inner.size() != outer.size() || inner.size() < 3) return;
+    const size_t n = inner.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TPoint2& a = outer[i];
+        const TPoint2& b = outer[(i + 1) % n];
+        const TPoint2& c = inner[i];
+        const TPoint2& d = inner[(i + 1) % n];
+        const double dot = (b.x - a.x) * (d.x - c.x) + (b.y - a.y) * (d.y - c.y);
+        if (dot < 0) {
+            rings[0].clear();
+            return;
+        }
+    }
+}
+
 void NormalizeRectD(double& x, double& y, double& w, double& h) {
     if (w < 0.0) {
         x += w;

@@ -91,6 +91,11 @@ public:
     TRect rect;  // zeroed by the constructor; kept for callers that stash an integer box here
 };
 
+// The two rings of an inside band (CPolygon::MakeOffsetOutline with inside): an inward offset
+// wider than the shape allows turns edges of the inner ring (ring 0) around; then the band covers
+// the whole shape, and the inner ring is dropped rather than filled inside out.
+void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings);
+
 // Makes a dragged box's width and height non-negative by moving its origin.
 void NormalizeRectD(double& x, double& y, double& w, double& h);
 // NormalizeRectD, then the four values truncated toward zero and the box clipped to

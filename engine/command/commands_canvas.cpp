@@ -17,6 +17,7 @@
 #include "engine/document/document_view.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/history/undo.h"
+#include "engine/history/undo_payload.h"
 #include "engine/layer/geometry/layer_rotate.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"

@@ -9,8 +9,7 @@
 
 #include "base/system/alloc_fault.h"
 #include "engine/document/document.h"
-#include "engine/history/undo_payload.h"
-#include "engine/history/undo_tiles.h"
+#include "engine/document/layer_pixels_capture.h"
 #include "engine/layer/geometry/layer_canvas.h"
 #include "engine/layer/geometry/layer_scaled.h"
 #include "engine/layer/layer.h"
@@ -55,24 +54,6 @@ bool HookRefuses(const CMangaEngine& doc, int step) {
     return doc.failCanvasAfter >= 0 && step >= doc.failCanvasAfter;
 }
 
-// The 32-bit pixels a whole capture holds for layer index, when they are that very layer's
-// image as it is; null otherwise.
-const CMangaUndoTiles32* SavedPixels(const CMangaUndoDocument& saved, int index,
-                                     const CMangaLayer& layer) {
-    if (index < 0 || size_t(index) >= saved.layers.size() || !saved.layers[size_t(index)])
-        return nullptr;
-    const CMangaUndoLayer& copy = *saved.layers[size_t(index)];
-    if (layer.GetKind() != kLayer32bpp || !copy.layer || copy.layer->GetId() != layer.GetId() ||
-        copy.layer->GetKind() != kLayer32bpp)
-        return nullptr;
-    const CMangaUndoTiles32* pixels = copy.tiles32.get();
-    const CImageTile32& image = layer.GetImage32();
-    if (!pixels || !pixels->IsSaved() || pixels->width != image.width ||
-        pixels->height != image.height)
-        return nullptr;
-    return pixels;
-}
-
 // Tiles one resize lends from layer to layer, and where each layer's came from.
 class CTileLending {
 public:
@@ -80,17 +61,18 @@ public:
 
     // Room for every tile the old 32-bit images hold and every cell their new images may have,
     // made before anything is lent; false when a layer's capture is missing or memory is short.
-    bool Prepare(CMangaEngine& doc, const CMangaUndoDocument& saved, double sx, double sy) {
+    bool Prepare(CMangaEngine& doc, const CLayerPixelsCapture& saved, double sx, double sy) {
         const int n = doc.GetLayers()->GetCount();
-        if (int(saved.layers.size()) != n) return false;
+        if (saved.CapturedLayerCount() != n) return false;
+        capture = &saved;
         layers.resize(size_t(n));
         size_t room = 0;
         for (int i = 0; i < n; ++i) {
             const CMangaLayer* layer = doc.GetLayer(i);
             if (!layer || layer->GetKind() != kLayer32bpp) continue;
             TLent& lent = layers[size_t(i)];
-            lent.pixels = SavedPixels(saved, i, *layer);
-            if (!lent.pixels) return false;
+            lent.saved = saved.HoldsLayerPixels(i, *layer);
+            if (!lent.saved) return false;
             const CImageTile32& image = layer->GetImage32();
             if (!AllocationAllowed()) return false;
             lent.cells.reset(new (std::nothrow) int[size_t(std::max(image.tileCount, 1))]);
@@ -105,7 +87,7 @@ public:
     // The old image of layer index, its new one had: its tiles go to the stash.
     void Lend(int index, CImageTile32& image) {
         TLent& lent = layers[size_t(index)];
-        if (!lent.pixels) return;
+        if (!lent.saved) return;
         lent.done = stash.Lend(image, lent.cells.get(), lent.count);
     }
     // After a failure, the stash holding every tile the new images had: each lending layer gets
@@ -119,7 +101,7 @@ public:
             CMangaLayer* layer = doc.GetLayer(int(i));
             CImageTile32& image = layer->GetImage32();
             if (!stash.Return(image, lent.cells.get(), lent.count) ||
-                !lent.pixels->Restore(image)) {
+                !capture->RestoreLayerPixels(int(i), image)) {
                 whole = false;
                 for (int k = 0; k < lent.count; ++k) {
                     const int cell = lent.cells[size_t(k)];
@@ -134,17 +116,18 @@ public:
 
 private:
     struct TLent {
-        const CMangaUndoTiles32* pixels = nullptr;
+        bool saved = false;
         std::unique_ptr<int[]> cells;
         int count = 0;
         bool done = false;
     };
+    const CLayerPixelsCapture* capture = nullptr;
     std::vector<TLent> layers;
 };
 
 // The lending of one resize, or null when there is no capture to fall back on or no room for it
 // (the resize then asks the pool for every new tile).
-std::unique_ptr<CTileLending> PrepareLending(CMangaEngine& doc, const CMangaUndoDocument* saved,
+std::unique_ptr<CTileLending> PrepareLending(CMangaEngine& doc, const CLayerPixelsCapture* saved,
                                              double sx, double sy) {
     if (!saved || !AllocationAllowed()) return nullptr;
     std::unique_ptr<CTileLending> lending(new (std::nothrow) CTileLending());
@@ -221,7 +204,7 @@ bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progre
 }
 
 bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool nearest,
-                               const CMangaUndoDocument* saved, bool* unrestored) {
+                               const CLayerPixelsCapture* saved, bool* unrestored) {
     if (unrestored) *unrestored = false;
     // The factors come from the size the canvas really gets.
     w = ClampCanvasSide(w);

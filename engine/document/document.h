@@ -31,7 +31,7 @@ class CImageTile;
 class CMangaLayer;
 class CMangaSelection;
 class CMangaEngine;
-class CMangaUndoDocument;
+class CLayerPixelsCapture;
 
 constexpr int32_t kDocumentMaxSide = CBrushWorkBuffer::kMaxSide;
 constexpr int32_t kDocumentMaxLayers = kPtrListCapacity;
@@ -738,7 +738,7 @@ public:
     // given, tells whether such a failure could not write them all back (the layers it missed are
     // left at their fills, their pixels only in saved).
     bool ResizeImage(int w, int h, TProgressFunc progress, bool nearest = false,
-                     const CMangaUndoDocument* saved = nullptr, bool* unrestored = nullptr);
+                     const CLayerPixelsCapture* saved = nullptr, bool* unrestored = nullptr);
     // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
     // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
     bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);

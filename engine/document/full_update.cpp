@@ -15,8 +15,6 @@
 #include "engine/layer/layer.h"
 #include "engine/render/drawer.h"
 #include "engine/selection/selection.h"
-#include "engine/vector/shape_object.h"
-#include "engine/vector/vector_layer.h"
 #include "image/pixel/blend.h"
 #include "image/plain/image.h"
 #include "image/spans/paint.h"
@@ -263,16 +261,7 @@ void CMangaEngine::RefreshHalftones() {
             layer->RebuildHalftone();
         }
         // Text objects are rendered at the document's resolution, so they follow it.
-        if (layer && layer->IsVector()) {
-            CShapeList& list = layer->GetVectorList().GetList();
-            bool rendered = false;
-            for (int j = 0; j < list.GetCount(); ++j) {
-                CShapeObject* shape = list.GetItem(j);
-                if (shape && shape->GetKind() == kShapeText)
-                    rendered = shape->RenderText() || rendered;
-            }
-            if (rendered) layer->RasterizeVector();
-        }
+        if (layer) layer->RenderVectorTexts();
     }
 }
 

@@ -811,4 +811,24 @@ int64_t CMangaUndoDocument::GetMemorySize() const {
     return bytes;
 }
 
+// A layer's pixels count only when they are that very layer's image as it is: the same layer
+// (by id) of the same kind, its 32-bit tiles saved at the image's size.
+bool CMangaUndoDocument::HoldsLayerPixels(int index, const CMangaLayer& layer) const {
+    if (index < 0 || size_t(index) >= layers.size() || !layers[size_t(index)]) return false;
+    const CMangaUndoLayer& copy = *layers[size_t(index)];
+    if (layer.GetKind() != kLayer32bpp || !copy.layer || copy.layer->GetId() != layer.GetId() ||
+        copy.layer->GetKind() != kLayer32bpp)
+        return false;
+    const CMangaUndoTiles32* pixels = copy.tiles32.get();
+    const CImageTile32& image = layer.GetImage32();
+    return pixels && pixels->IsSaved() && pixels->width == image.width &&
+           pixels->height == image.height;
+}
+
+bool CMangaUndoDocument::RestoreLayerPixels(int index, CImageTile32& image) const {
+    if (index < 0 || size_t(index) >= layers.size() || !layers[size_t(index)]) return false;
+    const CMangaUndoTiles32* pixels = layers[size_t(index)]->tiles32.get();
+    return pixels && pixels->Restore(image);
+}
+
 }  // namespace neet

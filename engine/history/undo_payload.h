@@ -13,6 +13,7 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
+#include "engine/document/layer_pixels_capture.h"
 #include "engine/document/snap_state.h"
 #include "engine/history/undo_tiles.h"
 
@@ -75,10 +76,10 @@ private:
     bool CaptureGridAndSize(const CMangaLayer& source);
 };
 
-class CMangaUndoDocument {
+class CMangaUndoDocument : public CLayerPixelsCapture {
 public:
     CMangaUndoDocument();
-    ~CMangaUndoDocument();
+    ~CMangaUndoDocument() override;
     CMangaUndoDocument(const CMangaUndoDocument&) = delete;
     CMangaUndoDocument& operator=(const CMangaUndoDocument&) = delete;
 
@@ -95,6 +96,11 @@ public:
                            bool rebuildBackupGrid) const;
     bool RestoreSelection(CMangaEngine* document) const;
     int64_t GetMemorySize() const;
+
+    // A whole capture lends its 32-bit layers' pixels to the image resize that follows it.
+    int CapturedLayerCount() const override { return int(layers.size()); }
+    bool HoldsLayerPixels(int index, const CMangaLayer& layer) const override;
+    bool RestoreLayerPixels(int index, CImageTile<CImage32, 128>& image) const override;
 
     std::unique_ptr<CMangaEngine> shell;
     std::vector<std::unique_ptr<CMangaUndoLayer>> layers;

@@ -353,6 +353,9 @@ public:
     // levels. False when memory ran out: the image is then left empty rather than half drawn.
     // Other kinds: nothing to draw, true.
     bool RasterizeVector();
+    // Vector layers: every text shape rendered again (text follows the document's resolution),
+    // then the image drawn anew when one of them was. Other kinds: nothing.
+    void RenderVectorTexts();
     // A pending move carries every shape of the layer, as when it goes with other layers (several
     // selected, or a folder current); otherwise only the selected shapes.
     bool MovesEveryShape() const;

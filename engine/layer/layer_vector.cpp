@@ -1,9 +1,11 @@
-// A vector layer's 32-bit image rasterised from its shapes.
+// A vector layer's 32-bit image rasterised from its shapes, and its text shapes rendered again.
 #include "base/system/wait_cursor.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_images_internal.h"
 #include "engine/layer/layer_parts.h"
+#include "engine/vector/shape_object.h"
+#include "engine/vector/vector_layer.h"
 
 namespace neet {
 
@@ -19,6 +21,17 @@ bool CMangaLayer::RasterizeVector() {
     if (!drawn) im.image32.ClearToDefault();
     const bool levels = im.mip32.RebuildFull();
     return drawn && levels;
+}
+
+void CMangaLayer::RenderVectorTexts() {
+    if (prop.kind != kLayerVector) return;
+    CShapeList& list = shapes->GetList();
+    bool rendered = false;
+    for (int j = 0; j < list.GetCount(); ++j) {
+        CShapeObject* shape = list.GetItem(j);
+        if (shape && shape->GetKind() == kShapeText) rendered = shape->RenderText() || rendered;
+    }
+    if (rendered) RasterizeVector();
 }
 
 bool CMangaLayer::MovesEveryShape() const {

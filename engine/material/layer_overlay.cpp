@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "base/geometry/outline.h"
-#include "engine/vector/shape_geometry.h"
 #include "image/plain/image_ops.h"
 #include "image/raster/polygon.h"
 #include "image/spans/paint_init.h"

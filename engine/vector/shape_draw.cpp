@@ -32,29 +32,6 @@ bool IsAxisRect(const std::vector<TPoint2>& p) {
            (p[0].x == p[1].x && p[2].x == p[3].x && p[1].y == p[2].y && p[0].y == p[3].y);
 }
 
-}  // namespace
-
-void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings) {
-    if (rings.size() != 2) return;
-    const std::vector<TPoint2>& inner = rings[0];
-    const std::vector<TPoint2>& outer = rings[1];
-    if (inner.size() != outer.size() || inner.size() < 3) return;
-    const size_t n = inner.size();
-    for (size_t i = 0; i < n; ++i) {
-        const TPoint2& a = outer[i];
-        const TPoint2& b = outer[(i + 1) % n];
-        const TPoint2& c = inner[i];
-        const TPoint2& d = inner[(i + 1) % n];
-        const double dot = (b.x - a.x) * (d.x - c.x) + (b.y - a.y) * (d.y - c.y);
-        if (dot < 0) {
-            rings[0].clear();
-            return;
-        }
-    }
-}
-
-namespace {
-
 // The filler's false means either that the polygon misses the target or that memory ran out;
 // only the second is a failure. This tells them apart by the filler's own test for a miss.
 bool FillSucceeded(bool filled, const std::vector<TPoint2>& p, const CImageTile<CImage32, 128>& t) {

@@ -43,9 +43,6 @@ struct TShapeGeometry {
 
 // Copies with dy added to every y: a band's view of the target.
 std::vector<TPoint2> ShiftedPolygon(const std::vector<TPoint2>& points, double dy);
-// An inward offset wider than the shape allows turns edges of the inner ring around; then the
-// border covers the whole frame, and the inner ring is dropped rather than filled inside out.
-void DropInvertedInnerRing(std::vector<std::vector<TPoint2>>& rings);
 std::vector<std::vector<TPoint2>> ShiftedRings(const std::vector<std::vector<TPoint2>>& rings,
                                                double dy);
 

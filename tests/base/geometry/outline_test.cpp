@@ -453,6 +453,30 @@ TEST(OutlineTest, OffsetOutlineBands) {
     EXPECT_TRUE(out[1].empty());
 }
 
+TEST(OutlineTest, InsideBandDropsAnInnerRingTurnedAround) {
+    const std::vector<TPoint2> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    struct TCase {
+        double width;
+        bool innerKept;
+    };
+    // Up to half the side the inner ring shrinks; wider, its edges run backwards and the band
+    // covers the whole square.
+    const TCase cases[] = {{1, true}, {4.5, true}, {5.5, false}, {8, false}};
+    for (const TCase& c : cases) {
+        std::vector<std::vector<TPoint2>> rings;
+        CPolygon::MakeOffsetOutline(rings, square, c.width, true);
+        DropInvertedInnerRing(rings);
+        ASSERT_EQ(rings.size(), 2u) << c.width;
+        EXPECT_EQ(!rings[0].empty(), c.innerKept) << c.width;
+        ExpectPoints(rings[1], square, "outer ring", 0);
+    }
+    // Anything but an inner and outer ring of one size is left alone.
+    std::vector<std::vector<TPoint2>> one = {{{0, 0}, {1, 0}, {1, 1}}};
+    DropInvertedInnerRing(one);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].size(), 3u);
+}
+
 TEST(OutlineTest, AxisOffsetMovesEdgesAwayFromTheCentroid) {
     const CPolygon square = Poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     CPolygon out;
