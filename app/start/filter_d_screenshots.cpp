@@ -1,11 +1,9 @@
 #include "app/start/filter_d_screenshots.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QMessageBox>
 #include <QSlider>
 #include <QTimer>
 #include <memory>
@@ -94,13 +92,6 @@ void scheduleFilterDialogDScreenshots(MainWindow& window, const QString& folder,
                                                 d.previewCheck()->setChecked(true);
                                             });
     });
-    steps->push_back([&window, form] {
-        // Closed unsaved: the question, if any, is answered no.
-        QTimer::singleShot(500, &window, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
-        });
-        form->action_FileClose->trigger();
-    });
+    steps->push_back([&window] { closeScreenshotDocument(window); });
     runScreenshotSteps(window, steps, 0, next, 700);
 }

@@ -2,11 +2,13 @@
 // share.
 #pragma once
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -86,6 +88,16 @@ inline void newScreenshotDocument(MainWindow& window) {
             dialog->accept();
     });
     window.form()->action_FileNew->trigger();
+}
+
+// The current document closed unsaved: the question whether to save it, if asked, is answered
+// no.
+inline void closeScreenshotDocument(MainWindow& window) {
+    QTimer::singleShot(500, &window, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+    });
+    window.form()->action_FileClose->trigger();
 }
 
 // paint(image) on the current layer's 32-bit image, then the layer and the view drawn again by

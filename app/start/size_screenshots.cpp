@@ -1,13 +1,9 @@
 #include "app/start/size_screenshots.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QTimer>
 #include <memory>
@@ -55,23 +51,12 @@ void scheduleSizeScreenshots(MainWindow& window, const QString& folder,
             QTimer::singleShot(400, &window, [&window, folder] {
                 auto* d = qobject_cast<DialogCanvasResize*>(QApplication::activeModalWidget());
                 if (!d) return;
-                QPixmap shot = window.grab();
-                QPainter painter(&shot);
-                painter.drawPixmap(d->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
-                                   d->grab());
-                painter.end();
-                shot.save(folder + "/canvas_size.png");
+                saveDialogOver(window, *d, folder + "/canvas_size.png");
                 d->reject();
             });
         });
         form->action_EditResize->trigger();
     });
-    steps->push_back([&window, form] {
-        QTimer::singleShot(500, &window, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
-        });
-        form->action_FileClose->trigger();
-    });
+    steps->push_back([&window] { closeScreenshotDocument(window); });
     runScreenshotSteps(window, steps, 0, next, 700);
 }

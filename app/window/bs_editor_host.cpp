@@ -1,12 +1,12 @@
 #include "app/window/bs_editor_host.h"
 
 #include <QAction>
-#include <QMap>
 #include <QPointer>
 #include <memory>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
+#include "app/window/window_host.h"
 #include "ui/panels/brush/script/dialog_bs.h"
 #include "ui/panels/brush/widget_brush.h"
 #include "ui/panels/brush/widget_brush_list.h"
@@ -44,15 +44,7 @@ private:
 }  // namespace
 
 BSEditHost* bsEditHost(MainWindow& window) {
-    // A window made again at the same address after the first was destroyed gets a fresh host,
-    // since the editor is a child of the window and went with it.
-    static QMap<MainWindow*, QPointer<QObject>> guards;
-    static QMap<MainWindow*, std::shared_ptr<MainWindowBSHost>> hosts;
-    if (!guards.value(&window)) {
-        guards[&window] = &window;
-        hosts[&window] = std::make_shared<MainWindowBSHost>(window);
-    }
-    return hosts[&window].get();
+    return windowHost<MainWindowBSHost>(window);
 }
 
 void toggleBrushScriptEditor(MainWindow& window) {

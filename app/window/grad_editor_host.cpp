@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMap>
 #include <QPointer>
 #include <memory>
 
 #include "app/form/main_window_form.h"
 #include "app/window/main_window.h"
 #include "app/window/option_bars_internal.h"
+#include "app/window/window_host.h"
 #include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
@@ -55,15 +55,7 @@ private:
 }  // namespace
 
 GradEditHost* gradEditHost(MainWindow& window) {
-    // One host per window; a window made again at the same address after the first was
-    // destroyed gets a fresh one, since the editor is a child of the window and went with it.
-    static QMap<MainWindow*, QPointer<QObject>> guards;
-    static QMap<MainWindow*, std::shared_ptr<MainWindowGradHost>> hosts;
-    if (!guards.value(&window)) {
-        guards[&window] = &window;
-        hosts[&window] = std::make_shared<MainWindowGradHost>(window);
-    }
-    return hosts[&window].get();
+    return windowHost<MainWindowGradHost>(window);
 }
 
 void openGradientEditor(MainWindow& window) {

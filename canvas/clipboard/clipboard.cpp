@@ -66,6 +66,17 @@ void SubtractMasks(const TCompositeMaskList* masks, uint16_t* values, int sx, in
     }
 }
 
+// A deep image put on the clipboard as the depth below it, flattened by blend.
+template <class Flat, class Deep>
+bool PutFlattened(const Deep& image,
+                  bool (*blend)(Flat&, int, int, const Deep&, const TCompositeMaskList*),
+                  bool (*put)(const Flat&)) {
+    if (!ValidSize(image.width, image.height) || !Clipboard()) return false;
+    Flat flat;
+    if (!flat.Resize(image.width, image.height) || !blend(flat, 0, 0, image, nullptr)) return false;
+    return put(flat);
+}
+
 }  // namespace
 
 bool PutImage32ToClipboard(const CImageTile<CImage32, 128>& image) {
@@ -77,11 +88,7 @@ bool PutImage32ToClipboard(const CImageTile<CImage32, 128>& image) {
 }
 
 bool PutImage64ToClipboard(const CImageTile<CImage64, 128>& image) {
-    if (!ValidSize(image.width, image.height) || !Clipboard()) return false;
-    CImageTile<CImage32, 128> flat;
-    if (!flat.Resize(image.width, image.height) || !BlendTile64To32(flat, 0, 0, image, nullptr))
-        return false;
-    return PutImage32ToClipboard(flat);
+    return PutFlattened(image, BlendTile64To32, PutImage32ToClipboard);
 }
 
 bool PutImage8ToClipboard(const CImageTile<CImage8, 128>& image) {
@@ -97,11 +104,7 @@ bool PutImage8ToClipboard(const CImageTile<CImage8, 128>& image) {
 }
 
 bool PutImage16ToClipboard(const CImageTile<CImage16, 128>& image) {
-    if (!ValidSize(image.width, image.height) || !Clipboard()) return false;
-    CImageTile<CImage8, 128> flat;
-    if (!flat.Resize(image.width, image.height) || !BlendTile16To8(flat, 0, 0, image, nullptr))
-        return false;
-    return PutImage8ToClipboard(flat);
+    return PutFlattened(image, BlendTile16To8, PutImage8ToClipboard);
 }
 
 bool PutImage1ToClipboard(const CImageTile<CImage1, 128>& image) {

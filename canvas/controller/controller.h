@@ -295,6 +295,9 @@ private:
     // The dispatcher's answer carried out to the end of its event; the event's refresh flags.
     int Run(TToolAnswer answer);
     TPointerEvent EventAt(int32_t kind, double x, double y, const TPenInput& pen) const;
+    // After a zoom about view point (x, y): a running free transform's drag follows the document
+    // that moved under the pointer. The zoom's refresh flags.
+    int FollowZoom(double x, double y);
     TToolContext ContextAt(double x, double y) const;
     // Without a point: the point questions answer false, and the selection is left unread.
     TToolContext OwnerContext() const;

@@ -53,6 +53,12 @@ int ViewPixel(double v) {
 
 // --- View steps ------------------------------------------------------------------------------
 
+int CMangaCanvasController::FollowZoom(double x, double y) {
+    if (IsFreeTransformActive())
+        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
+    return kRefreshView;
+}
+
 int CMangaCanvasController::WheelZoom(double delta) {
     const TPoint2 at = dispatcher->Pointer().view;
     return WheelZoomAt(std::floor(at.x), std::floor(at.y), delta);
@@ -68,18 +74,14 @@ int CMangaCanvasController::WheelZoomAt(double x, double y, double delta) {
     for (int i = 0; i < std::abs(steps); ++i)
         steps > 0 ? param->ZoomInStep() : param->ZoomOutStep();
     canvasView->PlaceDocumentPoint(dx, dy, static_cast<int>(x), static_cast<int>(y));
-    if (IsFreeTransformActive())
-        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
-    return kRefreshView;
+    return FollowZoom(x, y);
 }
 
 int CMangaCanvasController::ZoomInAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // The view command keeps the nearest document edge point when the pointer is outside.
     neet::ZoomInAt(*canvasView, ViewPixel(x), ViewPixel(y));
-    if (IsFreeTransformActive())
-        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
-    return kRefreshView;
+    return FollowZoom(x, y);
 }
 
 int CMangaCanvasController::ZoomIn() {
@@ -90,9 +92,7 @@ int CMangaCanvasController::ZoomIn() {
 int CMangaCanvasController::ZoomOutAt(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     neet::ZoomOutAt(*canvasView, ViewPixel(x), ViewPixel(y));
-    if (IsFreeTransformActive())
-        OnPointerDrag(1, EventAt(TPointerEvent::kMove, x, y, TPenInput(0.0)));
-    return kRefreshView;
+    return FollowZoom(x, y);
 }
 
 int CMangaCanvasController::ZoomOut() {

@@ -28,8 +28,25 @@ int64_t SquareArea(int radius) {
     return side * side;
 }
 
+// The averages of a grey depth and of a colour depth (colours weighed by their alpha) over the
+// square; the pixel itself at radius 0.
+template <class Image, class Pixel>
+void AverageGrey(const Image& image, Pixel& out, int x, int y, int radius) {
+    if (radius <= 0) {
+        out = image.GetPixel(x, y);
+        return;
+    }
+    int64_t sum = 0;
+    VisitSquare(image, x, y, radius, [&](Pixel p) { sum += p; });
+    out = Pixel(sum / SquareArea(radius));
+}
+
 template <int Bits, class Image, class Pixel>
 void AverageColour(const Image& image, Pixel& out, int x, int y, int radius) {
+    if (radius <= 0) {
+        out = image.GetPixel(x, y);
+        return;
+    }
     constexpr uint64_t kMax = (uint64_t(1) << Bits) - 1;
     uint64_t a = 0, r = 0, g = 0, b = 0;
     VisitSquare(image, x, y, radius, [&](Pixel p) {
@@ -68,41 +85,21 @@ void ReadAveragedPixel1(const CImageTile<CImage1, 128>& image, uint8_t& out, int
 
 void ReadAveragedPixel8(const CImageTile<CImage8, 128>& image, uint8_t& out, int x, int y,
                         int radius) {
-    if (radius <= 0) {
-        out = image.GetPixel(x, y);
-        return;
-    }
-    int64_t sum = 0;
-    VisitSquare(image, x, y, radius, [&](uint8_t p) { sum += p; });
-    out = uint8_t(sum / SquareArea(radius));
+    AverageGrey(image, out, x, y, radius);
 }
 
 void ReadAveragedPixel16(const CImageTile<CImage16, 128>& image, uint16_t& out, int x, int y,
                          int radius) {
-    if (radius <= 0) {
-        out = image.GetPixel(x, y);
-        return;
-    }
-    int64_t sum = 0;
-    VisitSquare(image, x, y, radius, [&](uint16_t p) { sum += p; });
-    out = uint16_t(sum / SquareArea(radius));
+    AverageGrey(image, out, x, y, radius);
 }
 
 void ReadAveragedPixel32(const CImageTile<CImage32, 128>& image, uint32_t& out, int x, int y,
                          int radius) {
-    if (radius <= 0) {
-        out = image.GetPixel(x, y);
-        return;
-    }
     AverageColour<8>(image, out, x, y, radius);
 }
 
 void ReadAveragedPixel64(const CImageTile<CImage64, 128>& image, uint64_t& out, int x, int y,
                          int radius) {
-    if (radius <= 0) {
-        out = image.GetPixel(x, y);
-        return;
-    }
     AverageColour<16>(image, out, x, y, radius);
 }
 

@@ -7,50 +7,50 @@ namespace neet {
 
 namespace {
 
+// The rows that are one tool alone: how the state shows it and how a slot sets it. The fill,
+// select and selection pen rows also read the shape or the pen mode and stand in switches below.
+struct TToolRow {
+    int32_t index;
+    bool (CMangaToolState::*is)() const;
+    void (CMangaToolState::*set)();
+};
+
+constexpr TToolRow kToolRows[] = {
+    {kToolIndexBrush, &CMangaToolState::IsBrush, &CMangaToolState::SetBrush},
+    {kToolIndexEraser, &CMangaToolState::IsEraser, &CMangaToolState::SetEraser},
+    {kToolIndexDot, &CMangaToolState::IsDotBrush, &CMangaToolState::SetDotBrush},
+    {kToolIndexLiquify, &CMangaToolState::IsLiquify, &CMangaToolState::SetLiquify},
+    {kToolIndexMove, &CMangaToolState::IsMoveLayer, &CMangaToolState::SetMove},
+    {kToolIndexBucket, &CMangaToolState::IsBucket, &CMangaToolState::SetBucket},
+    {kToolIndexGradient, &CMangaToolState::IsGradient, &CMangaToolState::SetGradient},
+    {kToolIndexLassoFill, &CMangaToolState::IsLassoFill, &CMangaToolState::SetLassoFill},
+    {kToolIndexLasso, &CMangaToolState::IsLasso, &CMangaToolState::SetLasso},
+    {kToolIndexWand, &CMangaToolState::IsMagicWand, &CMangaToolState::SetMagicWand},
+    {kToolIndexText, &CMangaToolState::IsText, &CMangaToolState::SetText},
+    {kToolIndexOperation, &CMangaToolState::IsOperation, &CMangaToolState::SetOperation},
+    {kToolIndexPanelDivide, &CMangaToolState::IsPanelDivide, &CMangaToolState::SetPanelDivide},
+    {kToolIndexEyedropper, &CMangaToolState::IsEyedropper, &CMangaToolState::SetEyedropper},
+    {kToolIndexHand, &CMangaToolState::IsHand, &CMangaToolState::SetHand},
+};
+
+const TToolRow* FindToolRow(int32_t index) {
+    for (const TToolRow& row : kToolRows)
+        if (row.index == index) return &row;
+    return nullptr;
+}
+
 bool MatchesRow(int32_t index, const CMangaToolState& s, int32_t selectPenMode) {
-    const bool fillShape =
-        s.IsFillShape0() || s.IsFillShape1() || s.IsFillShape2() || s.IsFillShape3();
-    const bool selectShape =
-        s.IsSelectShape0() || s.IsSelectShape1() || s.IsSelectShape2() || s.IsSelectShape3();
+    if (const TToolRow* row = FindToolRow(index)) return (s.*row->is)();
     switch (index) {
-        case kToolIndexBrush:
-            return s.IsBrush();
-        case kToolIndexEraser:
-            return s.IsEraser();
-        case kToolIndexDot:
-            return s.IsDotBrush();
-        case kToolIndexLiquify:
-            return s.IsLiquify();
-        case kToolIndexMove:
-            return s.IsMoveLayer();
-        case kToolIndexBucket:
-            return s.IsBucket();
-        case kToolIndexGradient:
-            return s.IsGradient();
         case kToolIndexFill:
-            return fillShape;
-        case kToolIndexLassoFill:
-            return s.IsLassoFill();
+            return s.IsFillShape0() || s.IsFillShape1() || s.IsFillShape2() || s.IsFillShape3();
         case kToolIndexSelect:
-            return selectShape;
-        case kToolIndexLasso:
-            return s.IsLasso();
-        case kToolIndexWand:
-            return s.IsMagicWand();
+            return s.IsSelectShape0() || s.IsSelectShape1() || s.IsSelectShape2() ||
+                   s.IsSelectShape3();
         case kToolIndexSelectPen:
             return s.IsSelectPen() && selectPenMode == 0;
         case kToolIndexSelectEraser:
             return s.IsSelectPen() && selectPenMode == 1;
-        case kToolIndexText:
-            return s.IsText();
-        case kToolIndexOperation:
-            return s.IsOperation();
-        case kToolIndexPanelDivide:
-            return s.IsPanelDivide();
-        case kToolIndexEyedropper:
-            return s.IsEyedropper();
-        case kToolIndexHand:
-            return s.IsHand();
         default:
             return false;
     }
@@ -85,63 +85,22 @@ bool SetToolByIndex(int32_t index, CMangaToolState& state, CMangaSettings& setti
         &CMangaToolState::SetSelectShape0, &CMangaToolState::SetSelectShape1,
         &CMangaToolState::SetSelectShape2, &CMangaToolState::SetSelectShape3};
     settings.selectToolActive = false;
+    if (const TToolRow* row = FindToolRow(index)) {
+        (state.*row->set)();
+        return true;
+    }
     switch (index) {
-        case kToolIndexBrush:
-            state.SetBrush();
-            break;
-        case kToolIndexEraser:
-            state.SetEraser();
-            break;
-        case kToolIndexDot:
-            state.SetDotBrush();
-            break;
-        case kToolIndexLiquify:
-            state.SetLiquify();
-            break;
-        case kToolIndexMove:
-            state.SetMove();
-            break;
-        case kToolIndexBucket:
-            state.SetBucket();
-            break;
-        case kToolIndexGradient:
-            state.SetGradient();
-            break;
         case kToolIndexFill:
             (state.*kFillShapes[ShapeEntry(fillShapeEntry, state.fillMode)])();
             break;
-        case kToolIndexLassoFill:
-            state.SetLassoFill();
-            break;
         case kToolIndexSelect:
             (state.*kSelectShapes[ShapeEntry(selectShapeEntry, state.selectMode)])();
-            break;
-        case kToolIndexLasso:
-            state.SetLasso();
-            break;
-        case kToolIndexWand:
-            state.SetMagicWand();
             break;
         case kToolIndexSelectPen:
         case kToolIndexSelectEraser:
             state.SetSelectPen();
             settings.selectToolActive = true;
             settings.selectPenMode = index == kToolIndexSelectEraser ? 1 : 0;
-            break;
-        case kToolIndexText:
-            state.SetText();
-            break;
-        case kToolIndexOperation:
-            state.SetOperation();
-            break;
-        case kToolIndexPanelDivide:
-            state.SetPanelDivide();
-            break;
-        case kToolIndexEyedropper:
-            state.SetEyedropper();
-            break;
-        case kToolIndexHand:
-            state.SetHand();
             break;
         default:
             break;

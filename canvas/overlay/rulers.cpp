@@ -246,19 +246,17 @@ void DrawRulers(CMangaViewPainter& painter) {
     axis.rotated = param.GetAngle() != 0.0;
     axis.labelWidth = measured.w > 0 ? measured.w : ScaleUI(28);
 
-    CImage32& top = painter.HorizontalRuler();
-    axis.documentLength = doc.GetWidth();
-    axis.origin = ox;
-    axis.stripLength = top.Width();
-    axis.reversed = flipped;
-    DrawRulerStrip(painter, top, true, LayoutRulerTicks(axis), RulerColours(dark, flipped));
-
-    CImage32& left = painter.VerticalRuler();
-    axis.documentLength = doc.GetHeight();
-    axis.origin = oy;
-    axis.stripLength = left.Height();
-    axis.reversed = false;
-    DrawRulerStrip(painter, left, false, LayoutRulerTicks(axis), RulerColours(dark, false));
+    auto drawStrip = [&](CImage32& strip, bool horizontal, int documentLength, double origin,
+                         bool reversed) {
+        axis.documentLength = documentLength;
+        axis.origin = origin;
+        axis.stripLength = horizontal ? strip.Width() : strip.Height();
+        axis.reversed = reversed;
+        DrawRulerStrip(painter, strip, horizontal, LayoutRulerTicks(axis),
+                       RulerColours(dark, reversed));
+    };
+    drawStrip(painter.HorizontalRuler(), true, doc.GetWidth(), ox, flipped);
+    drawStrip(painter.VerticalRuler(), false, doc.GetHeight(), oy, false);
 }
 
 void DrawRulerCursor(CMangaViewPainter& painter) {

@@ -260,28 +260,26 @@ void BenchResizeView(KeshelCanvas& canvas, CBenchLog& log) {
     log.Line(L"BufferSize: " + Num(view->GetMemorySize() / 1048576) + L" MB");
 }
 
-void BenchUpdateAux(KeshelCanvas& canvas, CBenchLog& log) {
+// One whole-view step timed once and then ten times over, under the section's title.
+void BenchViewStep(KeshelCanvas& canvas, CBenchLog& log, const std::wstring& title,
+                   const std::wstring& name, void (CMangaView::*step)()) {
     CMangaView* view = canvas.GetView();
     if (!view) return;
-    log.Section(L"[Update Aux]");
+    log.Section(L"[" + title + L"]");
     log.Mark();
-    view->DrawOverlayFull();
-    log.Timed(L"UpdateAux: ");
+    (view->*step)();
+    log.Timed(name + L": ");
     log.Mark();
-    for (int i = 0; i < 10; ++i) view->DrawOverlayFull();
-    log.Timed(L"UpdateAux 10 times: ");
+    for (int i = 0; i < 10; ++i) (view->*step)();
+    log.Timed(name + L" 10 times: ");
+}
+
+void BenchUpdateAux(KeshelCanvas& canvas, CBenchLog& log) {
+    BenchViewStep(canvas, log, L"Update Aux", L"UpdateAux", &CMangaView::DrawOverlayFull);
 }
 
 void BenchMergeView(KeshelCanvas& canvas, CBenchLog& log) {
-    CMangaView* view = canvas.GetView();
-    if (!view) return;
-    log.Section(L"[Merge View]");
-    log.Mark();
-    view->UpdateFull();
-    log.Timed(L"MergeView: ");
-    log.Mark();
-    for (int i = 0; i < 10; ++i) view->UpdateFull();
-    log.Timed(L"MergeView 10 times: ");
+    BenchViewStep(canvas, log, L"Merge View", L"MergeView", &CMangaView::UpdateFull);
 }
 
 }  // namespace neet

@@ -470,6 +470,19 @@ void CMangaViewLayerCache::Reveal(const TRect& area) {
     Settle();
 }
 
+template <class Visit>
+void CMangaViewLayerCache::ForEachMissing(const TRect& area, Visit&& visit) {
+    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TViewLayerCacheEntry& entry = entries[i];
+        CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
+        if (!layer) continue;
+        const TViewRevealed revealed = Missing(entry, *layer, area);
+        if (revealed.pixels.empty() && revealed.mask.empty()) continue;
+        visit(int(i), entry, *layer, revealed, LevelSources(*layer, level));
+    }
+}
+
 void CMangaViewLayerCache::RevealLater(const TRect& area) {
     if (!active || area.w <= 0 || area.h <= 0) return;
     const TMipLevel m = MipLevelForZoom(owner ? owner->GetParam()->GetZoom() : 1.0);
@@ -484,20 +497,14 @@ void CMangaViewLayerCache::RevealLater(const TRect& area) {
         PlanTiles(area);
         return;
     }
-    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        TViewLayerCacheEntry& entry = entries[i];
-        CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
-        if (!layer) continue;
-        const TViewRevealed revealed = Missing(entry, *layer, area);
-        if (revealed.pixels.empty() && revealed.mask.empty()) continue;
-        const TLevelSources sources = LevelSources(*layer, level);
+    ForEachMissing(area, [&](int i, TViewLayerCacheEntry& entry, CMangaLayer&,
+                             const TViewRevealed& revealed, const TLevelSources& sources) {
         for (const TRect& rect : revealed.pixels) CopyPart(entry, sources, 0, rect);
         for (const TRect& rect : revealed.mask) CopyPart(entry, sources, 1, rect);
-        if (revealFill) revealFill(*this, int(i), revealed);
-        for (const TRect& rect : revealed.pixels) MarkShown(int(i), 0, rect);
-        for (const TRect& rect : revealed.mask) MarkShown(int(i), 1, rect);
-    }
+        if (revealFill) revealFill(*this, i, revealed);
+        for (const TRect& rect : revealed.pixels) MarkShown(i, 0, rect);
+        for (const TRect& rect : revealed.mask) MarkShown(i, 1, rect);
+    });
 }
 
 TViewRevealed CMangaViewLayerCache::Missing(const TViewLayerCacheEntry& entry,
@@ -519,23 +526,17 @@ TViewRevealed CMangaViewLayerCache::Missing(const TViewLayerCacheEntry& entry,
 }
 
 void CMangaViewLayerCache::PlanTiles(const TRect& area) {
-    CMangaEngine* doc = owner ? owner->GetEngine() : nullptr;
     if (!plan) plan.reset(new TViewRevealPlan());
     TViewRevealPlan& p = *plan;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        TViewLayerCacheEntry& entry = entries[i];
-        CMangaLayer* layer = doc ? doc->GetLayer(entry.layerIndex) : nullptr;
-        if (!layer) continue;
-        const TViewRevealed revealed = Missing(entry, *layer, area);
-        if (revealed.pixels.empty() && revealed.mask.empty()) continue;
-        const TLevelSources sources = LevelSources(*layer, level);
-        p.works.push_back(revealTiles(*this, int(i)));
+    ForEachMissing(area, [&](int i, TViewLayerCacheEntry& entry, CMangaLayer& layer,
+                             const TViewRevealed& revealed, const TLevelSources& sources) {
+        p.works.push_back(revealTiles(*this, i));
         const TViewTileJobs* jobs = &p.works.back();
         for (int part = 0; part < 2; ++part) {
             int h = 0, columns = 0;
             const int w = PartWidth(entry, part, h, columns);
             int64_t dx = 0, dy = 0;
-            PartShift(*layer, part, scale, dx, dy);
+            PartShift(layer, part, scale, dx, dy);
             for (const TRect& rect : part == 0 ? revealed.pixels : revealed.mask) {
                 // Missing rectangles are whole tiles, cut at the part's edge.
                 for (int y = rect.y; y < rect.y + rect.h; y += 128)
@@ -554,10 +555,10 @@ void CMangaViewLayerCache::PlanTiles(const TRect& area) {
                                  ++col)
                                 p.cells[CellKey(col, row)].push_back(task);
                     }
-                MarkShown(int(i), part, rect);
+                MarkShown(i, part, rect);
             }
         }
-    }
+    });
 }
 
 void CMangaViewLayerCache::RevealCell(const TRect& cell) {

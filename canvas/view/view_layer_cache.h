@@ -149,6 +149,10 @@ private:
     // The tiles of the entry's parts that area meets and that are not shown yet.
     TViewRevealed Missing(const TViewLayerCacheEntry& entry, const CMangaLayer& layer,
                           const TRect& area) const;
+    // visit(index, entry, layer, missing tiles, level sources) for each entry whose layer is
+    // there and has tiles of area not shown yet.
+    template <class Visit>
+    void ForEachMissing(const TRect& area, Visit&& visit);
     // Plans the copies of the missing tiles of every entry with the tile work fused in.
     void PlanTiles(const TRect& area);
     // Forgets the planned tiles unmoved (their entries are started over or dropped).

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/system/index_queue.h"
@@ -18,6 +20,16 @@
 namespace neet {
 
 constexpr int kFilterTile = 128;
+
+// Whether a per-pixel step also has a row form, Row(pixels, n): the step on each of n pixels as
+// the runner's own loop would take it (a colour step's row leaves clear pixels alone), only faster.
+template <class Step, class Pixel, class = void>
+struct THasRowForm : std::false_type {};
+template <class Step, class Pixel>
+struct THasRowForm<
+    Step, Pixel,
+    std::void_t<decltype(std::declval<const Step&>().Row(static_cast<Pixel*>(nullptr), 0))>>
+    : std::true_type {};
 
 // --- Mixing at partial coverage m (1..254; callers store the new value at 255 and skip 0) ----
 // MixByte and MixWord (image/pixel/coverage_mix.h) mix one channel; whole pixels below.

@@ -127,14 +127,6 @@ struct TTables32 {
     void Row(uint32_t* pixels, int n) const { rows(pixels, pixels, n); }
 };
 
-// Whether a map also has a row form, Row(pixels, n): the map of each of n pixels.
-template <class Map, class Pixel, class = void>
-struct THasTableRow : std::false_type {};
-template <class Map, class Pixel>
-struct THasTableRow<
-    Map, Pixel,
-    std::void_t<decltype(std::declval<const Map&>().Row(static_cast<Pixel*>(nullptr), 0))>>
-    : std::true_type {};
 struct TTables64 {
     const uint16_t* r;
     const uint16_t* g;
@@ -201,7 +193,7 @@ bool ApplyMap(const CImageFilter& job, CImageTile<Tile, 128>& image, const Map& 
         GetTileCoverage(job, width, height, t.originX, t.originY, coverage);
         Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
         if (coverage.uniform == 255 && !keepTransparent) {
-            if constexpr (THasTableRow<Map, Pixel>::value) {
+            if constexpr (THasRowForm<Map, Pixel>::value) {
                 map.Row(pixels, kFilterTile * kFilterTile);
                 return;
             }

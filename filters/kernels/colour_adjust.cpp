@@ -100,10 +100,8 @@ void HSVRow32(uint32_t* pixels, int n, const THueJob& p) {
 
 #if defined(NEET_HCY_AVX2)
 #define NEET_AVX2 NEET_HCY_AVX2_TARGET
-using hcy_lanes::AllLanes;
-using hcy_lanes::AlphaOfPixels;
+using hcy_lanes::ForOpaqueLanes;
 using hcy_lanes::HcyOfPixels;
-using hcy_lanes::PackRgb;
 using hcy_lanes::Pick;
 using hcy_lanes::PickInt;
 using hcy_lanes::RgbOfHcy;
@@ -123,24 +121,18 @@ NEET_AVX2 inline __m256 ChangeRow(__m256 v, float k) {
 NEET_AVX2 void HCLRow32Avx2(uint32_t* pixels, int n, const THCLJob& p) {
     const __m256 zero = _mm256_setzero_ps(), k360 = _mm256_set1_ps(360.0f);
     const __m256 shift = _mm256_set1_ps(p.hue);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const auto [alpha, clear] = AlphaOfPixels(v);
-        if (AllLanes(clear)) continue;
-        const THcyLanes in = HcyOfPixels(v);
-        // The shift, wrapped once each way.
-        __m256 h = _mm256_add_ps(in.h, shift);
-        h = Pick(_mm256_cmp_ps(h, k360, _CMP_GE_OQ), _mm256_sub_ps(h, k360), h);
-        h = Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h);
-        const __m256 c = ChangeRow(in.c, p.chroma);
-        const __m256 y = ChangeRow(in.y, p.luma);
-        const __m256 flat = _mm256_or_ps(in.grey, _mm256_cmp_ps(c, zero, _CMP_EQ_OQ));
-        __m256i red, green, blue;
-        RgbOfHcy(h, c, y, flat, red, green, blue);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
-                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
-    }
+    const int i = ForOpaqueLanes(
+        pixels, n, [&](__m256i v, __m256i& red, __m256i& green, __m256i& blue) NEET_AVX2 {
+            const THcyLanes in = HcyOfPixels(v);
+            // The shift, wrapped once each way.
+            __m256 h = _mm256_add_ps(in.h, shift);
+            h = Pick(_mm256_cmp_ps(h, k360, _CMP_GE_OQ), _mm256_sub_ps(h, k360), h);
+            h = Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h);
+            const __m256 c = ChangeRow(in.c, p.chroma);
+            const __m256 y = ChangeRow(in.y, p.luma);
+            const __m256 flat = _mm256_or_ps(in.grey, _mm256_cmp_ps(c, zero, _CMP_EQ_OQ));
+            RgbOfHcy(h, c, y, flat, red, green, blue);
+        });
     HCLRow32(pixels + i, n - i, p);
 }
 // The R, G and B bytes of eight pixels as 32-bit lanes.
@@ -223,49 +215,45 @@ NEET_AVX2 void HLSRow32Avx2(uint32_t* pixels, int n, const THueJob& p) {
     const double lightness = std::clamp(p.first, 0.0, 2.0);
     const bool darken = lightness <= 1.0;
     const __m256d factor = _mm256_set1_pd(darken ? lightness : lightness - 1.0);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const auto [alpha, clear] = AlphaOfPixels(v);
-        if (AllLanes(clear)) continue;
-        const TRgbLanes in = RgbOfPixels(v);
-        const __m256 r = _mm256_div_ps(_mm256_cvtepi32_ps(in.r), k255);
-        const __m256 g = _mm256_div_ps(_mm256_cvtepi32_ps(in.g), k255);
-        const __m256 b = _mm256_div_ps(_mm256_cvtepi32_ps(in.b), k255);
-        const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b));
-        const __m256 mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
-        const __m256 l = _mm256_mul_ps(_mm256_add_ps(mx, mn), half);
-        const __m256 flat = _mm256_cmp_ps(mx, mn, _CMP_EQ_OQ);
-        const __m256 d = _mm256_sub_ps(mx, mn);
-        const __m256 lowHalf = _mm256_cmp_ps(l, half, _CMP_LE_OQ);
-        __m256 s = Pick(lowHalf, _mm256_div_ps(d, _mm256_add_ps(mx, mn)),
-                        _mm256_div_ps(d, _mm256_sub_ps(_mm256_sub_ps(two, mx), mn)));
-        s = _mm256_andnot_ps(flat, s);
-        const __m256 redMax = _mm256_cmp_ps(r, mx, _CMP_EQ_OQ);
-        const __m256 greenMax = _mm256_cmp_ps(g, mx, _CMP_EQ_OQ);
-        const __m256 diff = Pick(redMax, _mm256_sub_ps(g, b),
-                                 Pick(greenMax, _mm256_sub_ps(b, r), _mm256_sub_ps(r, g)));
-        __m256 h = _mm256_div_ps(diff, d);
-        h = Pick(redMax, h, _mm256_add_ps(Pick(greenMax, two, _mm256_set1_ps(4.0f)), h));
-        h = _mm256_mul_ps(h, _mm256_set1_ps(60.0f));
-        h = Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h);
-        h = _mm256_andnot_ps(flat, h);
-        h = FromHalves(ShiftHueHalf(LowHalf(h), shift), ShiftHueHalf(HighHalf(h), shift));
-        s = FromHalves(SaturationHalf(LowHalf(s), strength), SaturationHalf(HighHalf(s), strength));
-        // Back to R, G and B: a grey is its lightness.
-        const __m256 m2 = Pick(lowHalf, _mm256_mul_ps(l, _mm256_add_ps(one, s)),
-                               _mm256_add_ps(l, _mm256_mul_ps(s, _mm256_sub_ps(one, l))));
-        const __m256 m1 = _mm256_sub_ps(_mm256_mul_ps(two, l), m2);
-        const __m256 grey = _mm256_cmp_ps(s, zero, _CMP_EQ_OQ);
-        const __m256 ur = Pick(grey, l, HlsValueLanes(m1, m2, _mm256_add_ps(h, k120)));
-        const __m256 ug = Pick(grey, l, HlsValueLanes(m1, m2, h));
-        const __m256 ub = Pick(grey, l, HlsValueLanes(m1, m2, _mm256_sub_ps(h, k120)));
-        const __m256i red = LightenLanes(ScaleUnitRow(ur), factor, darken);
-        const __m256i green = LightenLanes(ScaleUnitRow(ug), factor, darken);
-        const __m256i blue = LightenLanes(ScaleUnitRow(ub), factor, darken);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
-                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
-    }
+    const int i = ForOpaqueLanes(
+        pixels, n, [&](__m256i v, __m256i& red, __m256i& green, __m256i& blue) NEET_AVX2 {
+            const TRgbLanes in = RgbOfPixels(v);
+            const __m256 r = _mm256_div_ps(_mm256_cvtepi32_ps(in.r), k255);
+            const __m256 g = _mm256_div_ps(_mm256_cvtepi32_ps(in.g), k255);
+            const __m256 b = _mm256_div_ps(_mm256_cvtepi32_ps(in.b), k255);
+            const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b));
+            const __m256 mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
+            const __m256 l = _mm256_mul_ps(_mm256_add_ps(mx, mn), half);
+            const __m256 flat = _mm256_cmp_ps(mx, mn, _CMP_EQ_OQ);
+            const __m256 d = _mm256_sub_ps(mx, mn);
+            const __m256 lowHalf = _mm256_cmp_ps(l, half, _CMP_LE_OQ);
+            __m256 s = Pick(lowHalf, _mm256_div_ps(d, _mm256_add_ps(mx, mn)),
+                            _mm256_div_ps(d, _mm256_sub_ps(_mm256_sub_ps(two, mx), mn)));
+            s = _mm256_andnot_ps(flat, s);
+            const __m256 redMax = _mm256_cmp_ps(r, mx, _CMP_EQ_OQ);
+            const __m256 greenMax = _mm256_cmp_ps(g, mx, _CMP_EQ_OQ);
+            const __m256 diff = Pick(redMax, _mm256_sub_ps(g, b),
+                                     Pick(greenMax, _mm256_sub_ps(b, r), _mm256_sub_ps(r, g)));
+            __m256 h = _mm256_div_ps(diff, d);
+            h = Pick(redMax, h, _mm256_add_ps(Pick(greenMax, two, _mm256_set1_ps(4.0f)), h));
+            h = _mm256_mul_ps(h, _mm256_set1_ps(60.0f));
+            h = Pick(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), _mm256_add_ps(h, k360), h);
+            h = _mm256_andnot_ps(flat, h);
+            h = FromHalves(ShiftHueHalf(LowHalf(h), shift), ShiftHueHalf(HighHalf(h), shift));
+            s = FromHalves(SaturationHalf(LowHalf(s), strength),
+                           SaturationHalf(HighHalf(s), strength));
+            // Back to R, G and B: a grey is its lightness.
+            const __m256 m2 = Pick(lowHalf, _mm256_mul_ps(l, _mm256_add_ps(one, s)),
+                                   _mm256_add_ps(l, _mm256_mul_ps(s, _mm256_sub_ps(one, l))));
+            const __m256 m1 = _mm256_sub_ps(_mm256_mul_ps(two, l), m2);
+            const __m256 grey = _mm256_cmp_ps(s, zero, _CMP_EQ_OQ);
+            const __m256 ur = Pick(grey, l, HlsValueLanes(m1, m2, _mm256_add_ps(h, k120)));
+            const __m256 ug = Pick(grey, l, HlsValueLanes(m1, m2, h));
+            const __m256 ub = Pick(grey, l, HlsValueLanes(m1, m2, _mm256_sub_ps(h, k120)));
+            red = LightenLanes(ScaleUnitRow(ur), factor, darken);
+            green = LightenLanes(ScaleUnitRow(ug), factor, darken);
+            blue = LightenLanes(ScaleUnitRow(ub), factor, darken);
+        });
     HLSRow32(pixels + i, n - i, p);
 }
 
@@ -288,82 +276,79 @@ NEET_AVX2 void HSVRow32Avx2(uint32_t* pixels, int n, const THueJob& p) {
     const __m256i shift = _mm256_set1_epi32(int(p.hue * 10.0));
     const __m256i sf = _mm256_set1_epi32(int(p.first * 1000.0));
     const __m256i vf = _mm256_set1_epi32(int(p.second * 1000.0));
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
-        const auto [alpha, clear] = AlphaOfPixels(v);
-        if (AllLanes(clear)) continue;
-        const TRgbLanes in = RgbOfPixels(v);
-        // RgbToHsvInt.
-        const __m256i mx = _mm256_max_epi32(in.r, _mm256_max_epi32(in.g, in.b));
-        const __m256i mn = _mm256_min_epi32(in.r, _mm256_min_epi32(in.g, in.b));
-        const __m256i delta = _mm256_sub_epi32(mx, mn);
-        __m256i sat = DivLanes(_mm256_mullo_epi32(delta, k1000), mx);
-        sat = _mm256_andnot_si256(_mm256_cmpeq_epi32(mx, zero), sat);
-        const __m256i noSat = _mm256_cmpeq_epi32(sat, zero);
-        const __m256i redMax = _mm256_cmpeq_epi32(in.r, mx);
-        const __m256i greenMax = _mm256_cmpeq_epi32(in.g, mx);
-        const __m256i diff =
-            PickInt(redMax, _mm256_sub_epi32(in.g, in.b),
-                    PickInt(greenMax, _mm256_sub_epi32(in.b, in.r), _mm256_sub_epi32(in.r, in.g)));
-        const __m256i base = PickInt(
-            redMax, zero, PickInt(greenMax, _mm256_set1_epi32(200), _mm256_set1_epi32(400)));
-        __m256i h = _mm256_add_epi32(DivLanes(_mm256_mullo_epi32(diff, k100), delta), base);
-        h = _mm256_mullo_epi32(h, _mm256_set1_epi32(6));
-        h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), k3600));
-        h = _mm256_andnot_si256(noSat, h);
-        // The shift, wrapped once each way.
-        h = _mm256_add_epi32(h, shift);
-        h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(k3600, h), k3600));
-        h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), k3600));
-        const __m256i s = _mm256_max_epi32(
-            zero, _mm256_min_epi32(k1000, DivLanes(_mm256_mullo_epi32(sf, sat), 1000)));
-        const __m256i value = _mm256_max_epi32(
-            zero, _mm256_min_epi32(k255, DivLanes(_mm256_mullo_epi32(mx, vf), 1000)));
-        // HsvIntToRgb: a hue of 3600 is 0, one outside the circle black.
-        h = _mm256_andnot_si256(_mm256_cmpeq_epi32(h, k3600), h);
-        const __m256i inCircle =
-            _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, h), _mm256_cmpgt_epi32(k3600, h));
-        const __m256i sector = DivLanes(h, 600);
-        const __m256i f = _mm256_and_si256(
-            inCircle, _mm256_sub_epi32(DivLanes(h, 6), _mm256_mullo_epi32(k100, sector)));
-        const __m256i tenF = _mm256_mullo_epi32(_mm256_set1_epi32(10), f);
-        const __m256i pp = DivLanes(_mm256_mullo_epi32(_mm256_sub_epi32(k1000, s), value), 1000);
-        const __m256i q = DivLanes(
-            _mm256_mullo_epi32(_mm256_sub_epi32(k1000, DivLanes(_mm256_mullo_epi32(tenF, s), 1000)),
-                               value),
-            1000);
-        const __m256i t = DivLanes(
-            _mm256_mullo_epi32(
-                _mm256_sub_epi32(
-                    k1000, DivLanes(_mm256_mullo_epi32(_mm256_sub_epi32(k1000, tenF), s), 1000)),
-                value),
-            1000);
-        const __m256i s0 = _mm256_cmpeq_epi32(sector, zero);
-        const __m256i s1 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(1));
-        const __m256i s2 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(2));
-        const __m256i s3 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(3));
-        const __m256i s4 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(4));
-        const __m256i s5 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(5));
-        __m256i red = PickInt(_mm256_or_si256(s0, s5), value,
-                              PickInt(s1, q, PickInt(_mm256_or_si256(s2, s3), pp, t)));
-        __m256i green = PickInt(_mm256_or_si256(s1, s2), value, PickInt(s0, t, PickInt(s3, q, pp)));
-        __m256i blue = PickInt(_mm256_or_si256(s3, s4), value, PickInt(s2, t, PickInt(s5, q, pp)));
-        red = _mm256_and_si256(red, inCircle);
-        green = _mm256_and_si256(green, inCircle);
-        blue = _mm256_and_si256(blue, inCircle);
-        // No saturation: the value alone.
-        const __m256i grey = _mm256_cmpeq_epi32(s, zero);
-        red = PickInt(grey, value, red);
-        green = PickInt(grey, value, green);
-        blue = PickInt(grey, value, blue);
-        const __m256i clamp0 = zero;
-        red = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, red));
-        green = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, green));
-        blue = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, blue));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
-                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
-    }
+    const int i = ForOpaqueLanes(
+        pixels, n, [&](__m256i v, __m256i& red, __m256i& green, __m256i& blue) NEET_AVX2 {
+            const TRgbLanes in = RgbOfPixels(v);
+            // RgbToHsvInt.
+            const __m256i mx = _mm256_max_epi32(in.r, _mm256_max_epi32(in.g, in.b));
+            const __m256i mn = _mm256_min_epi32(in.r, _mm256_min_epi32(in.g, in.b));
+            const __m256i delta = _mm256_sub_epi32(mx, mn);
+            __m256i sat = DivLanes(_mm256_mullo_epi32(delta, k1000), mx);
+            sat = _mm256_andnot_si256(_mm256_cmpeq_epi32(mx, zero), sat);
+            const __m256i noSat = _mm256_cmpeq_epi32(sat, zero);
+            const __m256i redMax = _mm256_cmpeq_epi32(in.r, mx);
+            const __m256i greenMax = _mm256_cmpeq_epi32(in.g, mx);
+            const __m256i diff = PickInt(
+                redMax, _mm256_sub_epi32(in.g, in.b),
+                PickInt(greenMax, _mm256_sub_epi32(in.b, in.r), _mm256_sub_epi32(in.r, in.g)));
+            const __m256i base = PickInt(
+                redMax, zero, PickInt(greenMax, _mm256_set1_epi32(200), _mm256_set1_epi32(400)));
+            __m256i h = _mm256_add_epi32(DivLanes(_mm256_mullo_epi32(diff, k100), delta), base);
+            h = _mm256_mullo_epi32(h, _mm256_set1_epi32(6));
+            h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), k3600));
+            h = _mm256_andnot_si256(noSat, h);
+            // The shift, wrapped once each way.
+            h = _mm256_add_epi32(h, shift);
+            h = _mm256_sub_epi32(h, _mm256_andnot_si256(_mm256_cmpgt_epi32(k3600, h), k3600));
+            h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(zero, h), k3600));
+            const __m256i s = _mm256_max_epi32(
+                zero, _mm256_min_epi32(k1000, DivLanes(_mm256_mullo_epi32(sf, sat), 1000)));
+            const __m256i value = _mm256_max_epi32(
+                zero, _mm256_min_epi32(k255, DivLanes(_mm256_mullo_epi32(mx, vf), 1000)));
+            // HsvIntToRgb: a hue of 3600 is 0, one outside the circle black.
+            h = _mm256_andnot_si256(_mm256_cmpeq_epi32(h, k3600), h);
+            const __m256i inCircle =
+                _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, h), _mm256_cmpgt_epi32(k3600, h));
+            const __m256i sector = DivLanes(h, 600);
+            const __m256i f = _mm256_and_si256(
+                inCircle, _mm256_sub_epi32(DivLanes(h, 6), _mm256_mullo_epi32(k100, sector)));
+            const __m256i tenF = _mm256_mullo_epi32(_mm256_set1_epi32(10), f);
+            const __m256i pp =
+                DivLanes(_mm256_mullo_epi32(_mm256_sub_epi32(k1000, s), value), 1000);
+            const __m256i q = DivLanes(
+                _mm256_mullo_epi32(
+                    _mm256_sub_epi32(k1000, DivLanes(_mm256_mullo_epi32(tenF, s), 1000)), value),
+                1000);
+            const __m256i t = DivLanes(
+                _mm256_mullo_epi32(
+                    _mm256_sub_epi32(
+                        k1000,
+                        DivLanes(_mm256_mullo_epi32(_mm256_sub_epi32(k1000, tenF), s), 1000)),
+                    value),
+                1000);
+            const __m256i s0 = _mm256_cmpeq_epi32(sector, zero);
+            const __m256i s1 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(1));
+            const __m256i s2 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(2));
+            const __m256i s3 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(3));
+            const __m256i s4 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(4));
+            const __m256i s5 = _mm256_cmpeq_epi32(sector, _mm256_set1_epi32(5));
+            red = PickInt(_mm256_or_si256(s0, s5), value,
+                          PickInt(s1, q, PickInt(_mm256_or_si256(s2, s3), pp, t)));
+            green = PickInt(_mm256_or_si256(s1, s2), value, PickInt(s0, t, PickInt(s3, q, pp)));
+            blue = PickInt(_mm256_or_si256(s3, s4), value, PickInt(s2, t, PickInt(s5, q, pp)));
+            red = _mm256_and_si256(red, inCircle);
+            green = _mm256_and_si256(green, inCircle);
+            blue = _mm256_and_si256(blue, inCircle);
+            // No saturation: the value alone.
+            const __m256i grey = _mm256_cmpeq_epi32(s, zero);
+            red = PickInt(grey, value, red);
+            green = PickInt(grey, value, green);
+            blue = PickInt(grey, value, blue);
+            const __m256i clamp0 = zero;
+            red = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, red));
+            green = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, green));
+            blue = _mm256_max_epi32(clamp0, _mm256_min_epi32(k255, blue));
+        });
     HSVRow32(pixels + i, n - i, p);
 }
 #undef NEET_AVX2

@@ -51,16 +51,6 @@ struct TMixThreshold {
     }
 };
 
-// Whether a colour step also has a row form, Row(pixels, n): the step on each of n pixels that
-// are not clear, as the runner's loop would do it, only faster.
-template <class Colour, class Pixel, class = void>
-struct THasColourRow : std::false_type {};
-template <class Colour, class Pixel>
-struct THasColourRow<
-    Colour, Pixel,
-    std::void_t<decltype(std::declval<const Colour&>().Row(static_cast<Pixel*>(nullptr), 0))>>
-    : std::true_type {};
-
 template <class Pixel>
 constexpr bool IsClear(Pixel p) {
     return sizeof(Pixel) == 8 ? (uint64_t(p) >> 48) == 0 : (uint32_t(p) >> 24) == 0;
@@ -82,7 +72,7 @@ bool RunColourTiles(const CImageFilter& job, CImageTile<Tile, 128>& image, const
         GetTileCoverage(job, width, height, t.originX, t.originY, coverage);
         Pixel* pixels = reinterpret_cast<Pixel*>(t.tile->pixels);
         if (coverage.uniform == 255) {
-            if constexpr (THasColourRow<Colour, Pixel>::value) {
+            if constexpr (THasRowForm<Colour, Pixel>::value) {
                 colour.Row(pixels, kFilterTile * kFilterTile);
                 return;
             }

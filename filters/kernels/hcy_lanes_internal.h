@@ -7,6 +7,8 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "image/pixel/blend_color.h"
 
 #define NEET_HCY_AVX2 1
@@ -158,6 +160,24 @@ NEET_AVX2 inline __m256i PackRgb(__m256i alpha, __m256i red, __m256i green, __m2
     return _mm256_or_si256(alpha,
                            _mm256_or_si256(_mm256_slli_epi32(red, 16),
                                            _mm256_or_si256(_mm256_slli_epi32(green, 8), blue)));
+}
+
+// Gives each eight pixels of the row that are not all clear to colour(v, red, green, blue) and
+// writes its colours back under the old alphas, clear pixels left as they were. Returns how many
+// pixels it took (whole eights) for the per-pixel form to finish the row.
+template <class Colour>
+NEET_AVX2 inline int ForOpaqueLanes(uint32_t* pixels, int n, Colour&& colour) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i));
+        const auto [alpha, clear] = AlphaOfPixels(v);
+        if (AllLanes(clear)) continue;
+        __m256i red, green, blue;
+        colour(v, red, green, blue);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i),
+                            PickInt(clear, v, PackRgb(alpha, red, green, blue)));
+    }
+    return i;
 }
 
 #undef NEET_AVX2

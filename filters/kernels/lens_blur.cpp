@@ -465,60 +465,50 @@ void CLensBlur::RenderPieceAt(int y, int slot, int x0, int x1) {
 }
 
 void CLensBlur::Render(int64_t budgetMs) {
-    if (done) return;
-    if (rect.h <= 0) {
-        done = true;
-        return;
-    }
-    const int64_t start = GetTimeMs();
-    for (;;) {
-        ConvertRowsFor(currentRow, currentRow, false);
-        RenderRowAt(currentRow, 0);
-        if (!ReportProgressPercent(job.progress,
-                                   double(currentRow - rect.y) / double(rect.h) * 100.0)) {
-            cancelled = true;
-            break;
-        }
-        if (++currentRow >= rect.y + rect.h) {
-            done = true;
-            break;
-        }
-        if (GetTimeMs() - start >= budgetMs) break;
-    }
+    RenderBatches(budgetMs, false);
 }
 
 void CLensBlur::RenderTiles(int64_t budgetMs) {
+    RenderBatches(budgetMs, true);
+}
+
+void CLensBlur::RenderBatches(int64_t budgetMs, bool parallel) {
     if (done) return;
     if (rect.h <= 0) {
         done = true;
         return;
     }
     const int64_t start = GetTimeMs();
+    const int batchRows = parallel ? kLensBlurBatchRows : 1;
     for (;;) {
-        const int count = std::min(kLensBlurBatchRows, rect.y + rect.h - currentRow);
-        ConvertRowsFor(currentRow, currentRow + count - 1, true);
-        // Rows (or their pieces) go to whichever thread is free, the caller's included: a batch
-        // waits for its last piece, not for a round of the pool.
-        RunIndexQueue(
-            [](void* context, int64_t i) {
-                auto* self = static_cast<CLensBlur*>(context);
-                const int pieces = self->PiecesPerRow();
-                const int slot = int(i) / pieces, piece = int(i) % pieces;
-                if (!self->wholeSums) return self->RenderRowAt(self->currentRow + slot, slot);
-                const int first = self->rect.x / kLensPieceWidth + piece;
-                self->RenderPieceAt(
-                    self->currentRow + slot, slot, std::max(self->rect.x, first * kLensPieceWidth),
-                    std::min(self->rect.x + self->rect.w, (first + 1) * kLensPieceWidth));
-            },
-            this, int64_t(count) * PiecesPerRow(), 0);
+        const int count = std::min(batchRows, rect.y + rect.h - currentRow);
+        ConvertRowsFor(currentRow, currentRow + count - 1, parallel);
+        if (parallel) {
+            // Rows (or their pieces) go to whichever thread is free, the caller's included: a
+            // batch waits for its last piece, not for a round of the pool.
+            RunIndexQueue(
+                [](void* context, int64_t i) {
+                    auto* self = static_cast<CLensBlur*>(context);
+                    const int pieces = self->PiecesPerRow();
+                    const int slot = int(i) / pieces, piece = int(i) % pieces;
+                    if (!self->wholeSums) return self->RenderRowAt(self->currentRow + slot, slot);
+                    const int first = self->rect.x / kLensPieceWidth + piece;
+                    self->RenderPieceAt(
+                        self->currentRow + slot, slot,
+                        std::max(self->rect.x, first * kLensPieceWidth),
+                        std::min(self->rect.x + self->rect.w, (first + 1) * kLensPieceWidth));
+                },
+                this, int64_t(count) * PiecesPerRow(), 0);
+        } else {
+            RenderRowAt(currentRow, 0);
+        }
         if (!ReportProgressPercent(job.progress,
                                    double(currentRow - rect.y) / double(rect.h) * 100.0)) {
             cancelled = true;
             return;
         }
-        currentRow += kLensBlurBatchRows;
+        currentRow += count;
         if (currentRow >= rect.y + rect.h) {
-            currentRow = rect.y + rect.h;
             done = true;
             return;
         }

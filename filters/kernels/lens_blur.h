@@ -71,6 +71,8 @@ private:
     template <class Img>
     bool SetupOf(const CImageFilter& job, const Img& image, int radius, double exponent, Img& src,
                  Img& out, int bits);
+    // Render's loop: one row at a time on the calling thread, or batches run in parallel.
+    void RenderBatches(int64_t budgetMs, bool parallel);
     void RenderRowAt(int y, int slot);
     // Columns x0 .. x1 - 1 of row y; parts of rows only with whole-number sums.
     void RenderPieceAt(int y, int slot, int x0, int x1);

@@ -42,20 +42,7 @@ void WriteColour(TiXmlElement* e, uint32_t colour) {
 }
 
 // Reads of one element that remember whether a value had to be replaced.
-struct TMaterialRead {
-    const TiXmlElement* e;
-    bool damaged = false;
-
-    double Real(const char* name, double def) {
-        double v = def;
-        if (!MdpReadReal(e, name, def, v)) damaged = true;
-        return v;
-    }
-    int Int(const char* name, int def) {
-        int v = def;
-        if (!MdpReadInt(e, name, def, v)) damaged = true;
-        return v;
-    }
+struct TMaterialRead : TMdpCheckedRead {
     uint32_t Colour() {
         const int r = std::clamp(Int("red", 0), 0, 255);
         const int g = std::clamp(Int("green", 0), 0, 255);
@@ -165,7 +152,7 @@ bool ReadMaterialXml(CMangaLayer& layer, const TiXmlElement* layerElement, CPack
             whole = false;
             break;
         }
-        TMaterialRead read{e};
+        TMaterialRead read{{e}};
         const std::string type = GetAttributeString(e, "type");
         CMaterialItem g;
         if (type == "bitmap") {

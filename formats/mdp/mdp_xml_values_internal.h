@@ -33,4 +33,22 @@ void MdpWriteHex(TiXmlElement* element, const char* name, uint32_t value, int di
 int MdpRealToInt(double value);
 uint8_t MdpRealToByte(double value);
 
+// Reads of one element that remember whether a value was text that is no number (and so took
+// its default): such an element is kept, but the document reports the damage.
+struct TMdpCheckedRead {
+    const TiXmlElement* e = nullptr;
+    bool damaged = false;
+
+    double Real(const char* name, double def) {
+        double v = def;
+        if (!MdpReadReal(e, name, def, v)) damaged = true;
+        return v;
+    }
+    int Int(const char* name, int def) {
+        int v = def;
+        if (!MdpReadInt(e, name, def, v)) damaged = true;
+        return v;
+    }
+};
+
 }  // namespace neet

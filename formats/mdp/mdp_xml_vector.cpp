@@ -39,9 +39,7 @@ double ClampCoord(double v) {
 }
 
 // What one "S" element's reading found wrong; the shape keeps what could be read.
-struct TShapeRead {
-    const TiXmlElement* e = nullptr;
-    bool damaged = false;
+struct TShapeRead : TMdpCheckedRead {
     uint64_t* scenePictureBytes = nullptr;
 
     bool Has(const char* name) const { return !GetAttributeString(e, name).empty(); }
@@ -50,16 +48,6 @@ struct TShapeRead {
         double v = 0.0;
         if (!MdpReadReal(e, name, 0.0, v)) damaged = true;
         return ClampCoord(v);
-    }
-    double Real(const char* name, double def) {
-        double v = def;
-        if (!MdpReadReal(e, name, def, v)) damaged = true;
-        return v;
-    }
-    int Int(const char* name, int def) {
-        int v = def;
-        if (!MdpReadInt(e, name, def, v)) damaged = true;
-        return v;
     }
     // A point list of tuples of the given size; a piece that is no number, or a tail too short
     // for a whole point, is damage (the whole points before it are kept).
@@ -123,9 +111,9 @@ void WriteBox(TiXmlElement* s, const TRect& box) {
     SetNumber(s, "h", box.h);
 }
 
-// The size of the bitmap of the shape's depth; 1 x 1 for a depth without one.
-void BitmapSize(const CShapeObject& shape, int& w, int& h) {
-    w = h = 1;
+// The size and depth of the bitmap a shape keeps in its chunk; 1 x 1 for a depth without one.
+void SetBitmapSize(TiXmlElement* s, const CShapeObject& shape) {
+    int w = 1, h = 1;
     if (shape.depth == 32) {
         w = shape.image32.width;
         h = shape.image32.height;
@@ -136,6 +124,9 @@ void BitmapSize(const CShapeObject& shape, int& w, int& h) {
         w = shape.image1.width;
         h = shape.image1.height;
     }
+    SetNumber(s, "width", w);
+    SetNumber(s, "height", h);
+    SetNumber(s, "bpp", shape.depth);
 }
 
 // A bitmap lost on writing loses the shape: it fails the save like a layer's pixels.
@@ -222,15 +213,11 @@ void WriteShape(const CShapeObject& shape, TiXmlElement* s, TMdpChunkWrites& chu
             SetNumber(s, "r", style.r);
             SetAttributeString(s, "p", PairText(shape.points));
             break;
-        case kShapeBitmap: {
+        case kShapeBitmap:
             SetAttributeString(s, "type", "img");
             SetNumber(s, "x", shape.box.x);
             SetNumber(s, "y", shape.box.y);
-            int w = 1, h = 1;
-            BitmapSize(shape, w, h);
-            SetNumber(s, "width", w);
-            SetNumber(s, "height", h);
-            SetNumber(s, "bpp", shape.depth);
+            SetBitmapSize(s, shape);
             SetNumber(s, "dpi", style.dpi);
             SetNumber(s, "zoomx", style.zoomx);
             SetNumber(s, "zoomy", style.zoomy);
@@ -239,24 +226,18 @@ void WriteShape(const CShapeObject& shape, TiXmlElement* s, TMdpChunkWrites& chu
             SetAttributeString(s, "bin", chunkName);
             chunks.push_back(BitmapWrite(shape, chunkName));
             break;
-        }
         case kShapeComic:
             SetAttributeString(s, "type", "comic");
             WriteComicFrameXml(s, style);
             break;
-        case kShapeText: {
+        case kShapeText:
             WriteTextXml(s, shape.text);
             SetNumber(s, "ofsx", shape.box.x);
             SetNumber(s, "ofsy", shape.box.y);
-            int w = 1, h = 1;
-            BitmapSize(shape, w, h);
-            SetNumber(s, "width", w);
-            SetNumber(s, "height", h);
-            SetNumber(s, "bpp", shape.depth);
+            SetBitmapSize(s, shape);
             SetAttributeString(s, "bin", chunkName);
             chunks.push_back(BitmapWrite(shape, chunkName));
             break;
-        }
         case kShapeScene:
             WriteSceneXml(s, shape);
             break;

@@ -80,6 +80,30 @@ struct TDirectory {
     TEntry yResolution;
 };
 
+// Where the tags the reader uses go: into a number read as the entry's one value, or into a
+// field kept whole (its values are read once the whole directory is known).
+struct TTagPlace {
+    uint16_t tag;
+    uint32_t TDirectory::*value;
+    TEntry TDirectory::*field;
+};
+constexpr TTagPlace kTagPlaces[] = {
+    {kTagWidth, &TDirectory::width, nullptr},
+    {kTagHeight, &TDirectory::height, nullptr},
+    {kTagBitsPerSample, nullptr, &TDirectory::bitsPerSample},
+    {kTagCompression, &TDirectory::compression, nullptr},
+    {kTagPhotometric, &TDirectory::photometric, nullptr},
+    {kTagFillOrder, &TDirectory::fillOrder, nullptr},
+    {kTagStripOffsets, nullptr, &TDirectory::stripOffsets},
+    {kTagSamplesPerPixel, &TDirectory::samplesPerPixel, nullptr},
+    {kTagRowsPerStrip, &TDirectory::rowsPerStrip, nullptr},
+    {kTagStripByteCounts, nullptr, &TDirectory::stripByteCounts},
+    {kTagXResolution, nullptr, &TDirectory::xResolution},
+    {kTagYResolution, nullptr, &TDirectory::yResolution},
+    {kTagPlanarConfig, &TDirectory::planarConfig, nullptr},
+    {kTagResolutionUnit, &TDirectory::resolutionUnit, nullptr},
+};
+
 class CBytes {
 public:
     CBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
@@ -138,58 +162,19 @@ bool ReadDirectory(const CBytes& bytes, uint32_t offset, TDirectory& d) {
         e.count = Le32(p + 4);
         std::memcpy(e.field, p + 8, 4);
         if (TypeBytes(e.type) * e.count > 4) pointsTo(e.Offset());
-        switch (Le16(p)) {
-            case kTagWidth:
-                d.width = e.Scalar();
-                break;
-            case kTagHeight:
-                d.height = e.Scalar();
-                break;
-            case kTagBitsPerSample:
-                d.bitsPerSample = e;
-                break;
-            case kTagCompression:
-                d.compression = e.Scalar();
-                break;
-            case kTagPhotometric:
-                d.photometric = e.Scalar();
-                break;
-            case kTagFillOrder:
-                d.fillOrder = e.Scalar();
-                break;
-            case kTagStripOffsets: {
-                d.stripOffsets = e;
-                uint32_t first = 0;
-                if (bytes.Element(e, 0, first)) pointsTo(first);
-                break;
-            }
-            case kTagSamplesPerPixel:
-                d.samplesPerPixel = e.Scalar();
-                break;
-            case kTagRowsPerStrip:
-                d.rowsPerStrip = e.Scalar();
-                break;
-            case kTagStripByteCounts:
-                d.stripByteCounts = e;
-                break;
-            case kTagXResolution:
-                d.xResolution = e;
-                break;
-            case kTagYResolution:
-                d.yResolution = e;
-                break;
-            case kTagPlanarConfig:
-                d.planarConfig = e.Scalar();
-                break;
-            case kTagResolutionUnit:
-                d.resolutionUnit = e.Scalar();
-                break;
-            case kTagTileOffsets:
-                d.tiled = true;
-                break;
-            default:
-                break;
+        const uint16_t tag = Le16(p);
+        for (const TTagPlace& place : kTagPlaces) {
+            if (place.tag != tag) continue;
+            if (place.value)
+                d.*place.value = e.Scalar();
+            else
+                d.*place.field = e;
         }
+        if (tag == kTagStripOffsets) {
+            uint32_t first = 0;
+            if (bytes.Element(e, 0, first)) pointsTo(first);
+        }
+        if (tag == kTagTileOffsets) d.tiled = true;
     }
     return i == count;
 }

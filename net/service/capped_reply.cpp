@@ -23,28 +23,22 @@ bool SameOrigin(const QUrl& a, const QUrl& b) {
 }
 
 QNetworkReply::NetworkError StatusError(int status) {
-    switch (status) {
-        case 401:
-            return QNetworkReply::AuthenticationRequiredError;
-        case 403:
-            return QNetworkReply::ContentAccessDenied;
-        case 404:
-            return QNetworkReply::ContentNotFoundError;
-        case 405:
-            return QNetworkReply::ContentOperationNotPermittedError;
-        case 409:
-            return QNetworkReply::ContentConflictError;
-        case 410:
-            return QNetworkReply::ContentGoneError;
-        case 500:
-            return QNetworkReply::InternalServerError;
-        case 501:
-            return QNetworkReply::OperationNotImplementedError;
-        case 503:
-            return QNetworkReply::ServiceUnavailableError;
-        default:
-            break;
-    }
+    static constexpr struct {
+        int status;
+        QNetworkReply::NetworkError error;
+    } kStatusErrors[] = {
+        {401, QNetworkReply::AuthenticationRequiredError},
+        {403, QNetworkReply::ContentAccessDenied},
+        {404, QNetworkReply::ContentNotFoundError},
+        {405, QNetworkReply::ContentOperationNotPermittedError},
+        {409, QNetworkReply::ContentConflictError},
+        {410, QNetworkReply::ContentGoneError},
+        {500, QNetworkReply::InternalServerError},
+        {501, QNetworkReply::OperationNotImplementedError},
+        {503, QNetworkReply::ServiceUnavailableError},
+    };
+    for (const auto& known : kStatusErrors)
+        if (known.status == status) return known.error;
     return status >= 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
 }
 

@@ -15,46 +15,25 @@ TInterfaceLanguage interfaceLanguageFor(int index, const QLocale& system) {
         choice.translate = false;
         return choice;
     }
-    switch (language) {
-        case QLocale::Japanese:
-            choice.id = kLangJapanese;
-            break;
-        case QLocale::Chinese: {
-            const QLocale::Country country = system.country();
-            const bool traditional = country == QLocale::HongKong || country == QLocale::Taiwan;
-            choice.id = traditional ? kLangZhHant : kLangZhHans;
-            break;
-        }
-        case QLocale::Korean:
-            choice.id = kLangKorean;
-            break;
-        case QLocale::Portuguese:
-            choice.id = kLangPortuguese;
-            break;
-        case QLocale::Spanish:
-            choice.id = kLangSpanish;
-            break;
-        case QLocale::German:
-            choice.id = kLangGerman;
-            break;
-        case QLocale::French:
-            choice.id = kLangFrench;
-            break;
-        case QLocale::Russian:
-            choice.id = kLangRussian;
-            break;
-        case QLocale::Hindi:
-            choice.id = kLangHindi;
-            break;
-        case QLocale::Bengali:
-            choice.id = kLangBengali;
-            break;
-        case QLocale::Polish:
-            choice.id = kLangPolish;
-            break;
-        default:
-            break;
+    if (language == QLocale::Chinese) {
+        const QLocale::Country country = system.country();
+        const bool traditional = country == QLocale::HongKong || country == QLocale::Taiwan;
+        choice.id = traditional ? kLangZhHant : kLangZhHans;
+        return choice;
     }
+    // The other system languages that have texts of their own.
+    static constexpr struct {
+        QLocale::Language language;
+        int id;
+    } kOwnTexts[] = {
+        {QLocale::Japanese, kLangJapanese},     {QLocale::Korean, kLangKorean},
+        {QLocale::Portuguese, kLangPortuguese}, {QLocale::Spanish, kLangSpanish},
+        {QLocale::German, kLangGerman},         {QLocale::French, kLangFrench},
+        {QLocale::Russian, kLangRussian},       {QLocale::Hindi, kLangHindi},
+        {QLocale::Bengali, kLangBengali},       {QLocale::Polish, kLangPolish},
+    };
+    for (const auto& own : kOwnTexts)
+        if (own.language == language) choice.id = own.id;
     return choice;
 }
 

@@ -152,11 +152,8 @@ struct TDepth32 {
         return d.ToWord();
     }
     static Pixel Paint(Pixel old, Pixel v, int a) { return PaintPixelValue32(old, v, a); }
-    static Pixel Keep(Pixel old, Pixel v, int a) {
-        TPixel32 d = TPixel32::FromWord(old);
-        BlendNormal32(d, TPixel32::FromWord(v), uint8_t(a));
-        return d.ToWord();
-    }
+    // Keeping the alpha is the same normal blend as the mix.
+    static Pixel Keep(Pixel old, Pixel v, int a) { return Mix(old, v, a); }
 };
 
 struct TDepth64 {
@@ -173,11 +170,8 @@ struct TDepth64 {
         BlendLayerNormal64(d, TPixel64::FromWord(v), uint16_t(a));
         return d.ToWord();
     }
-    static Pixel Keep(Pixel old, Pixel v, int a) {
-        TPixel64 d = TPixel64::FromWord(old);
-        BlendNormal64(d, TPixel64::FromWord(v), uint16_t(a));
-        return d.ToWord();
-    }
+    // Keeping the alpha is the same normal blend as the mix.
+    static Pixel Keep(Pixel old, Pixel v, int a) { return Mix(old, v, a); }
 };
 
 template <class D>
