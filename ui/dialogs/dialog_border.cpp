@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "text/messages/select_border_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -46,10 +46,7 @@ DialogBorder::DialogBorder(QWidget* parent) : QDialog(parent) {
     round->setChecked(SelectionDialogMemory().border.round);
     box->addWidget(round);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 int DialogBorder::position() const {

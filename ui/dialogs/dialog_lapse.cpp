@@ -1,13 +1,13 @@
 #include "ui/dialogs/dialog_lapse.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -33,10 +33,7 @@ DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent) : QDialog(parent)
     column->addWidget(selection);
     column->addWidget(draft);
     auto* row = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    row->addWidget(buttons);
+    row->addWidget(okCancelButtons(this));
     column->addLayout(row);
     column->addStretch();
 }

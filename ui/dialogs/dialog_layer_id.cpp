@@ -1,12 +1,12 @@
 #include "ui/dialogs/dialog_layer_id.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "image/qt/window_util.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 // A debugging aid: its words are not translated.
 
@@ -21,10 +21,7 @@ DialogLayerID::DialogLayerID(QWidget* parent) : QDialog(parent) {
     box->addWidget(new QLabel(QStringLiteral("Parent ID"), this));
     parentEdit = new QLineEdit(this);
     box->addWidget(parentEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogLayerID::setIds(int32_t id, int32_t parentId) {

@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_layer_values.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -35,10 +35,7 @@ void SetUpDialog(QDialog& dialog, const QString& title, QVBoxLayout*& box) {
 }
 
 void AddButtons(QDialog& dialog, QVBoxLayout* box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(&dialog));
 }
 
 // A row of caption, edit and unit, 1 : 1 : 1.

@@ -3,7 +3,6 @@
 #include "ui/dialogs/dialog_material.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,18 +15,8 @@
 #include "image/qt/window_util.h"
 #include "text/messages/koma_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/widgets/widget_color_picker.h"
-
-namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-}  // namespace
 
 QString MaterialWidthMillimetres(int pixels, int dpi) {
     const double mm = neet::PixelsToCm(pixels, dpi) * 10.0;
@@ -57,7 +46,7 @@ DialogMaterialKoma::DialogMaterialKoma(QWidget* parent) : QDialog(parent) {
     colourCombo->addItem(uiTextKoma(kKomaTextForeground), 1);
     grid->addWidget(colourCombo, 3, 1);
     box->addLayout(grid);
-    box->addWidget(OkCancel(this));
+    box->addWidget(okCancelButtons(this));
     connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DialogMaterialKoma::onSpin);
 }
@@ -126,7 +115,7 @@ DialogMaterialDivide::DialogMaterialDivide(QWidget* parent) : QDialog(parent) {
     };
     rowsSpin = addRow(uiTextKoma(kKomaTextHorizontalCount));
     columnsSpin = addRow(uiTextKoma(kKomaTextVerticalCount));
-    box->addWidget(OkCancel(this));
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogMaterialDivide::counts(int& horizontal, int& vertical) const {
@@ -167,7 +156,7 @@ DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent) {
     colorPicker = new WidgetColorLayer(this);
     box->addWidget(colorPicker);
     box->addStretch();
-    box->addWidget(OkCancel(this));
+    box->addWidget(okCancelButtons(this));
     connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DialogMaterialProp::onSpin);
 }

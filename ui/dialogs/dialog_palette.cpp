@@ -15,6 +15,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/palette_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -237,10 +238,7 @@ DialogPaletteGroup::DialogPaletteGroup(QWidget* parent) : QDialog(parent) {
         row->addWidget(nameEdits[i], 4);
         box->addLayout(row);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogPaletteGroup::setNames(const QStringList& names) {

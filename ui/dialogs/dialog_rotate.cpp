@@ -1,6 +1,5 @@
 #include "ui/dialogs/dialog_rotate.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "image/spans/paint_init.h"
 #include "text/messages/rotate_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -154,10 +154,7 @@ DialogLayerRotate::DialogLayerRotate(const neet::CMangaLayer* layer, QWidget* pa
     dial = new WidgetLayerRotate(&preview, this);
     dial->setVisible(layer->GetKind() != neet::kLayerText);
     box->addWidget(dial, 0, Qt::AlignHCenter);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 
     connect(edit, &QLineEdit::textEdited, this, &DialogLayerRotate::onRotate);
     connect(dial, &WidgetLayerRotate::released, this, &DialogLayerRotate::showRounded);

@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_save_options.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -14,6 +13,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/save_option_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ QVBoxLayout* BeginOptionDialog(QDialog& dialog, const QString& title) {
 }
 
 void EndOptionDialog(QDialog& dialog, QVBoxLayout* box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(&dialog));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_snap.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ constexpr int kKindTexts[] = {75, 76, 77, 78, 79};
 constexpr int kDialogWidth = 300;
 
 void addButtons(QDialog& dialog, QBoxLayout& box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box.addWidget(buttons);
+    box.addWidget(okCancelButtons(&dialog));
 }
 
 }  // namespace

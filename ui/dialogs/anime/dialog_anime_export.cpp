@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
@@ -15,6 +14,7 @@
 #include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/number_box.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -131,11 +131,8 @@ void DialogAnimeBase::addConvertRows() {
 }
 
 void DialogAnimeBase::addButtons(bool stretchBelow) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* box = static_cast<QVBoxLayout*>(layout());
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     if (stretchBelow) box->addStretch();
 }
 

@@ -1,7 +1,6 @@
 #include "ui/dialogs/anime/dialog_onion_color.h"
 
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -77,10 +77,7 @@ DialogOnionColor::DialogOnionColor(TOnionRedraw redraw, QWidget* parent) : QDial
         box->addLayout(row);
     }
     box->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogOnionColor::sizeHint() const {

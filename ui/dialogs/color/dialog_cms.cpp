@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -154,10 +154,7 @@ DialogCMS::DialogCMS(neet::CMangaICCProfiles* settings, const neet::CColorProfil
     blackPointBox = new QCheckBox(uiTextGeneral(kTextBlackPoint), this);
     box->addWidget(blackPointBox);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 
     connect(enableBox, &QCheckBox::clicked, this, &DialogCMS::onEnabled);
     connect(proofBox, &QCheckBox::clicked, this, &DialogCMS::onProof);

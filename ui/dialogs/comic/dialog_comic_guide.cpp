@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/comic/comic_size_rows.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
@@ -81,10 +81,7 @@ DialogComicGuide::DialogComicGuide(QWidget* parent) : QDialog(parent) {
     box->addLayout(spineRow);
     connect(spread, &QCheckBox::toggled, spine, &QLineEdit::setEnabled);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogComicGuide::sizeHint() const {

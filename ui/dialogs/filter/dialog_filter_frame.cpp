@@ -1,7 +1,6 @@
 #include "ui/dialogs/filter/dialog_filter_frame.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QMessageBox>
@@ -19,6 +18,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_processing.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/widgets/slider_alpha.h"
 
 DialogFilterFrame::DialogFilterFrame(KeptPosition& position, int textBase,
@@ -53,10 +53,7 @@ QCheckBox* DialogFilterFrame::addPreviewBox(int item) {
 }
 
 void DialogFilterFrame::addButtons() {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 }
 
 void DialogFilterFrame::markChanged() {

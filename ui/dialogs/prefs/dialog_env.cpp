@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/number_box.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/panels/brush/edit/brush_gamma.h"
 
 namespace {
@@ -207,10 +207,7 @@ DialogEnv::DialogEnv(QWidget* parent) : QDialog(parent) {
     tabs->addTab(pageEtc, text(1002));
     outer->addWidget(tabs);
     outer->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    outer->addWidget(buttons);
+    outer->addWidget(okCancelButtons(this));
     connect(pageUI->sensitivity, &QSlider::sliderMoved, this, &DialogEnv::onSliderMoved);
     connect(pageUI->sensitivity, &QSlider::sliderReleased, this, &DialogEnv::onSliderReleased);
     connect(pageEtc->thumbEnable, &QCheckBox::clicked, this, &DialogEnv::onCheckThumb);
@@ -290,10 +287,7 @@ DialogEnvBrush::DialogEnvBrush(QWidget* parent) : QDialog(parent) {
         row(text(61) + QLatin1Char(' ') + uiTextGeneral(2200), gamma, Qt::AlignLeft | Qt::AlignTop);
     curve->addStretch(10);
     box->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     setWindowTitle(text(60));
 }
