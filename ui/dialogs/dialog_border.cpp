@@ -24,7 +24,8 @@ constexpr int kTextRoundCorners = 150;
 
 }  // namespace
 
-DialogBorder::DialogBorder(QWidget* parent) : QDialog(parent) {
+DialogBorder::DialogBorder(QWidget* parent)
+    : DialogKeptPosition(parent, SelectionDialogMemory().border.place) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(text(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -87,14 +88,4 @@ void DialogBorder::resetStored() {
 
 QString DialogBorder::text(int id) {
     return uiTextSelectBorder(id);
-}
-
-void DialogBorder::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    SelectionDialogMemory().border.place.Restore(*this);
-}
-
-void DialogBorder::hideEvent(QHideEvent* event) {
-    SelectionDialogMemory().border.place.Keep(*this);
-    QDialog::hideEvent(event);
 }

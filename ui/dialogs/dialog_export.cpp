@@ -31,7 +31,7 @@ const char* const kHeightKey = "exportDialog/height";
 }  // namespace
 
 DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMono)
-    : QDialog(parent), settings(settings) {
+    : DialogKeptPosition(parent, ExportMemory().exportPicture.position), settings(settings) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextExportTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -126,14 +126,4 @@ void DialogExport::onJpegSliderChanged(int position) {
 void DialogExport::updateFormatControls() {
     jpeg->setVisible(format->currentIndex() == kExportJpeg);
     adjustSize();
-}
-
-void DialogExport::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().exportPicture.position.Restore(*this);
-}
-
-void DialogExport::hideEvent(QHideEvent* event) {
-    ExportMemory().exportPicture.position.Keep(*this);
-    QDialog::hideEvent(event);
 }

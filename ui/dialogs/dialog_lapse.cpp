@@ -18,7 +18,8 @@ constexpr int kTextDraft = 4403;
 
 }  // namespace
 
-DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent) : QDialog(parent), options(kept) {
+DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().lapsePosition), options(kept) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* column = new QVBoxLayout(this);
@@ -47,14 +48,4 @@ void DialogLapse::storeSettings() {
 
 void DialogLapse::resetRemembered() {
     OtherDialogMemory().lapsePosition.Forget();
-}
-
-void DialogLapse::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().lapsePosition.Restore(*this);
-}
-
-void DialogLapse::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().lapsePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -10,7 +10,8 @@
 
 // A debugging aid: its words are not translated.
 
-DialogLayerID::DialogLayerID(QWidget* parent) : QDialog(parent) {
+DialogLayerID::DialogLayerID(QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().idPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(QStringLiteral("Edit Layer ID"));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -41,14 +42,4 @@ QString DialogLayerID::refusedText() {
     return QStringLiteral(
         "The ids were not changed: the id belongs to another layer, or the parent is not a "
         "folder, is the layer itself or lies inside it.");
-}
-
-void DialogLayerID::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().idPosition.Restore(*this);
-}
-
-void DialogLayerID::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().idPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -76,7 +76,8 @@ bool LayerOffsetsOfTexts(const QString& x, const QString& y, int& dx, int& dy) {
 
 // --- DialogLayerOpacity --------------------------------------------------------------------------
 
-DialogLayerOpacity::DialogLayerOpacity(QWidget* parent) : QDialog(parent) {
+DialogLayerOpacity::DialogLayerOpacity(QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().opacity.position) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextGeneral(kTextOpacityTitle), box);
     edit = AddEditRow(*this, box, uiTextGeneral(kTextOpacity), QStringLiteral("%"),
@@ -106,19 +107,10 @@ void DialogLayerOpacity::resetRemembered() {
     LayerDialogMemory().opacity = {};
 }
 
-void DialogLayerOpacity::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().opacity.position.Restore(*this);
-}
-
-void DialogLayerOpacity::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().opacity.position.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
 // --- DialogLayerMove -----------------------------------------------------------------------------
 
-DialogLayerMove::DialogLayerMove(QWidget* parent) : QDialog(parent) {
+DialogLayerMove::DialogLayerMove(QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().move.position) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextGeneral(kTextMoveTitle), box);
     const QString px = QStringLiteral("px");
@@ -154,19 +146,10 @@ void DialogLayerMove::resetRemembered() {
     LayerDialogMemory().move = {};
 }
 
-void DialogLayerMove::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().move.position.Restore(*this);
-}
-
-void DialogLayerMove::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().move.position.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
 // --- DialogLayerMerge ----------------------------------------------------------------------------
 
-DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent) : QDialog(parent) {
+DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().merge.position) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextLayer(kTextMergeTitle), box);
     keepInvisible = new QCheckBox(uiTextLayer(kTextMergeInvisible), this);
@@ -198,14 +181,4 @@ bool DialogLayerMerge::rememberedWithBackground() {
 
 void DialogLayerMerge::resetRemembered() {
     LayerDialogMemory().merge = {};
-}
-
-void DialogLayerMerge::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().merge.position.Restore(*this);
-}
-
-void DialogLayerMerge::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().merge.position.Keep(*this);
-    QDialog::hideEvent(event);
 }

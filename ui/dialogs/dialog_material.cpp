@@ -98,7 +98,8 @@ void DialogMaterialKoma::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-DialogMaterialDivide::DialogMaterialDivide(QWidget* parent) : QDialog(parent) {
+DialogMaterialDivide::DialogMaterialDivide(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().dividePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextDivideTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -125,16 +126,6 @@ void DialogMaterialDivide::counts(int& horizontal, int& vertical) const {
 
 QSize DialogMaterialDivide::sizeHint() const {
     return QSize(neet::ScaleUI(300), QDialog::sizeHint().height());
-}
-
-void DialogMaterialDivide::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().dividePosition.Restore(*this);
-}
-
-void DialogMaterialDivide::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().dividePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "ui/dialogs/kept_position.h"
+
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -42,7 +44,7 @@ private:
     int dpi = 0;
 };
 
-class DialogMaterialDivide : public QDialog {
+class DialogMaterialDivide : public DialogKeptPosition {
     Q_OBJECT
 public:
     explicit DialogMaterialDivide(QWidget* parent = nullptr);
@@ -52,10 +54,6 @@ public:
     QSpinBox* verticalSpin() const { return columnsSpin; }
 
     QSize sizeHint() const override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QSpinBox* rowsSpin = nullptr;

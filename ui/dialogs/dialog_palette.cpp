@@ -227,7 +227,8 @@ void DialogPaletteName::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-DialogPaletteGroup::DialogPaletteGroup(QWidget* parent) : QDialog(parent) {
+DialogPaletteGroup::DialogPaletteGroup(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().paletteGroupPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextGroupTitle));
     auto* box = new QVBoxLayout(this);
@@ -258,16 +259,6 @@ QSize DialogPaletteGroup::sizeHint() const {
 
 void DialogPaletteGroup::resetRemembered() {
     OtherDialogMemory().paletteGroupPosition.Forget();
-}
-
-void DialogPaletteGroup::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().paletteGroupPosition.Restore(*this);
-}
-
-void DialogPaletteGroup::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().paletteGroupPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 void SetPaletteColorAsker(PaletteColorAsker asker) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "base/io/palette_files.h"
+#include "ui/dialogs/kept_position.h"
 
 class QLabel;
 class QLineEdit;
@@ -105,7 +106,7 @@ private:
 
 constexpr int kPaletteGroupCount = 16;
 
-class DialogPaletteGroup : public QDialog {
+class DialogPaletteGroup : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -120,10 +121,6 @@ public:
     QLineEdit* nameField(int group) const { return nameEdits[group]; }
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QLineEdit* nameEdits[kPaletteGroupCount] = {};

@@ -100,7 +100,8 @@ void WidgetRasterOption::resetRemembered() {
     ExportMemory().raster = {};
 }
 
-DialogRaster::DialogRaster(QWidget* parent) : QDialog(parent) {
+DialogRaster::DialogRaster(QWidget* parent)
+    : DialogKeptPosition(parent, ExportMemory().rasterPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(text(kRasterTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -121,14 +122,4 @@ QSize DialogRaster::sizeHint() const {
 void DialogRaster::resetRemembered() {
     ExportMemory().rasterPosition.Forget();
     WidgetRasterOption::resetRemembered();
-}
-
-void DialogRaster::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().rasterPosition.Restore(*this);
-}
-
-void DialogRaster::hideEvent(QHideEvent* event) {
-    ExportMemory().rasterPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -34,7 +34,7 @@ void EndOptionDialog(QDialog& dialog, QVBoxLayout* box) {
 
 }  // namespace
 
-DialogJpeg::DialogJpeg(QWidget* parent) : QDialog(parent) {
+DialogJpeg::DialogJpeg(QWidget* parent) : DialogKeptPosition(parent, ExportMemory().jpegPosition) {
     QVBoxLayout* box = BeginOptionDialog(*this, text(kSaveOptionTitle) + QStringLiteral(" (JPEG)"));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(text(kSaveOptionQuality), this), 1);
@@ -75,17 +75,7 @@ void DialogJpeg::onSliderChange(int value) {
     number->setText(QString::number(value));
 }
 
-void DialogJpeg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().jpegPosition.Restore(*this);
-}
-
-void DialogJpeg::hideEvent(QHideEvent* event) {
-    ExportMemory().jpegPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogPng::DialogPng(QWidget* parent) : QDialog(parent) {
+DialogPng::DialogPng(QWidget* parent) : DialogKeptPosition(parent, ExportMemory().pngPosition) {
     QVBoxLayout* box = BeginOptionDialog(*this, text(kSaveOptionTitle) + QStringLiteral(" (PNG)"));
     transparentButton = new QRadioButton(text(kSaveOptionTransparentPng), this);
     opaqueButton = new QRadioButton(text(kSaveOptionOpaquePng), this);
@@ -115,17 +105,7 @@ void DialogPng::resetRemembered() {
     ExportMemory().pngPosition.Forget();
 }
 
-void DialogPng::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().pngPosition.Restore(*this);
-}
-
-void DialogPng::hideEvent(QHideEvent* event) {
-    ExportMemory().pngPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogPsd::DialogPsd(QWidget* parent) : QDialog(parent) {
+DialogPsd::DialogPsd(QWidget* parent) : DialogKeptPosition(parent, ExportMemory().psdPosition) {
     QVBoxLayout* box = BeginOptionDialog(*this, uiTextGeneral(kTextPsdTitle));
     noAlpha = new QCheckBox(uiTextGeneral(kTextPsdNoAlpha), this);
     noAlpha->setChecked(true);
@@ -147,14 +127,4 @@ QSize DialogPsd::sizeHint() const {
 
 void DialogPsd::resetRemembered() {
     ExportMemory().psdPosition.Forget();
-}
-
-void DialogPsd::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().psdPosition.Restore(*this);
-}
-
-void DialogPsd::hideEvent(QHideEvent* event) {
-    ExportMemory().psdPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -30,7 +30,7 @@ QStringList settingsBackupNames(const QString& backupFolder) {
 }
 
 DialogSettingsImport::DialogSettingsImport(const QString& backupFolder, QWidget* parent)
-    : QDialog(parent) {
+    : DialogKeptPosition(parent, OtherDialogMemory().settingsImportPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -55,14 +55,4 @@ QSize DialogSettingsImport::sizeHint() const {
 
 void DialogSettingsImport::resetRemembered() {
     OtherDialogMemory().settingsImportPosition.Forget();
-}
-
-void DialogSettingsImport::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().settingsImportPosition.Restore(*this);
-}
-
-void DialogSettingsImport::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().settingsImportPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -36,7 +36,8 @@ QString snapEntryText(const neet::CMangaSnap& snap) {
     return uiTextTool(kKindTexts[kind]) + QStringLiteral(": ") + QString::fromStdWString(snap.name);
 }
 
-DialogSnap::DialogSnap(QWidget* parent) : QDialog(parent) {
+DialogSnap::DialogSnap(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().snapNamePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextNameTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -54,17 +55,8 @@ void DialogSnap::resetRemembered() {
     OtherDialogMemory().snapNamePosition.Forget();
 }
 
-void DialogSnap::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().snapNamePosition.Restore(*this);
-}
-
-void DialogSnap::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().snapNamePosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogSnapEdit::DialogSnapEdit(QWidget* parent) : QDialog(parent) {
+DialogSnapEdit::DialogSnapEdit(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().snapEditPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextEditTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -100,14 +92,4 @@ QSize DialogSnapEdit::sizeHint() const {
 
 void DialogSnapEdit::resetRemembered() {
     OtherDialogMemory().snapEditPosition.Forget();
-}
-
-void DialogSnapEdit::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().snapEditPosition.Restore(*this);
-}
-
-void DialogSnapEdit::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().snapEditPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -62,7 +62,7 @@ int BitRateOfIndex(int index) {
 // --- The family's frame ---------------------------------------------------------------------
 
 DialogAnimeBase::DialogAnimeBase(KeptPosition& kept, int titleId, QSize sizeHint)
-    : QDialog(nullptr), position(kept), hint(sizeHint) {
+    : DialogKeptPosition(nullptr, kept), hint(sizeHint) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(titleId));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -71,16 +71,6 @@ DialogAnimeBase::DialogAnimeBase(KeptPosition& kept, int titleId, QSize sizeHint
 
 QSize DialogAnimeBase::sizeHint() const {
     return hint;
-}
-
-void DialogAnimeBase::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    position.Restore(*this);
-}
-
-void DialogAnimeBase::hideEvent(QHideEvent* event) {
-    position.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 QComboBox* DialogAnimeBase::addFrameRateRow() {

@@ -61,7 +61,8 @@ void WidgetOnionColor::paintEvent(QPaintEvent*) {
     painter.drawRect(1, 1, width() - 3, height() - 3);
 }
 
-DialogOnionColor::DialogOnionColor(TOnionRedraw redraw, QWidget* parent) : QDialog(parent) {
+DialogOnionColor::DialogOnionColor(TOnionRedraw redraw, QWidget* parent)
+    : DialogKeptPosition(parent, AnimeExportMemory().onionColorPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -86,16 +87,6 @@ QSize DialogOnionColor::sizeHint() const {
 
 void DialogOnionColor::resetRemembered() {
     AnimeExportMemory().onionColorPosition.Forget();
-}
-
-void DialogOnionColor::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    AnimeExportMemory().onionColorPosition.Restore(*this);
-}
-
-void DialogOnionColor::hideEvent(QHideEvent* event) {
-    AnimeExportMemory().onionColorPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 void editOnionSettings(QWidget* parent, const TOnionRedraw& redraw) {

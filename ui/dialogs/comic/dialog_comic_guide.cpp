@@ -43,7 +43,8 @@ QString number(double v) {
 
 }  // namespace
 
-DialogComicGuide::DialogComicGuide(QWidget* parent) : QDialog(parent) {
+DialogComicGuide::DialogComicGuide(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().guidePosition) {
     setWindowTitle(uiTextNewImage(25));
     neet::RemoveHelpButton(*this);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -148,16 +149,6 @@ void DialogComicGuide::writeGuide(neet::CMangaEngine& document) const {
 
 void DialogComicGuide::resetRememberedPosition() {
     ComicDialogMemory().guidePosition.Forget();
-}
-
-void DialogComicGuide::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().guidePosition.Restore(*this);
-}
-
-void DialogComicGuide::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().guidePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 bool runComicGuideSettings(WidgetCanvas* canvas) {

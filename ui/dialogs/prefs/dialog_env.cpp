@@ -260,7 +260,8 @@ void DialogEnv::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-DialogEnvBrush::DialogEnvBrush(QWidget* parent) : QDialog(parent) {
+DialogEnvBrush::DialogEnvBrush(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().envBrushPosition) {
     neet::RemoveHelpButton(*this);
     auto* box = new QVBoxLayout(this);
     auto row = [&](const QString& heading, QWidget* control, Qt::Alignment align) {
@@ -302,14 +303,4 @@ QSize DialogEnvBrush::sizeHint() const {
 
 void DialogEnvBrush::resetRemembered() {
     PrefsDialogMemory().envBrushPosition.Forget();
-}
-
-void DialogEnvBrush::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().envBrushPosition.Restore(*this);
-}
-
-void DialogEnvBrush::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().envBrushPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

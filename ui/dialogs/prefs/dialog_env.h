@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -108,7 +110,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 };
 
-class DialogEnvBrush : public QDialog {
+class DialogEnvBrush : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -124,8 +126,4 @@ public:
     WidgetBrushGamma* gamma = nullptr;
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

@@ -53,7 +53,8 @@ QComboBox* countCombo(int count, QWidget* parent) {
 
 }  // namespace
 
-DialogGrid::DialogGrid(QWidget* parent) : QDialog(parent) {
+DialogGrid::DialogGrid(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().gridPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* outer = new QVBoxLayout(this);
@@ -142,14 +143,4 @@ TGridDialogValues DialogGrid::values() const {
 
 void DialogGrid::resetRemembered() {
     PrefsDialogMemory().gridPosition.Forget();
-}
-
-void DialogGrid::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().gridPosition.Restore(*this);
-}
-
-void DialogGrid::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().gridPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -84,7 +84,8 @@ QString lastStrokeText(const std::vector<neet::TPenEvent>& samples) {
     return lines.join(QLatin1Char('\n'));
 }
 
-DialogLastStroke::DialogLastStroke(QWidget* parent) : QDialog(parent) {
+DialogLastStroke::DialogLastStroke(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().strokePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(QStringLiteral("Show Last Raw Wintab Input"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -100,14 +101,4 @@ QSize DialogLastStroke::sizeHint() const {
 
 void DialogLastStroke::resetRemembered() {
     PrefsDialogMemory().strokePosition.Forget();
-}
-
-void DialogLastStroke::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().strokePosition.Restore(*this);
-}
-
-void DialogLastStroke::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().strokePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
