@@ -23,7 +23,8 @@ QString MaterialWidthMillimetres(int pixels, int dpi) {
     return QString::fromStdString(neet::FormatDouble(mm, 2)) + QStringLiteral(" mm");
 }
 
-DialogMaterialKoma::DialogMaterialKoma(QWidget* parent) : QDialog(parent) {
+DialogMaterialKoma::DialogMaterialKoma(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().komaPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -86,16 +87,10 @@ void DialogMaterialKoma::onSpin(int value) {
 }
 
 void DialogMaterialKoma::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().komaPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     widthSpin->setFocus();
     widthSpin->selectAll();
     onSpin(widthSpin->value());
-}
-
-void DialogMaterialKoma::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().komaPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 DialogMaterialDivide::DialogMaterialDivide(QWidget* parent)
@@ -128,7 +123,8 @@ QSize DialogMaterialDivide::sizeHint() const {
     return QSize(neet::ScaleUI(300), QDialog::sizeHint().height());
 }
 
-DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent) {
+DialogMaterialProp::DialogMaterialProp(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().materialPropPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -183,16 +179,10 @@ void DialogMaterialProp::onSpin(int value) {
 }
 
 void DialogMaterialProp::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().materialPropPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     widthSpin->setFocus();
     widthSpin->selectAll();
     onSpin(widthSpin->value());
     colorPicker->model().setValue(shownColour);
     update();
-}
-
-void DialogMaterialProp::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().materialPropPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

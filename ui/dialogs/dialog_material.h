@@ -13,7 +13,7 @@ class QLabel;
 class QSpinBox;
 class WidgetColorLayer;
 
-class DialogMaterialKoma : public QDialog {
+class DialogMaterialKoma : public DialogKeptPosition {
     Q_OBJECT
 public:
     explicit DialogMaterialKoma(QWidget* parent = nullptr);
@@ -34,7 +34,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QComboBox* positionCombo = nullptr;
@@ -61,7 +60,7 @@ private:
 };
 
 // The line width and colour of the selected panel frame.
-class DialogMaterialProp : public QDialog {
+class DialogMaterialProp : public DialogKeptPosition {
     Q_OBJECT
 public:
     explicit DialogMaterialProp(QWidget* parent = nullptr);
@@ -83,7 +82,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QSpinBox* widthSpin = nullptr;

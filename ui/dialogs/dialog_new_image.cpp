@@ -451,7 +451,8 @@ void WidgetNewStandard::updateDeleteButton() {
 
 // --- DialogNew --------------------------------------------------------------------------------
 
-DialogNew::DialogNew(QWidget* parent, const QString& templateFolder) : QDialog(parent) {
+DialogNew::DialogNew(QWidget* parent, const QString& templateFolder)
+    : DialogKeptPosition(parent, CanvasDialogMemory().newImagePosition) {
     setWindowTitle(uiTextNewImage(2));
     neet::RemoveHelpButton(*this);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -509,8 +510,7 @@ void DialogNew::resetRememberedPosition() {
 }
 
 void DialogNew::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CanvasDialogMemory().newImagePosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     // A remembered tab this build lacks shows the first.
     if (tabIndex == kTemplateTab)
         tabs->setCurrentWidget(templates);
@@ -521,9 +521,4 @@ void DialogNew::showEvent(QShowEvent* event) {
     standard->widthField()->setFocus(Qt::OtherFocusReason);
     standard->widthField()->selectAll();
     standard->updateDeleteButton();
-}
-
-void DialogNew::hideEvent(QHideEvent* event) {
-    CanvasDialogMemory().newImagePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

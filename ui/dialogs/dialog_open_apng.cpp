@@ -19,7 +19,8 @@ constexpr int kTextMp4 = 3403;
 
 }  // namespace
 
-DialogOpenApng::DialogOpenApng(QWidget* parent, bool conversions) : QDialog(parent) {
+DialogOpenApng::DialogOpenApng(QWidget* parent, bool conversions)
+    : DialogKeptPosition(parent, OtherDialogMemory().openApngPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -52,12 +53,6 @@ void DialogOpenApng::resetRemembered() {
 }
 
 void DialogOpenApng::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().openApngPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     update();
-}
-
-void DialogOpenApng::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().openApngPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

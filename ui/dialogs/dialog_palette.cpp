@@ -87,7 +87,8 @@ void PaletteChannelsOfHex(const QString& hex, int& red, int& green, int& blue) {
     blue = value & 0xFF;
 }
 
-DialogPaletteName::DialogPaletteName(QWidget* parent) : QDialog(parent) {
+DialogPaletteName::DialogPaletteName(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().paletteColorPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(text(kTextAdd));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -211,8 +212,7 @@ void DialogPaletteName::accept() {
 }
 
 void DialogPaletteName::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().paletteColorPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     const QString hex = hexOfFields();
     hexEdit->setText(hex);
     previousBox->setStyleSheet(SwatchStyle(hex));
@@ -220,11 +220,6 @@ void DialogPaletteName::showEvent(QShowEvent* event) {
     showCurrent();
     nameEdit->setFocus();
     nameEdit->selectAll();
-}
-
-void DialogPaletteName::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().paletteColorPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 DialogPaletteGroup::DialogPaletteGroup(QWidget* parent)

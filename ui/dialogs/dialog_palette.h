@@ -18,7 +18,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
-class QHideEvent;
 
 // Accepts an empty text or digits of the base (10 or 16, letters in either case) whose value lies
 // within [bottom, top]; refuses everything else outright, signs and blanks included, never
@@ -53,7 +52,7 @@ inline QString PaletteDefaultName() {
     return QStringLiteral("---");
 }
 
-class DialogPaletteName : public QDialog {
+class DialogPaletteName : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -83,7 +82,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void onTextEdited(const QString& text);

@@ -138,7 +138,7 @@ void WidgetLayerRotate::paintEvent(QPaintEvent*) {
 // --- Dialog ------------------------------------------------------------------------------------
 
 DialogLayerRotate::DialogLayerRotate(const neet::CMangaLayer* layer, QWidget* parent)
-    : QDialog(parent) {
+    : DialogKeptPosition(parent, CanvasDialogMemory().rotatePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextRotate(0));
     if (!layer) return;
@@ -175,15 +175,9 @@ void DialogLayerRotate::showRounded(double degrees) {
 }
 
 void DialogLayerRotate::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CanvasDialogMemory().rotatePosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     if (edit) {
         edit->setFocus();
         edit->selectAll();
     }
-}
-
-void DialogLayerRotate::hideEvent(QHideEvent* event) {
-    CanvasDialogMemory().rotatePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

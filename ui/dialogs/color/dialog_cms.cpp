@@ -106,7 +106,10 @@ void restoreColorSettings(neet::CMangaICCProfiles& s, const TSavedColorSettings&
 
 DialogCMS::DialogCMS(neet::CMangaICCProfiles* settings, const neet::CColorProfileList& list,
                      std::function<void()> applied, QWidget* parent)
-    : QDialog(parent), s(settings), profiles(list), afterChange(std::move(applied)) {
+    : DialogKeptPosition(parent, OtherDialogMemory().cmsPosition),
+      s(settings),
+      profiles(list),
+      afterChange(std::move(applied)) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -269,13 +272,7 @@ void DialogCMS::resetRemembered() {
 }
 
 void DialogCMS::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().cmsPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     warned = s && !s->HasDisplayProfile();
     if (warned) QMessageBox::warning(this, QString(), uiTextGeneral(kTextNoDisplay));
-}
-
-void DialogCMS::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().cmsPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -23,7 +23,7 @@
 
 DialogFilterFrame::DialogFilterFrame(KeptPosition& position, int textBase,
                                      TFilterPreviewTiming timing, QWidget* parent)
-    : QDialog(parent), position(position), textBase(textBase), timing(timing) {
+    : DialogKeptPosition(parent, position), textBase(textBase), timing(timing) {
     neet::RemoveHelpButton(*this);
     layout = new QVBoxLayout(this);
 }
@@ -86,19 +86,13 @@ void DialogFilterFrame::onPreviewChecked(bool) {
 }
 
 void DialogFilterFrame::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    position.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     if (previewsOnShow()) preview();
     if (constructed && !timerStarted && timing.tickMs > 0) {
         timerStarted = true;
         timerId = startTimer(timing.tickMs, Qt::CoarseTimer);
         pending = false;
     }
-}
-
-void DialogFilterFrame::hideEvent(QHideEvent* event) {
-    position.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 void DialogFilterFrame::timerEvent(QTimerEvent* event) {

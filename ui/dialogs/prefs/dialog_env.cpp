@@ -194,7 +194,8 @@ QString WidgetEnvEtc::text(int id) {
     return uiTextEnv(id);
 }
 
-DialogEnv::DialogEnv(QWidget* parent) : QDialog(parent) {
+DialogEnv::DialogEnv(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().envPosition) {
     neet::RemoveHelpButton(*this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -250,14 +251,8 @@ void DialogEnv::resetRemembered() {
 }
 
 void DialogEnv::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().envPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     updateControls();
-}
-
-void DialogEnv::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().envPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 DialogEnvBrush::DialogEnvBrush(QWidget* parent)

@@ -82,7 +82,7 @@ public:
     QComboBox* server = nullptr;
 };
 
-class DialogEnv : public QDialog {
+class DialogEnv : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -107,7 +107,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
 class DialogEnvBrush : public DialogKeptPosition {
