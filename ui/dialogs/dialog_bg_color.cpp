@@ -1,12 +1,12 @@
 #include "ui/dialogs/dialog_bg_color.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "image/qt/window_util.h"
 #include "text/messages/new_image_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/panels/widget_color.h"
 #include "ui/widgets/widget_color_picker.h"
 
@@ -36,10 +36,7 @@ DialogBgColor::DialogBgColor(WidgetCanvas* canvas, QWidget* parent) : QDialog(pa
     row->addWidget(codeField);
     row->addStretch();
     box->addLayout(row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     box->addStretch();
     setWindowTitle(uiTextNewImage(kTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "text/messages/select_border_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ constexpr int kTextRoundCorners = 150;
 
 }  // namespace
 
-DialogBorder::DialogBorder(QWidget* parent) : QDialog(parent) {
+DialogBorder::DialogBorder(QWidget* parent)
+    : DialogKeptPosition(parent, SelectionDialogMemory().border.place) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(text(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -46,10 +47,7 @@ DialogBorder::DialogBorder(QWidget* parent) : QDialog(parent) {
     round->setChecked(SelectionDialogMemory().border.round);
     box->addWidget(round);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 int DialogBorder::position() const {
@@ -90,14 +88,4 @@ void DialogBorder::resetStored() {
 
 QString DialogBorder::text(int id) {
     return uiTextSelectBorder(id);
-}
-
-void DialogBorder::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    SelectionDialogMemory().border.place.Restore(*this);
-}
-
-void DialogBorder::hideEvent(QHideEvent* event) {
-    SelectionDialogMemory().border.place.Keep(*this);
-    QDialog::hideEvent(event);
 }

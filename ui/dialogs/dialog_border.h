@@ -6,17 +6,17 @@
 #include <QDialog>
 #include <QString>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
-class QHideEvent;
-class QShowEvent;
 class QSpinBox;
 
 // The widths the dialog offers, in pixels.
 constexpr int kBorderWidthMin = 1;
 constexpr int kBorderWidthMax = 128;
 
-class DialogBorder : public QDialog {
+class DialogBorder : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -42,10 +42,6 @@ public:
     static void resetStored();
 
     static QString text(int id);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QComboBox* positions = nullptr;

@@ -10,7 +10,8 @@
 #include "text/messages/brush_list_text.h"
 #include "ui/dialogs/dialog_memory.h"
 
-DialogBrushFolder::DialogBrushFolder(QWidget* parent) : QDialog(parent) {
+DialogBrushFolder::DialogBrushFolder(QWidget* parent)
+    : DialogKeptPosition(parent, BrushDialogMemory().folderPosition) {
     setWindowTitle(text(0));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -42,14 +43,8 @@ QSize DialogBrushFolder::sizeHint() const {
 }
 
 void DialogBrushFolder::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    BrushDialogMemory().folderPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     // Typing replaces the whole name.
     nameEdit->setFocus();
     nameEdit->selectAll();
-}
-
-void DialogBrushFolder::hideEvent(QHideEvent* event) {
-    BrushDialogMemory().folderPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

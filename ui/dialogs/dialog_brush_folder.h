@@ -3,10 +3,12 @@
 
 #include <QDialog>
 
+#include "ui/dialogs/kept_position.h"
+
 class QLineEdit;
 class QDialogButtonBox;
 
-class DialogBrushFolder : public QDialog {
+class DialogBrushFolder : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -22,7 +24,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QLineEdit* nameEdit = nullptr;

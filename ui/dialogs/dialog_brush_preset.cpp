@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_brush_preset.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/brush_list_text.h"
 #include "text/messages/general_text.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -51,10 +51,7 @@ DialogBrushPreset::DialogBrushPreset(QWidget* parent)
     connect(presets, QOverload<int>::of(&QComboBox::activated), this,
             &DialogBrushPreset::onComboSelect);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     updatePreview();
 }
 

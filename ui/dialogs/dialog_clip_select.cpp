@@ -1,6 +1,5 @@
 #include "ui/dialogs/dialog_clip_select.h"
 
-#include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -43,10 +43,7 @@ DialogClipSelect::DialogClipSelect(QWidget* parent) : QDialog(parent) {
     box->addWidget(systemButton);
     (SelectionDialogMemory().clip.choice == kClipChoiceSystem ? systemButton : layersButton)
         ->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 int DialogClipSelect::choice() const {

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include "text/messages/raster_text.h"
 #include "text/messages/save_option_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size_box_rows.h"
 
 namespace {
@@ -31,7 +31,7 @@ const char* const kHeightKey = "exportDialog/height";
 }  // namespace
 
 DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMono)
-    : QDialog(parent), settings(settings) {
+    : DialogKeptPosition(parent, ExportMemory().exportPicture.position), settings(settings) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextExportTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -68,10 +68,7 @@ DialogExport::DialogExport(QWidget* parent, QSettings* settings, bool colouredMo
     jpegBox->addWidget(new QLabel(uiTextSaveOption(kSaveOptionPngAdvice), jpeg));
     box->addWidget(jpeg);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 
     format->setCurrentIndex(ExportMemory().exportPicture.format);
     limit->setChecked(ExportMemory().exportPicture.limit);
@@ -129,14 +126,4 @@ void DialogExport::onJpegSliderChanged(int position) {
 void DialogExport::updateFormatControls() {
     jpeg->setVisible(format->currentIndex() == kExportJpeg);
     adjustSize();
-}
-
-void DialogExport::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().exportPicture.position.Restore(*this);
-}
-
-void DialogExport::hideEvent(QHideEvent* event) {
-    ExportMemory().exportPicture.position.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -6,15 +6,14 @@
 #include <QDialog>
 #include <QSize>
 
+#include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/size_box_rows.h"
 
 class QCheckBox;
 class QComboBox;
-class QHideEvent;
 class QLabel;
 class QLineEdit;
 class QSettings;
-class QShowEvent;
 class QSlider;
 class QWidget;
 
@@ -29,7 +28,7 @@ enum EExportFormat {
     kExportFormatCount = 6,
 };
 
-class DialogExport : public QDialog {
+class DialogExport : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -64,10 +63,6 @@ public slots:
     void onFormat(int index);
     void onCheckLimit(bool checked);
     void onJpegSliderChanged(int position);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void updateFormatControls();

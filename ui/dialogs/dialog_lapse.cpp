@@ -1,13 +1,13 @@
 #include "ui/dialogs/dialog_lapse.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ constexpr int kTextDraft = 4403;
 
 }  // namespace
 
-DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent) : QDialog(parent), options(kept) {
+DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().lapsePosition), options(kept) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* column = new QVBoxLayout(this);
@@ -33,10 +34,7 @@ DialogLapse::DialogLapse(TLapseOptions* kept, QWidget* parent) : QDialog(parent)
     column->addWidget(selection);
     column->addWidget(draft);
     auto* row = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    row->addWidget(buttons);
+    row->addWidget(okCancelButtons(this));
     column->addLayout(row);
     column->addStretch();
 }
@@ -50,14 +48,4 @@ void DialogLapse::storeSettings() {
 
 void DialogLapse::resetRemembered() {
     OtherDialogMemory().lapsePosition.Forget();
-}
-
-void DialogLapse::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().lapsePosition.Restore(*this);
-}
-
-void DialogLapse::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().lapsePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

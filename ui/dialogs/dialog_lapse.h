@@ -4,9 +4,9 @@
 
 #include <QDialog>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
-class QHideEvent;
-class QShowEvent;
 
 // The three choices, kept by the main settings ("timelapse/mirror", "timelapse/select",
 // "timelapse/draft").
@@ -16,7 +16,7 @@ struct TLapseOptions {
     bool draft = true;
 };
 
-class DialogLapse : public QDialog {
+class DialogLapse : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -31,10 +31,6 @@ public:
 
     // Forgets the position, as a fresh start of the program has it.
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     TLapseOptions* options;

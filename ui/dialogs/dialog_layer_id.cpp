@@ -1,16 +1,17 @@
 #include "ui/dialogs/dialog_layer_id.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "image/qt/window_util.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 // A debugging aid: its words are not translated.
 
-DialogLayerID::DialogLayerID(QWidget* parent) : QDialog(parent) {
+DialogLayerID::DialogLayerID(QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().idPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(QStringLiteral("Edit Layer ID"));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -21,10 +22,7 @@ DialogLayerID::DialogLayerID(QWidget* parent) : QDialog(parent) {
     box->addWidget(new QLabel(QStringLiteral("Parent ID"), this));
     parentEdit = new QLineEdit(this);
     box->addWidget(parentEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogLayerID::setIds(int32_t id, int32_t parentId) {
@@ -44,14 +42,4 @@ QString DialogLayerID::refusedText() {
     return QStringLiteral(
         "The ids were not changed: the id belongs to another layer, or the parent is not a "
         "folder, is the layer itself or lies inside it.");
-}
-
-void DialogLayerID::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().idPosition.Restore(*this);
-}
-
-void DialogLayerID::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().idPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -6,11 +6,11 @@
 #include <QString>
 #include <cstdint>
 
-class QLineEdit;
-class QShowEvent;
-class QHideEvent;
+#include "ui/dialogs/kept_position.h"
 
-class DialogLayerID : public QDialog {
+class QLineEdit;
+
+class DialogLayerID : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -26,10 +26,6 @@ public:
     // Why typed ids were refused: the id is another layer's, or the parent is no folder, is the
     // layer itself or lies inside it.
     static QString refusedText();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QLineEdit* idEdit = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QImage>
@@ -35,6 +34,7 @@
 #include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/dialog_palette.h"
 #include "ui/dialogs/number_box.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/hub/ui_hub.h"
 #include "ui/panels/widget_palette.h"
 #include "ui/widgets/widget_color_picker.h"
@@ -262,10 +262,7 @@ DialogLayerProp::DialogLayerProp(const neet::CImage32& thumbnail, neet::CMangaLa
     box->addLayout(Row(nullptr, 1, emission, 2));
     box->addStretch();
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 DialogLayerProp::~DialogLayerProp() {

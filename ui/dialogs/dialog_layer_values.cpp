@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_layer_values.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -35,10 +35,7 @@ void SetUpDialog(QDialog& dialog, const QString& title, QVBoxLayout*& box) {
 }
 
 void AddButtons(QDialog& dialog, QVBoxLayout* box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(&dialog));
 }
 
 // A row of caption, edit and unit, 1 : 1 : 1.
@@ -79,7 +76,8 @@ bool LayerOffsetsOfTexts(const QString& x, const QString& y, int& dx, int& dy) {
 
 // --- DialogLayerOpacity --------------------------------------------------------------------------
 
-DialogLayerOpacity::DialogLayerOpacity(QWidget* parent) : QDialog(parent) {
+DialogLayerOpacity::DialogLayerOpacity(QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().opacity.position) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextGeneral(kTextOpacityTitle), box);
     edit = AddEditRow(*this, box, uiTextGeneral(kTextOpacity), QStringLiteral("%"),
@@ -109,19 +107,10 @@ void DialogLayerOpacity::resetRemembered() {
     LayerDialogMemory().opacity = {};
 }
 
-void DialogLayerOpacity::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().opacity.position.Restore(*this);
-}
-
-void DialogLayerOpacity::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().opacity.position.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
 // --- DialogLayerMove -----------------------------------------------------------------------------
 
-DialogLayerMove::DialogLayerMove(QWidget* parent) : QDialog(parent) {
+DialogLayerMove::DialogLayerMove(QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().move.position) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextGeneral(kTextMoveTitle), box);
     const QString px = QStringLiteral("px");
@@ -157,19 +146,10 @@ void DialogLayerMove::resetRemembered() {
     LayerDialogMemory().move = {};
 }
 
-void DialogLayerMove::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().move.position.Restore(*this);
-}
-
-void DialogLayerMove::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().move.position.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
 // --- DialogLayerMerge ----------------------------------------------------------------------------
 
-DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent) : QDialog(parent) {
+DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent)
+    : DialogKeptPosition(parent, LayerDialogMemory().merge.position) {
     QVBoxLayout* box = nullptr;
     SetUpDialog(*this, uiTextLayer(kTextMergeTitle), box);
     keepInvisible = new QCheckBox(uiTextLayer(kTextMergeInvisible), this);
@@ -201,14 +181,4 @@ bool DialogLayerMerge::rememberedWithBackground() {
 
 void DialogLayerMerge::resetRemembered() {
     LayerDialogMemory().merge = {};
-}
-
-void DialogLayerMerge::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    LayerDialogMemory().merge.position.Restore(*this);
-}
-
-void DialogLayerMerge::hideEvent(QHideEvent* event) {
-    LayerDialogMemory().merge.position.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -7,10 +7,10 @@
 #include <QSize>
 #include <QString>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QLineEdit;
-class QShowEvent;
-class QHideEvent;
 
 // A percent text as the opacity dialog reads it: base 10, 0 when it is not a number, held to
 // 0..100.
@@ -24,7 +24,7 @@ constexpr int kLayerOffsetLimit = 65520;
 // outputs untouched, when either is not such a number.
 bool LayerOffsetsOfTexts(const QString& x, const QString& y, int& dx, int& dy);
 
-class DialogLayerOpacity : public QDialog {
+class DialogLayerOpacity : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -41,15 +41,11 @@ public:
     static void setCustomOpacity(int percent);
     static void resetRemembered();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     QLineEdit* edit = nullptr;
 };
 
-class DialogLayerMove : public QDialog {
+class DialogLayerMove : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -67,16 +63,12 @@ public:
     static int rememberedY();
     static void resetRemembered();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     QLineEdit* xEdit = nullptr;
     QLineEdit* yEdit = nullptr;
 };
 
-class DialogLayerMerge : public QDialog {
+class DialogLayerMerge : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -94,8 +86,4 @@ public:
     void rememberChoices() const;
     static bool rememberedWithBackground();
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

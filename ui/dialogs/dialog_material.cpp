@@ -3,7 +3,6 @@
 #include "ui/dialogs/dialog_material.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,25 +15,16 @@
 #include "image/qt/window_util.h"
 #include "text/messages/koma_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/widgets/widget_color_picker.h"
-
-namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-}  // namespace
 
 QString MaterialWidthMillimetres(int pixels, int dpi) {
     const double mm = neet::PixelsToCm(pixels, dpi) * 10.0;
     return QString::fromStdString(neet::FormatDouble(mm, 2)) + QStringLiteral(" mm");
 }
 
-DialogMaterialKoma::DialogMaterialKoma(QWidget* parent) : QDialog(parent) {
+DialogMaterialKoma::DialogMaterialKoma(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().komaPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -57,7 +47,7 @@ DialogMaterialKoma::DialogMaterialKoma(QWidget* parent) : QDialog(parent) {
     colourCombo->addItem(uiTextKoma(kKomaTextForeground), 1);
     grid->addWidget(colourCombo, 3, 1);
     box->addLayout(grid);
-    box->addWidget(OkCancel(this));
+    box->addWidget(okCancelButtons(this));
     connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DialogMaterialKoma::onSpin);
 }
@@ -97,19 +87,14 @@ void DialogMaterialKoma::onSpin(int value) {
 }
 
 void DialogMaterialKoma::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().komaPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     widthSpin->setFocus();
     widthSpin->selectAll();
     onSpin(widthSpin->value());
 }
 
-void DialogMaterialKoma::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().komaPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogMaterialDivide::DialogMaterialDivide(QWidget* parent) : QDialog(parent) {
+DialogMaterialDivide::DialogMaterialDivide(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().dividePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextDivideTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -126,7 +111,7 @@ DialogMaterialDivide::DialogMaterialDivide(QWidget* parent) : QDialog(parent) {
     };
     rowsSpin = addRow(uiTextKoma(kKomaTextHorizontalCount));
     columnsSpin = addRow(uiTextKoma(kKomaTextVerticalCount));
-    box->addWidget(OkCancel(this));
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogMaterialDivide::counts(int& horizontal, int& vertical) const {
@@ -138,17 +123,8 @@ QSize DialogMaterialDivide::sizeHint() const {
     return QSize(neet::ScaleUI(300), QDialog::sizeHint().height());
 }
 
-void DialogMaterialDivide::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().dividePosition.Restore(*this);
-}
-
-void DialogMaterialDivide::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().dividePosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent) {
+DialogMaterialProp::DialogMaterialProp(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().materialPropPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -167,7 +143,7 @@ DialogMaterialProp::DialogMaterialProp(QWidget* parent) : QDialog(parent) {
     colorPicker = new WidgetColorLayer(this);
     box->addWidget(colorPicker);
     box->addStretch();
-    box->addWidget(OkCancel(this));
+    box->addWidget(okCancelButtons(this));
     connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &DialogMaterialProp::onSpin);
 }
@@ -203,16 +179,10 @@ void DialogMaterialProp::onSpin(int value) {
 }
 
 void DialogMaterialProp::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().materialPropPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     widthSpin->setFocus();
     widthSpin->selectAll();
     onSpin(widthSpin->value());
     colorPicker->model().setValue(shownColour);
     update();
-}
-
-void DialogMaterialProp::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().materialPropPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

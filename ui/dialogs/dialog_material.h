@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "ui/dialogs/kept_position.h"
+
 class QComboBox;
 class QLabel;
 class QSpinBox;
 class WidgetColorLayer;
 
-class DialogMaterialKoma : public QDialog {
+class DialogMaterialKoma : public DialogKeptPosition {
     Q_OBJECT
 public:
     explicit DialogMaterialKoma(QWidget* parent = nullptr);
@@ -32,7 +34,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QComboBox* positionCombo = nullptr;
@@ -42,7 +43,7 @@ private:
     int dpi = 0;
 };
 
-class DialogMaterialDivide : public QDialog {
+class DialogMaterialDivide : public DialogKeptPosition {
     Q_OBJECT
 public:
     explicit DialogMaterialDivide(QWidget* parent = nullptr);
@@ -53,17 +54,13 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     QSpinBox* rowsSpin = nullptr;
     QSpinBox* columnsSpin = nullptr;
 };
 
 // The line width and colour of the selected panel frame.
-class DialogMaterialProp : public QDialog {
+class DialogMaterialProp : public DialogKeptPosition {
     Q_OBJECT
 public:
     explicit DialogMaterialProp(QWidget* parent = nullptr);
@@ -85,7 +82,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QSpinBox* widthSpin = nullptr;

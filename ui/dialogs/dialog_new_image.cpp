@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_new_image.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +25,7 @@
 #include "ui/dialogs/color/widget_select_profile.h"
 #include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/dialog_memory.h"
-#include "ui/dialogs/number_box.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_bg.h"
 #include "ui/dialogs/widget_new_file.h"
@@ -109,26 +108,9 @@ WidgetNewStandard::WidgetNewStandard(QWidget* parent) : QWidget(parent) {
     g_current = this;
     auto* box = new QVBoxLayout(this);
 
-    auto sizeRow = [&](int labelId, QLineEdit*& edit, QComboBox*& unitBox, const char* text) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(rowLabel(labelId, this), 1);
-        edit = new QLineEdit(QString::fromLatin1(text), this);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        neet::SetSizeValidator(*edit, edit);
-        row->addWidget(edit, 2);
-        unitBox = new QComboBox(this);
-        fillUnitCombo(unitBox);
-        row->addWidget(unitBox, 1);
-        box->addLayout(row);
-    };
-    sizeRow(0, widthEdit, unitXBox, "1600");
-    sizeRow(1, heightEdit, unitYBox, "1200");
-
-    auto* reverseRow = new QHBoxLayout;
-    reverseRow->addStretch(1);
-    reverseButton = new QPushButton(uiTextNewImage(9), this);
-    reverseRow->addWidget(reverseButton);
-    box->addLayout(reverseRow);
+    addSizeRow(this, box, 0, widthEdit, unitXBox, "1600");
+    addSizeRow(this, box, 1, heightEdit, unitYBox, "1200");
+    reverseButton = addExchangeRow(this, box);
 
     auto* paperRow = new QHBoxLayout;
     paperRow->addWidget(rowLabel(6, this), 1);
@@ -138,17 +120,7 @@ WidgetNewStandard::WidgetNewStandard(QWidget* parent) : QWidget(parent) {
     paperRow->addWidget(paperBox, 3);
     box->addLayout(paperRow);
 
-    auto* dpiRow = new QHBoxLayout;
-    dpiRow->addWidget(rowLabel(21, this), 1);
-    resolutionBox = new QComboBox(this);
-    makeNumberBox(resolutionBox);
-    resolutionBox->addItem(QStringLiteral("350"));
-    resolutionBox->addItem(QStringLiteral("600"));
-    resolutionBox->setCurrentIndex(0);
-    resolutionBox->setEditText(QStringLiteral("350"));
-    dpiRow->addWidget(resolutionBox, 2);
-    dpiRow->addWidget(new QLabel(QStringLiteral("dpi"), this), 1);
-    box->addLayout(dpiRow);
+    resolutionBox = addDpiRow(this, box, {"350", "600"}, "350");
 
     auto* layerRow = new QHBoxLayout;
     layerRow->addWidget(rowLabel(3, this), 1);
@@ -479,7 +451,8 @@ void WidgetNewStandard::updateDeleteButton() {
 
 // --- DialogNew --------------------------------------------------------------------------------
 
-DialogNew::DialogNew(QWidget* parent, const QString& templateFolder) : QDialog(parent) {
+DialogNew::DialogNew(QWidget* parent, const QString& templateFolder)
+    : DialogKeptPosition(parent, CanvasDialogMemory().newImagePosition) {
     setWindowTitle(uiTextNewImage(2));
     neet::RemoveHelpButton(*this);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -501,10 +474,7 @@ DialogNew::DialogNew(QWidget* parent, const QString& templateFolder) : QDialog(p
     tabs->addTab(templates, uiTextNewImage(70));
 
     auto* buttonRow = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    buttonRow->addWidget(buttons);
+    buttonRow->addWidget(okCancelButtons(this));
     box->addLayout(buttonRow);
 }
 
@@ -540,8 +510,7 @@ void DialogNew::resetRememberedPosition() {
 }
 
 void DialogNew::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CanvasDialogMemory().newImagePosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     // A remembered tab this build lacks shows the first.
     if (tabIndex == kTemplateTab)
         tabs->setCurrentWidget(templates);
@@ -552,9 +521,4 @@ void DialogNew::showEvent(QShowEvent* event) {
     standard->widthField()->setFocus(Qt::OtherFocusReason);
     standard->widthField()->selectAll();
     standard->updateDeleteButton();
-}
-
-void DialogNew::hideEvent(QHideEvent* event) {
-    CanvasDialogMemory().newImagePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

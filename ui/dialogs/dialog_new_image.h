@@ -9,8 +9,9 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ui/dialogs/kept_position.h"
+
 class QComboBox;
-class QHideEvent;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -146,7 +147,7 @@ private:
 class WidgetSelectColorProfile;
 class WidgetNewComic;
 
-class DialogNew : public QDialog {
+class DialogNew : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -180,7 +181,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QTabWidget* tabs = nullptr;

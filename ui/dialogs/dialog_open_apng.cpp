@@ -1,6 +1,5 @@
 #include "ui/dialogs/dialog_open_apng.h"
 
-#include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ constexpr int kTextMp4 = 3403;
 
 }  // namespace
 
-DialogOpenApng::DialogOpenApng(QWidget* parent, bool conversions) : QDialog(parent) {
+DialogOpenApng::DialogOpenApng(QWidget* parent, bool conversions)
+    : DialogKeptPosition(parent, OtherDialogMemory().openApngPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -33,10 +34,7 @@ DialogOpenApng::DialogOpenApng(QWidget* parent, bool conversions) : QDialog(pare
     mp4Button->setEnabled(conversions);
     gifButton->setEnabled(conversions);
     (conversions ? mp4Button : canvasButton)->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     box->addStretch();
 }
 
@@ -55,12 +53,6 @@ void DialogOpenApng::resetRemembered() {
 }
 
 void DialogOpenApng::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().openApngPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     update();
-}
-
-void DialogOpenApng::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().openApngPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

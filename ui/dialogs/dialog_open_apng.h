@@ -5,11 +5,12 @@
 #include <QDialog>
 #include <QSize>
 
-class QHideEvent;
+#include "ui/dialogs/kept_position.h"
+
 class QRadioButton;
 class QShowEvent;
 
-class DialogOpenApng : public QDialog {
+class DialogOpenApng : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -32,7 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QRadioButton* mp4Button = nullptr;

@@ -15,6 +15,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/palette_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ void PaletteChannelsOfHex(const QString& hex, int& red, int& green, int& blue) {
     blue = value & 0xFF;
 }
 
-DialogPaletteName::DialogPaletteName(QWidget* parent) : QDialog(parent) {
+DialogPaletteName::DialogPaletteName(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().paletteColorPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(text(kTextAdd));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -210,8 +212,7 @@ void DialogPaletteName::accept() {
 }
 
 void DialogPaletteName::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().paletteColorPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     const QString hex = hexOfFields();
     hexEdit->setText(hex);
     previousBox->setStyleSheet(SwatchStyle(hex));
@@ -221,12 +222,8 @@ void DialogPaletteName::showEvent(QShowEvent* event) {
     nameEdit->selectAll();
 }
 
-void DialogPaletteName::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().paletteColorPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogPaletteGroup::DialogPaletteGroup(QWidget* parent) : QDialog(parent) {
+DialogPaletteGroup::DialogPaletteGroup(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().paletteGroupPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextGroupTitle));
     auto* box = new QVBoxLayout(this);
@@ -237,10 +234,7 @@ DialogPaletteGroup::DialogPaletteGroup(QWidget* parent) : QDialog(parent) {
         row->addWidget(nameEdits[i], 4);
         box->addLayout(row);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogPaletteGroup::setNames(const QStringList& names) {
@@ -260,16 +254,6 @@ QSize DialogPaletteGroup::sizeHint() const {
 
 void DialogPaletteGroup::resetRemembered() {
     OtherDialogMemory().paletteGroupPosition.Forget();
-}
-
-void DialogPaletteGroup::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().paletteGroupPosition.Restore(*this);
-}
-
-void DialogPaletteGroup::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().paletteGroupPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 void SetPaletteColorAsker(PaletteColorAsker asker) {

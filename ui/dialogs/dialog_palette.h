@@ -12,12 +12,12 @@
 #include <functional>
 
 #include "base/io/palette_files.h"
+#include "ui/dialogs/kept_position.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
-class QHideEvent;
 
 // Accepts an empty text or digits of the base (10 or 16, letters in either case) whose value lies
 // within [bottom, top]; refuses everything else outright, signs and blanks included, never
@@ -52,7 +52,7 @@ inline QString PaletteDefaultName() {
     return QStringLiteral("---");
 }
 
-class DialogPaletteName : public QDialog {
+class DialogPaletteName : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -82,7 +82,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void onTextEdited(const QString& text);
@@ -105,7 +104,7 @@ private:
 
 constexpr int kPaletteGroupCount = 16;
 
-class DialogPaletteGroup : public QDialog {
+class DialogPaletteGroup : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -120,10 +119,6 @@ public:
     QLineEdit* nameField(int group) const { return nameEdits[group]; }
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QLineEdit* nameEdits[kPaletteGroupCount] = {};

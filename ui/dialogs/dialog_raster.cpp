@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
@@ -14,6 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/raster_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 WidgetRasterOption::WidgetRasterOption(QWidget* parent) : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
@@ -100,17 +100,15 @@ void WidgetRasterOption::resetRemembered() {
     ExportMemory().raster = {};
 }
 
-DialogRaster::DialogRaster(QWidget* parent) : QDialog(parent) {
+DialogRaster::DialogRaster(QWidget* parent)
+    : DialogKeptPosition(parent, ExportMemory().rasterPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(text(kRasterTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto* box = new QVBoxLayout(this);
     option = new WidgetRasterOption(this);
     box->addWidget(option);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 QString DialogRaster::text(int id) const {
@@ -124,14 +122,4 @@ QSize DialogRaster::sizeHint() const {
 void DialogRaster::resetRemembered() {
     ExportMemory().rasterPosition.Forget();
     WidgetRasterOption::resetRemembered();
-}
-
-void DialogRaster::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().rasterPosition.Restore(*this);
-}
-
-void DialogRaster::hideEvent(QHideEvent* event) {
-    ExportMemory().rasterPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
 
@@ -53,7 +55,7 @@ private:
     QCheckBox* noHalftone = nullptr;
 };
 
-class DialogRaster : public QDialog {
+class DialogRaster : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -64,10 +66,6 @@ public:
     QSize sizeHint() const override;
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     WidgetRasterOption* option = nullptr;

@@ -1,6 +1,5 @@
 #include "ui/dialogs/dialog_rotate.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "image/spans/paint_init.h"
 #include "text/messages/rotate_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ void WidgetLayerRotate::paintEvent(QPaintEvent*) {
 // --- Dialog ------------------------------------------------------------------------------------
 
 DialogLayerRotate::DialogLayerRotate(const neet::CMangaLayer* layer, QWidget* parent)
-    : QDialog(parent) {
+    : DialogKeptPosition(parent, CanvasDialogMemory().rotatePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextRotate(0));
     if (!layer) return;
@@ -154,10 +154,7 @@ DialogLayerRotate::DialogLayerRotate(const neet::CMangaLayer* layer, QWidget* pa
     dial = new WidgetLayerRotate(&preview, this);
     dial->setVisible(layer->GetKind() != neet::kLayerText);
     box->addWidget(dial, 0, Qt::AlignHCenter);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 
     connect(edit, &QLineEdit::textEdited, this, &DialogLayerRotate::onRotate);
     connect(dial, &WidgetLayerRotate::released, this, &DialogLayerRotate::showRounded);
@@ -178,15 +175,9 @@ void DialogLayerRotate::showRounded(double degrees) {
 }
 
 void DialogLayerRotate::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    CanvasDialogMemory().rotatePosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     if (edit) {
         edit->setFocus();
         edit->selectAll();
     }
-}
-
-void DialogLayerRotate::hideEvent(QHideEvent* event) {
-    CanvasDialogMemory().rotatePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

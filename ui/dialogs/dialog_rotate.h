@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include "image/plain/image.h"
+#include "ui/dialogs/kept_position.h"
 
 class QLineEdit;
 class QShowEvent;
-class QHideEvent;
 
 namespace neet {
 class CMangaLayer;
@@ -51,7 +51,7 @@ private:
     QPoint last;
 };
 
-class DialogLayerRotate : public QDialog {
+class DialogLayerRotate : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -68,7 +68,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void showRounded(double degrees);

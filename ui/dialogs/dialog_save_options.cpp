@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_save_options.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -14,6 +13,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/save_option_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -29,15 +29,12 @@ QVBoxLayout* BeginOptionDialog(QDialog& dialog, const QString& title) {
 }
 
 void EndOptionDialog(QDialog& dialog, QVBoxLayout* box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(&dialog));
 }
 
 }  // namespace
 
-DialogJpeg::DialogJpeg(QWidget* parent) : QDialog(parent) {
+DialogJpeg::DialogJpeg(QWidget* parent) : DialogKeptPosition(parent, ExportMemory().jpegPosition) {
     QVBoxLayout* box = BeginOptionDialog(*this, text(kSaveOptionTitle) + QStringLiteral(" (JPEG)"));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(text(kSaveOptionQuality), this), 1);
@@ -78,17 +75,7 @@ void DialogJpeg::onSliderChange(int value) {
     number->setText(QString::number(value));
 }
 
-void DialogJpeg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().jpegPosition.Restore(*this);
-}
-
-void DialogJpeg::hideEvent(QHideEvent* event) {
-    ExportMemory().jpegPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogPng::DialogPng(QWidget* parent) : QDialog(parent) {
+DialogPng::DialogPng(QWidget* parent) : DialogKeptPosition(parent, ExportMemory().pngPosition) {
     QVBoxLayout* box = BeginOptionDialog(*this, text(kSaveOptionTitle) + QStringLiteral(" (PNG)"));
     transparentButton = new QRadioButton(text(kSaveOptionTransparentPng), this);
     opaqueButton = new QRadioButton(text(kSaveOptionOpaquePng), this);
@@ -118,17 +105,7 @@ void DialogPng::resetRemembered() {
     ExportMemory().pngPosition.Forget();
 }
 
-void DialogPng::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().pngPosition.Restore(*this);
-}
-
-void DialogPng::hideEvent(QHideEvent* event) {
-    ExportMemory().pngPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogPsd::DialogPsd(QWidget* parent) : QDialog(parent) {
+DialogPsd::DialogPsd(QWidget* parent) : DialogKeptPosition(parent, ExportMemory().psdPosition) {
     QVBoxLayout* box = BeginOptionDialog(*this, uiTextGeneral(kTextPsdTitle));
     noAlpha = new QCheckBox(uiTextGeneral(kTextPsdNoAlpha), this);
     noAlpha->setChecked(true);
@@ -150,14 +127,4 @@ QSize DialogPsd::sizeHint() const {
 
 void DialogPsd::resetRemembered() {
     ExportMemory().psdPosition.Forget();
-}
-
-void DialogPsd::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ExportMemory().psdPosition.Restore(*this);
-}
-
-void DialogPsd::hideEvent(QHideEvent* event) {
-    ExportMemory().psdPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

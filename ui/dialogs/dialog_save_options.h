@@ -6,14 +6,14 @@
 #include <QDialog>
 #include <QSize>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
-class QHideEvent;
 class QLabel;
 class QRadioButton;
-class QShowEvent;
 class QSlider;
 
-class DialogJpeg : public QDialog {
+class DialogJpeg : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -33,16 +33,12 @@ public:
 public slots:
     void onSliderChange(int value);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     QSlider* slider = nullptr;
     QLabel* number = nullptr;
 };
 
-class DialogPng : public QDialog {
+class DialogPng : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -59,16 +55,12 @@ public:
 
     static void resetRemembered();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     QRadioButton* transparentButton = nullptr;
     QRadioButton* opaqueButton = nullptr;
 };
 
-class DialogPsd : public QDialog {
+class DialogPsd : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -83,10 +75,6 @@ public:
     QCheckBox* noAlphaBox() const { return noAlpha; }
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QCheckBox* noAlpha = nullptr;

@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_select_amount.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/widgets/clamp_spin_box.h"
 
 namespace {
@@ -30,10 +30,7 @@ QSpinBox* AddAmountRow(QDialog* dialog, QVBoxLayout* box, int value) {
 }
 
 void AddButtons(QDialog* dialog, QVBoxLayout* box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(dialog));
 }
 
 // Typing replaces the value.

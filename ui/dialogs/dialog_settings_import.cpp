@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_settings_import.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 const char* const kNoBackupItem = "----------";
 
@@ -30,7 +30,7 @@ QStringList settingsBackupNames(const QString& backupFolder) {
 }
 
 DialogSettingsImport::DialogSettingsImport(const QString& backupFolder, QWidget* parent)
-    : QDialog(parent) {
+    : DialogKeptPosition(parent, OtherDialogMemory().settingsImportPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -41,10 +41,7 @@ DialogSettingsImport::DialogSettingsImport(const QString& backupFolder, QWidget*
     combo->addItem(QString::fromLatin1(kNoBackupItem));
     combo->addItems(settingsBackupNames(backupFolder));
     box->addWidget(combo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     box->addStretch();
 }
 
@@ -58,14 +55,4 @@ QSize DialogSettingsImport::sizeHint() const {
 
 void DialogSettingsImport::resetRemembered() {
     OtherDialogMemory().settingsImportPosition.Forget();
-}
-
-void DialogSettingsImport::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().settingsImportPosition.Restore(*this);
-}
-
-void DialogSettingsImport::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().settingsImportPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

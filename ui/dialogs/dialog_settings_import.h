@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/dialogs/kept_position.h"
+
 class QComboBox;
-class QHideEvent;
-class QShowEvent;
 
 // The first item of the list: no backup chosen.
 extern const char* const kNoBackupItem;
@@ -17,7 +17,7 @@ extern const char* const kNoBackupItem;
 // oldest first). Files, links and "." and ".." are not listed; a missing folder lists nothing.
 QStringList settingsBackupNames(const QString& backupFolder);
 
-class DialogSettingsImport : public QDialog {
+class DialogSettingsImport : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -31,10 +31,6 @@ public:
 
     // Forgets the position, as a fresh start of the program has it.
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QComboBox* combo = nullptr;

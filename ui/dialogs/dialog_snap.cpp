@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialog_snap.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include "text/messages/general_text.h"
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ constexpr int kKindTexts[] = {75, 76, 77, 78, 79};
 constexpr int kDialogWidth = 300;
 
 void addButtons(QDialog& dialog, QBoxLayout& box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box.addWidget(buttons);
+    box.addWidget(okCancelButtons(&dialog));
 }
 
 }  // namespace
@@ -39,7 +36,8 @@ QString snapEntryText(const neet::CMangaSnap& snap) {
     return uiTextTool(kKindTexts[kind]) + QStringLiteral(": ") + QString::fromStdWString(snap.name);
 }
 
-DialogSnap::DialogSnap(QWidget* parent) : QDialog(parent) {
+DialogSnap::DialogSnap(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().snapNamePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextNameTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -57,17 +55,8 @@ void DialogSnap::resetRemembered() {
     OtherDialogMemory().snapNamePosition.Forget();
 }
 
-void DialogSnap::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().snapNamePosition.Restore(*this);
-}
-
-void DialogSnap::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().snapNamePosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogSnapEdit::DialogSnapEdit(QWidget* parent) : QDialog(parent) {
+DialogSnapEdit::DialogSnapEdit(QWidget* parent)
+    : DialogKeptPosition(parent, OtherDialogMemory().snapEditPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextEditTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -103,14 +92,4 @@ QSize DialogSnapEdit::sizeHint() const {
 
 void DialogSnapEdit::resetRemembered() {
     OtherDialogMemory().snapEditPosition.Forget();
-}
-
-void DialogSnapEdit::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().snapEditPosition.Restore(*this);
-}
-
-void DialogSnapEdit::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().snapEditPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -7,11 +7,11 @@
 #include <QString>
 #include <vector>
 
+#include "ui/dialogs/kept_position.h"
+
 class QComboBox;
-class QHideEvent;
 class QLineEdit;
 class QPushButton;
-class QShowEvent;
 
 namespace neet {
 struct CMangaSnap;
@@ -20,7 +20,7 @@ struct CMangaSnap;
 // The kind's label, ": " and the name ("Circle: Untitled"); an unknown kind reads as parallel.
 QString snapEntryText(const neet::CMangaSnap& snap);
 
-class DialogSnap : public QDialog {
+class DialogSnap : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -32,15 +32,11 @@ public:
 
     static void resetRemembered();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     QLineEdit* name = nullptr;
 };
 
-class DialogSnapEdit : public QDialog {
+class DialogSnapEdit : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -59,10 +55,6 @@ public slots:
     // Removes the entry of the combo's current item from the list and the combo; nothing with an
     // empty list.
     void onRemove(bool b);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QComboBox* combo = nullptr;

@@ -16,3 +16,13 @@ void KeptPosition::Keep(const QWidget& dialog) {
     position = dialog.pos();
     kept = true;
 }
+
+void DialogKeptPosition::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    position.Restore(*this);
+}
+
+void DialogKeptPosition::hideEvent(QHideEvent* event) {
+    position.Keep(*this);
+    QDialog::hideEvent(event);
+}

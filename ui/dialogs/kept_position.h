@@ -1,9 +1,12 @@
 // Where a dialog opens: centred on the main window the first time, then where it was last hidden,
-// for the life of the process.
+// for the life of the process; and the dialog that does no more than that when shown and hidden.
 #pragma once
 
+#include <QDialog>
 #include <QPoint>
 
+class QHideEvent;
+class QShowEvent;
 class QWidget;
 
 class KeptPosition {
@@ -17,4 +20,18 @@ public:
 private:
     bool kept = false;
     QPoint position;
+};
+
+// A dialog that goes back to its kept place once shown and keeps it when hidden.
+class DialogKeptPosition : public QDialog {
+    Q_OBJECT
+
+protected:
+    DialogKeptPosition(QWidget* parent, KeptPosition& kept) : QDialog(parent), position(kept) {}
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    KeptPosition& position;
 };

@@ -1,18 +1,66 @@
 #include "ui/dialogs/size_fields.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "base/numeric/math_util.h"
+#include "image/qt/window_util.h"
+#include "text/messages/new_image_text.h"
+#include "ui/dialogs/number_box.h"
 
 void fillUnitCombo(QComboBox* combo) {
     combo->addItem(QStringLiteral("pixel"));
     combo->addItem(QStringLiteral("cm"));
     combo->addItem(QStringLiteral("inch"));
+}
+
+void makeSizeField(QLineEdit* field) {
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    neet::SetSizeValidator(*field, field);
+}
+
+void addSizeRow(QWidget* parent, QVBoxLayout* box, int captionId, QLineEdit*& field,
+                QComboBox*& units, const char* text) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(uiTextNewImage(captionId), parent), 1);
+    field = new QLineEdit(QString::fromLatin1(text), parent);
+    makeSizeField(field);
+    row->addWidget(field, 2);
+    units = new QComboBox(parent);
+    fillUnitCombo(units);
+    row->addWidget(units, 1);
+    box->addLayout(row);
+}
+
+QPushButton* addExchangeRow(QWidget* parent, QVBoxLayout* box) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* button = new QPushButton(uiTextNewImage(9), parent);
+    row->addWidget(button);
+    box->addLayout(row);
+    return button;
+}
+
+QComboBox* addDpiRow(QWidget* parent, QVBoxLayout* box, const QStringList& offered,
+                     const QString& shown) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(uiTextNewImage(21), parent), 1);
+    auto* resolution = new QComboBox(parent);
+    makeNumberBox(resolution);
+    resolution->addItems(offered);
+    resolution->setEditText(shown);
+    row->addWidget(resolution, 2);
+    row->addWidget(new QLabel(QStringLiteral("dpi"), parent), 1);
+    box->addLayout(row);
+    return resolution;
 }
 
 int sizeToPixels(double value, int unit, int dpi) {

@@ -1,10 +1,16 @@
-// The width and height fields of the new-document tabs: the unit list, a field's text read into a
-// pixel count at a resolution, a pixel count written back in a unit, and the two fields traded.
+// The width and height fields of the new-document tabs: the rows the tabs build them and their
+// resolution in, the unit list, a field's text read into a pixel count at a resolution, a pixel
+// count written back in a unit, and the two fields traded.
 #pragma once
+
+#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QString;
+class QVBoxLayout;
+class QWidget;
 
 // Indices of the unit lists.
 enum TSizeUnit { kUnitPixel = 0, kUnitCm = 1, kUnitInch = 2 };
@@ -14,6 +20,19 @@ constexpr int kNewImageMaxSide = 20000;
 
 // Appends "pixel", "cm", "inch".
 void fillUnitCombo(QComboBox* combo);
+
+// Lets the field take sizes only, typed without the input method.
+void makeSizeField(QLineEdit* field);
+
+// The rows below add their widgets, owned by parent, to box in tab order. A side's row: caption
+// captionId of the new-image texts, the field starting at text, its unit list.
+void addSizeRow(QWidget* parent, QVBoxLayout* box, int captionId, QLineEdit*& field,
+                QComboBox*& units, const char* text);
+// The button that trades width and height, alone at the right.
+QPushButton* addExchangeRow(QWidget* parent, QVBoxLayout* box);
+// The resolution: an editable number box offering the values and showing shown, then "dpi".
+QComboBox* addDpiRow(QWidget* parent, QVBoxLayout* box, const QStringList& offered,
+                     const QString& shown);
 
 // Updates the pixel count from the field's text in the unit at dpi. Pixels: a whole number, above
 // 20000 written back as "20000". Cm and inch: trunc(length at dpi), held to 1..20000, the text

@@ -1,6 +1,5 @@
 #include "ui/widgets/widget_trackbar.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -9,7 +8,7 @@
 // --- WidgetLevelTrackbar ------------------------------------------------------------------------
 
 WidgetLevelTrackbar::WidgetLevelTrackbar(int kind, QWidget* parent)
-    : QWidget(parent), knobKind(kind == 3 ? 3 : 2) {
+    : TrackbarWidget(parent), knobKind(kind == 3 ? 3 : 2) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bar.layout(0, 0, neet::ScaleUI(200), neet::ScaleUI(20));
     bar.setRange(0, 255, 255);
@@ -46,13 +45,9 @@ void WidgetLevelTrackbar::mouseMoveEvent(QMouseEvent* event) {
     call(onMove);
 }
 
-void WidgetLevelTrackbar::mouseReleaseEvent(QMouseEvent*) {
-    forwardRelease(this, bar);
-}
-
 // --- WidgetTrackbarSimple -----------------------------------------------------------------------
 
-WidgetTrackbarSimple::WidgetTrackbarSimple(QWidget* parent) : QWidget(parent) {
+WidgetTrackbarSimple::WidgetTrackbarSimple(QWidget* parent) : TrackbarWidget(parent) {
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     bar.setRange(0, 255, 255);
     bar.addKnob(255);
@@ -65,18 +60,6 @@ QSize WidgetTrackbarSimple::sizeHint() const {
 void WidgetTrackbarSimple::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     bar.drawTo(&painter, neet::GetUIScale());
-}
-
-void WidgetTrackbarSimple::mousePressEvent(QMouseEvent* event) {
-    forwardPress(this, bar, event->pos());
-}
-
-void WidgetTrackbarSimple::mouseMoveEvent(QMouseEvent* event) {
-    forwardMove(this, bar, event->pos());
-}
-
-void WidgetTrackbarSimple::mouseReleaseEvent(QMouseEvent*) {
-    forwardRelease(this, bar);
 }
 
 void WidgetTrackbarSimple::resizeEvent(QResizeEvent*) {
@@ -94,7 +77,7 @@ void WidgetTrackbarSimple::wheelEvent(QWheelEvent* event) {
 
 // --- WidgetTrackbarSimple2 ----------------------------------------------------------------------
 
-WidgetTrackbarSimple2::WidgetTrackbarSimple2(QWidget* parent) : QWidget(parent) {
+WidgetTrackbarSimple2::WidgetTrackbarSimple2(QWidget* parent) : TrackbarWidget(parent) {
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
 }
 
@@ -112,21 +95,9 @@ void WidgetTrackbarSimple2::resizeEvent(QResizeEvent*) {
     bar.reposition();
 }
 
-void WidgetTrackbarSimple2::mousePressEvent(QMouseEvent* event) {
-    forwardPress(this, bar, event->pos());
-}
-
-void WidgetTrackbarSimple2::mouseMoveEvent(QMouseEvent* event) {
-    forwardMove(this, bar, event->pos());
-}
-
-void WidgetTrackbarSimple2::mouseReleaseEvent(QMouseEvent*) {
-    forwardRelease(this, bar);
-}
-
 // --- WidgetTrackbarStep -------------------------------------------------------------------------
 
-WidgetTrackbarStep::WidgetTrackbarStep(QWidget* parent) : QWidget(parent) {
+WidgetTrackbarStep::WidgetTrackbarStep(QWidget* parent) : TrackbarWidget(parent) {
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
 }
 
@@ -141,16 +112,4 @@ void WidgetTrackbarStep::paintEvent(QPaintEvent*) {
 
 void WidgetTrackbarStep::resizeEvent(QResizeEvent*) {
     bar.layout(0, 0, width(), height());
-}
-
-void WidgetTrackbarStep::mousePressEvent(QMouseEvent* event) {
-    forwardPress(this, bar, event->pos());
-}
-
-void WidgetTrackbarStep::mouseMoveEvent(QMouseEvent* event) {
-    forwardMove(this, bar, event->pos());
-}
-
-void WidgetTrackbarStep::mouseReleaseEvent(QMouseEvent*) {
-    forwardRelease(this, bar);
 }

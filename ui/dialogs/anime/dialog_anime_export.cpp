@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
@@ -15,6 +14,7 @@
 #include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/kept_position.h"
 #include "ui/dialogs/number_box.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int BitRateOfIndex(int index) {
 // --- The family's frame ---------------------------------------------------------------------
 
 DialogAnimeBase::DialogAnimeBase(KeptPosition& kept, int titleId, QSize sizeHint)
-    : QDialog(nullptr), position(kept), hint(sizeHint) {
+    : DialogKeptPosition(nullptr, kept), hint(sizeHint) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(titleId));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -71,16 +71,6 @@ DialogAnimeBase::DialogAnimeBase(KeptPosition& kept, int titleId, QSize sizeHint
 
 QSize DialogAnimeBase::sizeHint() const {
     return hint;
-}
-
-void DialogAnimeBase::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    position.Restore(*this);
-}
-
-void DialogAnimeBase::hideEvent(QHideEvent* event) {
-    position.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 QComboBox* DialogAnimeBase::addFrameRateRow() {
@@ -131,11 +121,8 @@ void DialogAnimeBase::addConvertRows() {
 }
 
 void DialogAnimeBase::addButtons(bool stretchBelow) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* box = static_cast<QVBoxLayout*>(layout());
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     if (stretchBelow) box->addStretch();
 }
 

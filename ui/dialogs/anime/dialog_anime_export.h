@@ -6,11 +6,11 @@
 #include <QDialog>
 #include <QSize>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
-class QHideEvent;
 class QLabel;
-class QShowEvent;
 class QSpinBox;
 class KeptPosition;
 
@@ -22,7 +22,7 @@ int ParseConvertSeconds(const QString& text);
 int BitRateOfIndex(int index);
 
 // The shared frame (title, position kept per dialog kind, button box) of the family.
-class DialogAnimeBase : public QDialog {
+class DialogAnimeBase : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -30,8 +30,6 @@ public:
 
 protected:
     DialogAnimeBase(KeptPosition& position, int titleId, QSize hint);
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     // The frame-rate row ("60" ... "1", "12" selected, "fps").
     QComboBox* addFrameRateRow();
     // The bit-rate row ("1" ... "10", the remembered index, "Mbps (Average bit rate)").
@@ -40,7 +38,6 @@ protected:
     void addConvertRows();
     void addButtons(bool stretchBelow);
 
-    KeptPosition& position;
     QSize hint;
 
 public:

@@ -1,7 +1,6 @@
 #include "ui/dialogs/anime/dialog_onion_color.h"
 
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ void WidgetOnionColor::paintEvent(QPaintEvent*) {
     painter.drawRect(1, 1, width() - 3, height() - 3);
 }
 
-DialogOnionColor::DialogOnionColor(TOnionRedraw redraw, QWidget* parent) : QDialog(parent) {
+DialogOnionColor::DialogOnionColor(TOnionRedraw redraw, QWidget* parent)
+    : DialogKeptPosition(parent, AnimeExportMemory().onionColorPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* box = new QVBoxLayout(this);
@@ -77,10 +78,7 @@ DialogOnionColor::DialogOnionColor(TOnionRedraw redraw, QWidget* parent) : QDial
         box->addLayout(row);
     }
     box->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogOnionColor::sizeHint() const {
@@ -89,16 +87,6 @@ QSize DialogOnionColor::sizeHint() const {
 
 void DialogOnionColor::resetRemembered() {
     AnimeExportMemory().onionColorPosition.Forget();
-}
-
-void DialogOnionColor::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    AnimeExportMemory().onionColorPosition.Restore(*this);
-}
-
-void DialogOnionColor::hideEvent(QHideEvent* event) {
-    AnimeExportMemory().onionColorPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 void editOnionSettings(QWidget* parent, const TOnionRedraw& redraw) {

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-class QHideEvent;
-class QShowEvent;
+#include "ui/dialogs/kept_position.h"
+
 class WidgetCanvas;
 
 // Redraws the active canvas, if any, after a colour changed.
@@ -32,7 +32,7 @@ private:
     TOnionRedraw redraw;
 };
 
-class DialogOnionColor : public QDialog {
+class DialogOnionColor : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -43,10 +43,6 @@ public:
     WidgetOnionColor* nextSwatch = nullptr;
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
 // Animation > Onion Skin Settings: runs the dialog; anything but OK restores both colours and

@@ -18,7 +18,6 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
-#include "image/qt/window_util.h"
 #include "text/hints/canvas_hint.h"
 #include "text/messages/new_image_text.h"
 #include "ui/canvas/widget_canvas.h"
@@ -80,36 +79,10 @@ int frameRateOfEntry(int entry) {
 WidgetNewAnime::WidgetNewAnime(QWidget* parent) : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
     auto label = [this](int id) { return new QLabel(uiTextNewImage(id), this); };
-    auto sizeRow = [&](int labelId, QLineEdit*& edit, QComboBox*& unitBox, const char* text) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(label(labelId), 1);
-        edit = new QLineEdit(QString::fromLatin1(text), this);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        neet::SetSizeValidator(*edit, edit);
-        row->addWidget(edit, 2);
-        unitBox = new QComboBox(this);
-        fillUnitCombo(unitBox);
-        row->addWidget(unitBox, 1);
-        box->addLayout(row);
-    };
-    sizeRow(0, widthEdit, unitXBox, "1600");
-    sizeRow(1, heightEdit, unitYBox, "1200");
-
-    auto* reverseRow = new QHBoxLayout;
-    reverseRow->addStretch(1);
-    reverseButton = new QPushButton(uiTextNewImage(9), this);
-    reverseRow->addWidget(reverseButton);
-    box->addLayout(reverseRow);
-
-    auto* dpiRow = new QHBoxLayout;
-    dpiRow->addWidget(label(21), 1);
-    resolutionBox = new QComboBox(this);
-    makeNumberBox(resolutionBox);
-    resolutionBox->addItems({"350", "600"});
-    resolutionBox->setEditText("350");
-    dpiRow->addWidget(resolutionBox, 2);
-    dpiRow->addWidget(new QLabel("dpi", this), 1);
-    box->addLayout(dpiRow);
+    addSizeRow(this, box, 0, widthEdit, unitXBox, "1600");
+    addSizeRow(this, box, 1, heightEdit, unitYBox, "1200");
+    reverseButton = addExchangeRow(this, box);
+    resolutionBox = addDpiRow(this, box, {"350", "600"}, "350");
 
     auto* bgRow = new QHBoxLayout;
     bgRow->addWidget(label(22), 1);

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -106,7 +106,10 @@ void restoreColorSettings(neet::CMangaICCProfiles& s, const TSavedColorSettings&
 
 DialogCMS::DialogCMS(neet::CMangaICCProfiles* settings, const neet::CColorProfileList& list,
                      std::function<void()> applied, QWidget* parent)
-    : QDialog(parent), s(settings), profiles(list), afterChange(std::move(applied)) {
+    : DialogKeptPosition(parent, OtherDialogMemory().cmsPosition),
+      s(settings),
+      profiles(list),
+      afterChange(std::move(applied)) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -154,10 +157,7 @@ DialogCMS::DialogCMS(neet::CMangaICCProfiles* settings, const neet::CColorProfil
     blackPointBox = new QCheckBox(uiTextGeneral(kTextBlackPoint), this);
     box->addWidget(blackPointBox);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 
     connect(enableBox, &QCheckBox::clicked, this, &DialogCMS::onEnabled);
     connect(proofBox, &QCheckBox::clicked, this, &DialogCMS::onProof);
@@ -272,13 +272,7 @@ void DialogCMS::resetRemembered() {
 }
 
 void DialogCMS::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    OtherDialogMemory().cmsPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     warned = s && !s->HasDisplayProfile();
     if (warned) QMessageBox::warning(this, QString(), uiTextGeneral(kTextNoDisplay));
-}
-
-void DialogCMS::hideEvent(QHideEvent* event) {
-    OtherDialogMemory().cmsPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -37,7 +39,7 @@ TSavedColorSettings saveColorSettings(const neet::CMangaICCProfiles& s);
 // Puts the saved state back and rebuilds the transforms.
 void restoreColorSettings(neet::CMangaICCProfiles& s, const TSavedColorSettings& saved);
 
-class DialogCMS : public QDialog {
+class DialogCMS : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -79,7 +81,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void changed();

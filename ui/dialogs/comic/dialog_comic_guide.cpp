@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/dialogs/comic/comic_size_rows.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
@@ -43,7 +43,8 @@ QString number(double v) {
 
 }  // namespace
 
-DialogComicGuide::DialogComicGuide(QWidget* parent) : QDialog(parent) {
+DialogComicGuide::DialogComicGuide(QWidget* parent)
+    : DialogKeptPosition(parent, ComicDialogMemory().guidePosition) {
     setWindowTitle(uiTextNewImage(25));
     neet::RemoveHelpButton(*this);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -81,10 +82,7 @@ DialogComicGuide::DialogComicGuide(QWidget* parent) : QDialog(parent) {
     box->addLayout(spineRow);
     connect(spread, &QCheckBox::toggled, spine, &QLineEdit::setEnabled);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogComicGuide::sizeHint() const {
@@ -151,16 +149,6 @@ void DialogComicGuide::writeGuide(neet::CMangaEngine& document) const {
 
 void DialogComicGuide::resetRememberedPosition() {
     ComicDialogMemory().guidePosition.Forget();
-}
-
-void DialogComicGuide::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ComicDialogMemory().guidePosition.Restore(*this);
-}
-
-void DialogComicGuide::hideEvent(QHideEvent* event) {
-    ComicDialogMemory().guidePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 bool runComicGuideSettings(WidgetCanvas* canvas) {

@@ -4,11 +4,11 @@
 
 #include <QDialog>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
-class QHideEvent;
 class QLineEdit;
-class QShowEvent;
 class WidgetCanvas;
 
 namespace neet {
@@ -16,7 +16,7 @@ class CMangaEngine;
 class CMangaView;
 }  // namespace neet
 
-class DialogComicGuide : public QDialog {
+class DialogComicGuide : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -41,10 +41,6 @@ public:
     QLineEdit* spineField() const { return spine; }
 
     static void resetRememberedPosition();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QLineEdit* sizes[4] = {};

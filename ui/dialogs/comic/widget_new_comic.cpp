@@ -101,15 +101,7 @@ WidgetNewComic::WidgetNewComic(QWidget* parent) : QWidget(parent) {
     templateRow->addWidget(templates, 3);
     box->addLayout(templateRow);
 
-    auto* dpiRow = new QHBoxLayout;
-    dpiRow->addWidget(label(21), 1);
-    resolution = new QComboBox(this);
-    makeNumberBox(resolution);
-    for (const char* d : {"300", "350", "600"}) resolution->addItem(QString::fromLatin1(d));
-    resolution->setEditText(QStringLiteral("600"));
-    dpiRow->addWidget(resolution, 2);
-    dpiRow->addWidget(new QLabel(QStringLiteral("dpi"), this), 1);
-    box->addLayout(dpiRow);
+    resolution = addDpiRow(this, box, {"300", "350", "600"}, "600");
 
     auto* bgRow = new QHBoxLayout;
     bgRow->addWidget(label(22), 1);
@@ -119,10 +111,7 @@ WidgetNewComic::WidgetNewComic(QWidget* parent) : QWidget(parent) {
     bgRow->addWidget(background, 3);
     box->addLayout(bgRow);
 
-    addComicSizeGroups(this, box, sizes, units, [](QLineEdit* field) {
-        field->setAttribute(Qt::WA_InputMethodEnabled, false);
-        neet::SetSizeValidator(*field, field);
-    });
+    addComicSizeGroups(this, box, sizes, units, makeSizeField);
 
     auto* bleedRow = new QHBoxLayout;
     bleedRow->addWidget(label(14), 1);

@@ -1,7 +1,6 @@
 #include "ui/dialogs/filter/dialog_filter_frame.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QMessageBox>
@@ -19,11 +18,12 @@
 #include "ui/canvas/widget_canvas.h"
 #include "ui/central/widget_processing.h"
 #include "ui/dialogs/kept_position.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/widgets/slider_alpha.h"
 
 DialogFilterFrame::DialogFilterFrame(KeptPosition& position, int textBase,
                                      TFilterPreviewTiming timing, QWidget* parent)
-    : QDialog(parent), position(position), textBase(textBase), timing(timing) {
+    : DialogKeptPosition(parent, position), textBase(textBase), timing(timing) {
     neet::RemoveHelpButton(*this);
     layout = new QVBoxLayout(this);
 }
@@ -53,10 +53,7 @@ QCheckBox* DialogFilterFrame::addPreviewBox(int item) {
 }
 
 void DialogFilterFrame::addButtons() {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 }
 
 void DialogFilterFrame::markChanged() {
@@ -89,19 +86,13 @@ void DialogFilterFrame::onPreviewChecked(bool) {
 }
 
 void DialogFilterFrame::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    position.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     if (previewsOnShow()) preview();
     if (constructed && !timerStarted && timing.tickMs > 0) {
         timerStarted = true;
         timerId = startTimer(timing.tickMs, Qt::CoarseTimer);
         pending = false;
     }
-}
-
-void DialogFilterFrame::hideEvent(QHideEvent* event) {
-    position.Keep(*this);
-    QDialog::hideEvent(event);
 }
 
 void DialogFilterFrame::timerEvent(QTimerEvent* event) {

@@ -11,8 +11,8 @@
 
 #include "base/system/progress.h"
 #include "filters/core/filter_canvas.h"
+#include "ui/dialogs/kept_position.h"
 
-class KeptPosition;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -38,7 +38,7 @@ struct TFilterApplySteps {
 // slider.
 QSlider* HorizontalSlider(QWidget* parent, int min, int max, int value, bool hd = true);
 
-class DialogFilterFrame : public QDialog {
+class DialogFilterFrame : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -95,7 +95,6 @@ protected:
     virtual bool previewsOnShow() const { return false; }
 
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void done(int result) override;
 
@@ -105,7 +104,6 @@ protected slots:
 private:
     void stopPreviewTimer();
 
-    KeptPosition& position;
     const int textBase;
     const TFilterPreviewTiming timing;
     QVBoxLayout* layout = nullptr;

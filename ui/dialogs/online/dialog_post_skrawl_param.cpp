@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSettings>
@@ -12,6 +11,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size_box_rows.h"
 
 namespace {
@@ -52,13 +52,10 @@ DialogPostSkrawlParam::DialogPostSkrawlParam(QWidget* parent, QSettings* setting
     sizeBox = AddSizeBoxRows(this, box, settings, kWidthKey, kHeightKey);
 
     auto* buttonRow = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttonRow->addWidget(buttons);
+    buttonRow->addWidget(okCancelButtons(this));
     box->addLayout(buttonRow);
 
     updateEnabled();
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(limit, &QCheckBox::clicked, this, &DialogPostSkrawlParam::onCheckLimit);
     connect(type, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DialogPostSkrawlParam::onComboType);

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageWriter>
@@ -25,6 +24,7 @@
 #include "text/messages/general_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/online/online_pages.h"
 
 #if BRELVANE_HAVE_WEBKIT
@@ -64,11 +64,8 @@ DialogPostKeshelParam::DialogPostKeshelParam(QWidget* parent) : QDialog(parent) 
     transparent = new QCheckBox(uiTextGeneral(kTextTransparent), this);
     box->addWidget(transparent);
     auto* buttonRow = new QHBoxLayout;
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttonRow->addWidget(buttons);
+    buttonRow->addWidget(okCancelButtons(this));
     box->addLayout(buttonRow);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 int DialogPostKeshelParam::periodSeconds(int index) {

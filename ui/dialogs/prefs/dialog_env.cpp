@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "text/messages/tool_text.h"
 #include "ui/dialogs/dialog_memory.h"
 #include "ui/dialogs/number_box.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/panels/brush/edit/brush_gamma.h"
 
 namespace {
@@ -194,7 +194,8 @@ QString WidgetEnvEtc::text(int id) {
     return uiTextEnv(id);
 }
 
-DialogEnv::DialogEnv(QWidget* parent) : QDialog(parent) {
+DialogEnv::DialogEnv(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().envPosition) {
     neet::RemoveHelpButton(*this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -207,10 +208,7 @@ DialogEnv::DialogEnv(QWidget* parent) : QDialog(parent) {
     tabs->addTab(pageEtc, text(1002));
     outer->addWidget(tabs);
     outer->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    outer->addWidget(buttons);
+    outer->addWidget(okCancelButtons(this));
     connect(pageUI->sensitivity, &QSlider::sliderMoved, this, &DialogEnv::onSliderMoved);
     connect(pageUI->sensitivity, &QSlider::sliderReleased, this, &DialogEnv::onSliderReleased);
     connect(pageEtc->thumbEnable, &QCheckBox::clicked, this, &DialogEnv::onCheckThumb);
@@ -253,17 +251,12 @@ void DialogEnv::resetRemembered() {
 }
 
 void DialogEnv::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().envPosition.Restore(*this);
+    DialogKeptPosition::showEvent(event);
     updateControls();
 }
 
-void DialogEnv::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().envPosition.Keep(*this);
-    QDialog::hideEvent(event);
-}
-
-DialogEnvBrush::DialogEnvBrush(QWidget* parent) : QDialog(parent) {
+DialogEnvBrush::DialogEnvBrush(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().envBrushPosition) {
     neet::RemoveHelpButton(*this);
     auto* box = new QVBoxLayout(this);
     auto row = [&](const QString& heading, QWidget* control, Qt::Alignment align) {
@@ -290,10 +283,7 @@ DialogEnvBrush::DialogEnvBrush(QWidget* parent) : QDialog(parent) {
         row(text(61) + QLatin1Char(' ') + uiTextGeneral(2200), gamma, Qt::AlignLeft | Qt::AlignTop);
     curve->addStretch(10);
     box->addStretch();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     setWindowTitle(text(60));
 }
@@ -308,14 +298,4 @@ QSize DialogEnvBrush::sizeHint() const {
 
 void DialogEnvBrush::resetRemembered() {
     PrefsDialogMemory().envBrushPosition.Forget();
-}
-
-void DialogEnvBrush::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().envBrushPosition.Restore(*this);
-}
-
-void DialogEnvBrush::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().envBrushPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "ui/dialogs/kept_position.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -80,7 +82,7 @@ public:
     QComboBox* server = nullptr;
 };
 
-class DialogEnv : public QDialog {
+class DialogEnv : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -105,10 +107,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };
 
-class DialogEnvBrush : public QDialog {
+class DialogEnvBrush : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -124,8 +125,4 @@ public:
     WidgetBrushGamma* gamma = nullptr;
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 };

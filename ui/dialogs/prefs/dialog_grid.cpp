@@ -1,7 +1,6 @@
 #include "ui/dialogs/prefs/dialog_grid.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ QComboBox* countCombo(int count, QWidget* parent) {
 
 }  // namespace
 
-DialogGrid::DialogGrid(QWidget* parent) : QDialog(parent) {
+DialogGrid::DialogGrid(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().gridPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextGeneral(kTextTitle));
     auto* outer = new QVBoxLayout(this);
@@ -99,10 +100,7 @@ DialogGrid::DialogGrid(QWidget* parent) : QDialog(parent) {
     division->finish();
     tabWidget->addTab(division, uiTextGeneral(kTextDivision));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    outer->addWidget(buttons);
+    outer->addWidget(okCancelButtons(this));
     tabWidget->setCurrentIndex(0);
 }
 
@@ -145,14 +143,4 @@ TGridDialogValues DialogGrid::values() const {
 
 void DialogGrid::resetRemembered() {
     PrefsDialogMemory().gridPosition.Forget();
-}
-
-void DialogGrid::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().gridPosition.Restore(*this);
-}
-
-void DialogGrid::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().gridPosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

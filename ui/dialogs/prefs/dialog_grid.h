@@ -5,12 +5,13 @@
 #include <QDialog>
 
 #include "ui/dialogs/grid_values.h"
+#include "ui/dialogs/kept_position.h"
 
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
 
-class DialogGrid : public QDialog {
+class DialogGrid : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -34,10 +35,6 @@ public:
     QComboBox* rows = nullptr;
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QTabWidget* tabWidget = nullptr;

@@ -1,7 +1,6 @@
 #include "ui/dialogs/prefs/dialog_guide.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size_fields.h"
 
 namespace {
@@ -82,10 +82,7 @@ DialogGuide::DialogGuide(int dpi, QWidget* parent) : QDialog(parent) {
     field->setValue(QString::number(PrefsDialogMemory().guide.number, 'g', 6),
                     PrefsDialogMemory().guide.unit, dpi);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
 }
 
 int DialogGuide::isHorizontal() const {

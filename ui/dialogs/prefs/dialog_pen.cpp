@@ -1,6 +1,5 @@
 #include "ui/dialogs/prefs/dialog_pen.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -12,6 +11,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/widgets/widget_picture.h"
 
 namespace {
@@ -20,10 +20,7 @@ constexpr int kTextTitle = 3200;
 constexpr int kTextNote = 3201;
 
 void addButtons(QDialog& dialog, QBoxLayout& box) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    box.addWidget(buttons);
+    box.addWidget(okCancelButtons(&dialog));
 }
 
 QString number(double v) {
@@ -87,7 +84,8 @@ QString lastStrokeText(const std::vector<neet::TPenEvent>& samples) {
     return lines.join(QLatin1Char('\n'));
 }
 
-DialogLastStroke::DialogLastStroke(QWidget* parent) : QDialog(parent) {
+DialogLastStroke::DialogLastStroke(QWidget* parent)
+    : DialogKeptPosition(parent, PrefsDialogMemory().strokePosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(QStringLiteral("Show Last Raw Wintab Input"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -103,14 +101,4 @@ QSize DialogLastStroke::sizeHint() const {
 
 void DialogLastStroke::resetRemembered() {
     PrefsDialogMemory().strokePosition.Forget();
-}
-
-void DialogLastStroke::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    PrefsDialogMemory().strokePosition.Restore(*this);
-}
-
-void DialogLastStroke::hideEvent(QHideEvent* event) {
-    PrefsDialogMemory().strokePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <vector>
 
+#include "ui/dialogs/kept_position.h"
+
 class QRadioButton;
 class QTextEdit;
 
@@ -32,7 +34,7 @@ public:
 // Five lines a sample: "[index] ", "[x] ", "[y] ", "[p] " and an empty one.
 QString lastStrokeText(const std::vector<neet::TPenEvent>& samples);
 
-class DialogLastStroke : public QDialog {
+class DialogLastStroke : public DialogKeptPosition {
     Q_OBJECT
 
 public:
@@ -41,10 +43,6 @@ public:
     QTextEdit* textView() const { return view; }
 
     static void resetRemembered();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     QTextEdit* view = nullptr;

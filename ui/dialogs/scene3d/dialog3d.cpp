@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/scene3d_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/scene3d/object_list_view3d.h"
 #include "ui/hub/ui_hub.h"
 
@@ -51,10 +51,7 @@ Dialog3DProp::Dialog3DProp(const QString& name, QWidget* parent) : QDialog(paren
     nameEdit = new QLineEdit(name, this);
     row->addWidget(nameEdit, 2);
     layout->addLayout(row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 }
 
 QString Dialog3DProp::name() const {

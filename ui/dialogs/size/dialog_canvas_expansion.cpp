@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/general_text.h"
 #include "ui/dialogs/dialog_memory.h"
+#include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/size/size_units.h"
 
 namespace {
@@ -53,10 +53,7 @@ DialogCanvasExpansion::DialogCanvasExpansion(QWidget* parent) : QDialog(parent) 
     connect(units[1], changed, this, &DialogCanvasExpansion::onCombo1);
     connect(units[2], changed, this, &DialogCanvasExpansion::onCombo2);
     connect(units[3], changed, this, &DialogCanvasExpansion::onCombo3);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(okCancelButtons(this));
     setWindowTitle(uiTextGeneral(kTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 }

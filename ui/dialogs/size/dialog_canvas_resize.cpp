@@ -1,11 +1,7 @@
 #include "ui/dialogs/size/dialog_canvas_resize.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,8 +14,7 @@
 #include "image/qt/window_util.h"
 #include "text/messages/size_text.h"
 #include "ui/dialogs/dialog_memory.h"
-#include "ui/dialogs/size/size_units.h"
-#include "ui/dialogs/size_fields.h"
+#include "ui/dialogs/ok_cancel.h"
 
 namespace {
 
@@ -110,7 +105,8 @@ void WidgetResizeImage::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, redraw());
 }
 
-DialogCanvasResize::DialogCanvasResize(QWidget* parent) : QDialog(parent) {
+DialogCanvasResize::DialogCanvasResize(QWidget* parent)
+    : DialogSizeFields(parent, CanvasDialogMemory().resizePosition) {
     neet::RemoveHelpButton(*this);
     auto* box = new QVBoxLayout(this);
     image = new WidgetResizeImage(this);
@@ -129,30 +125,8 @@ DialogCanvasResize::DialogCanvasResize(QWidget* parent) : QDialog(parent) {
     cropBox = new QCheckBox(text(kCanvasSizeTextDeleteCropped), this);
     cropBox->setChecked(true);
     box->addWidget(cropBox);
-    const auto addRow = [this, box](int label, QLineEdit*& edit, QComboBox*& unit) {
-        auto* line = new QHBoxLayout();
-        line->addWidget(new QLabel(text(label), this));
-        edit = new QLineEdit(this);
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        neet::SetSizeValidator(*edit, this);
-        line->addWidget(edit, 1);
-        unit = new QComboBox(this);
-        fillSizeUnits(unit, true);
-        line->addWidget(unit, 1);
-        box->addLayout(line);
-    };
-    addRow(kCanvasSizeTextWidth, widthEdit, widthUnit);
-    addRow(kCanvasSizeTextHeight, heightEdit, heightUnit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
-    connect(widthEdit, &QLineEdit::textEdited, this, &DialogCanvasResize::onEditWidth);
-    connect(heightEdit, &QLineEdit::textEdited, this, &DialogCanvasResize::onEditHeight);
-    connect(widthUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &DialogCanvasResize::onComboWidthUnit);
-    connect(heightUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &DialogCanvasResize::onComboHeightUnit);
+    addSizeRows(box, text(kCanvasSizeTextWidth), text(kCanvasSizeTextHeight), true);
+    box->addWidget(okCancelButtons(this));
     setWindowTitle(text(kCanvasSizeTextTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
 }
@@ -163,23 +137,10 @@ QString DialogCanvasResize::text(int id) {
 
 void DialogCanvasResize::setSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
-    widthEdit->setText(QString::number(w));
-    heightEdit->setText(QString::number(h));
-    startWidth = currentWidth = w;
-    startHeight = currentHeight = h;
+    startAt(w, h);
     anchors[4]->setChecked(true);
     image->setAnchor(4);
     image->setNewSize(w, h);
-}
-
-int DialogCanvasResize::widthPixels() const {
-    return sizeTextToPixels(widthEdit->text(), sizeUnitAt(widthUnit->currentIndex(), true), dpi,
-                            startWidth, 1);
-}
-
-int DialogCanvasResize::heightPixels() const {
-    return sizeTextToPixels(heightEdit->text(), sizeUnitAt(heightUnit->currentIndex(), true), dpi,
-                            startHeight, 1);
 }
 
 int DialogCanvasResize::anchor() const {
@@ -198,36 +159,6 @@ void DialogCanvasResize::updatePreview() {
     image->repaint();
 }
 
-void DialogCanvasResize::onEditWidth(const QString&) {
-    currentWidth = widthPixels();
-    updatePreview();
-}
-
-void DialogCanvasResize::onEditHeight(const QString&) {
-    currentHeight = heightPixels();
-    updatePreview();
-}
-
-void DialogCanvasResize::onComboWidthUnit(int index) {
-    widthEdit->setText(pixelsToSizeText(currentWidth, sizeUnitAt(index, true), dpi, startWidth));
-}
-
-void DialogCanvasResize::onComboHeightUnit(int index) {
-    heightEdit->setText(pixelsToSizeText(currentHeight, sizeUnitAt(index, true), dpi, startHeight));
-}
-
 void DialogCanvasResize::onRadioChange() {
     updatePreview();
-}
-
-void DialogCanvasResize::showEvent(QShowEvent* event) {
-    CanvasDialogMemory().resizePosition.Restore(*this);
-    QDialog::showEvent(event);
-    widthEdit->setFocus();
-    widthEdit->selectAll();
-}
-
-void DialogCanvasResize::hideEvent(QHideEvent* event) {
-    CanvasDialogMemory().resizePosition.Keep(*this);
-    QDialog::hideEvent(event);
 }

@@ -3,19 +3,15 @@
 // reduced document with the new canvas's outline.
 #pragma once
 
-#include <QDialog>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include "image/plain/image.h"
+#include "ui/dialogs/size/dialog_size_fields.h"
 
 class QCheckBox;
-class QComboBox;
-class QHideEvent;
-class QLineEdit;
 class QRadioButton;
-class QShowEvent;
 
 namespace neet {
 class CMangaEngine;
@@ -54,7 +50,7 @@ private:
     int newHeight = 1;
 };
 
-class DialogCanvasResize : public QDialog {
+class DialogCanvasResize : public DialogSizeFields {
     Q_OBJECT
 
 public:
@@ -64,8 +60,6 @@ public:
     void setSize(int w, int h);
     // The resolution of cm and inch (600 until set).
     void setDpi(int value) { dpi = value; }
-    int widthPixels() const;
-    int heightPixels() const;
     // The first checked anchor, 4 when none is.
     int anchor() const;
     bool deleteCropped() const;
@@ -73,23 +67,16 @@ public:
     WidgetResizeImage* preview() const { return image; }
     QRadioButton* anchorButton(int i) const { return anchors[i]; }
     QCheckBox* deleteBox() const { return cropBox; }
-    QLineEdit* widthField() const { return widthEdit; }
-    QLineEdit* heightField() const { return heightEdit; }
-    QComboBox* widthUnitBox() const { return widthUnit; }
-    QComboBox* heightUnitBox() const { return heightUnit; }
 
     static QString text(int id);
 
 public slots:
-    void onEditWidth(const QString& str);
-    void onEditHeight(const QString& str);
-    void onComboWidthUnit(int index);
-    void onComboHeightUnit(int index);
     void onRadioChange();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    int fieldDpi() const override { return dpi; }
+    void widthTyped() override { updatePreview(); }
+    void heightTyped() override { updatePreview(); }
 
 private:
     void updatePreview();
@@ -97,13 +84,5 @@ private:
     WidgetResizeImage* image = nullptr;
     QRadioButton* anchors[9] = {};
     QCheckBox* cropBox = nullptr;
-    QLineEdit* widthEdit = nullptr;
-    QLineEdit* heightEdit = nullptr;
-    QComboBox* widthUnit = nullptr;
-    QComboBox* heightUnit = nullptr;
     int dpi = 600;
-    int startWidth = 1;
-    int startHeight = 1;
-    int currentWidth = 1;
-    int currentHeight = 1;
 };

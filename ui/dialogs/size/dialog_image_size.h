@@ -3,24 +3,21 @@
 // the timeline variant of the animation menu does neither.
 #pragma once
 
-#include <QDialog>
 #include <QString>
+
+#include "ui/dialogs/size/dialog_size_fields.h"
 
 class QCheckBox;
 class QComboBox;
-class QHideEvent;
 class QLineEdit;
-class QShowEvent;
 class KeptPosition;
 
-class DialogImageSizeBase : public QDialog {
+class DialogImageSizeBase : public DialogSizeFields {
     Q_OBJECT
 
 public:
     // The opening size and resolution; ignored when a side is below 1.
     void setValues(int w, int h, int dpi);
-    int widthPixels() const;
-    int heightPixels() const;
     // The resolution field as an integer, 0 when it is none.
     int dpiValue() const;
     // 1 for "Nearest Neighbor" (the Edit menu's dialog only), else 0.
@@ -29,44 +26,26 @@ public:
     void updateHeightFromWidth();
     void updateWidthFromHeight();
 
-    QLineEdit* widthField() const { return widthEdit; }
-    QLineEdit* heightField() const { return heightEdit; }
     QLineEdit* dpiField() const { return dpiEdit; }
-    QComboBox* widthUnitBox() const { return widthUnit; }
-    QComboBox* heightUnitBox() const { return heightUnit; }
     QCheckBox* constrainBox() const { return constrain; }
 
     static QString text(int id);
-
-public slots:
-    void onEditWidth(const QString& str);
-    void onEditHeight(const QString& str);
-    void onComboWidthUnit(int index);
-    void onComboHeightUnit(int index);
 
 protected:
     DialogImageSizeBase(QWidget* parent, bool validated, KeptPosition& kept);
     // Called by the subclasses' constructors: the rows after the check box, then OK and Cancel.
     void finishLayout(QWidget* extraLabel, QWidget* extraControl);
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    int fieldDpi() const override { return dpiValue(); }
+    // With proportions kept, the other side follows.
+    void widthTyped() override;
+    void heightTyped() override;
 
 private:
-    // The other field's text for a pixel count typed in one field.
-    void updateOther(QLineEdit* typed, QComboBox* typedUnit, QLineEdit* other, QComboBox* otherUnit,
-                     int typedBase, int otherBase);
+    // The other side's text for a pixel count typed in one side.
+    void updateOther(const TSide& typed, const TSide& other);
 
-    KeptPosition& position;
-    QLineEdit* widthEdit = nullptr;
-    QLineEdit* heightEdit = nullptr;
     QLineEdit* dpiEdit = nullptr;
-    QComboBox* widthUnit = nullptr;
-    QComboBox* heightUnit = nullptr;
     QCheckBox* constrain = nullptr;
-    int startWidth = 1;
-    int startHeight = 1;
-    int currentWidth = 1;
-    int currentHeight = 1;
 };
 
 // Edit > Image Size.
