@@ -462,10 +462,10 @@ public:
                    CDirtyTileGrid& grid);
     void CompositeRect(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& area,
                        int32_t depth);
-    void Composite64(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
-                     const TRect& doc);
-    void Composite32(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
-                     const TRect& doc);
+    // 64- and 32-bit targets, which composite the same kinds but for the 32-bit clone and pattern.
+    template <int Bits>
+    void CompositeColour(const CBrushInfo& brush, const TStrokeSettings& settings,
+                         const TRect& rect, const TRect& doc);
     void Composite16(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,
                      const TRect& doc);
     void Composite8(const CBrushInfo& brush, const TStrokeSettings& settings, const TRect& rect,

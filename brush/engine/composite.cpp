@@ -211,9 +211,9 @@ void CBrushEngine::CompositeRect(const CBrushInfo& brush, const TStrokeSettings&
     }
     switch (depth) {
         case kTarget64:
-            return Composite64(brush, settings, rect, doc);
+            return CompositeColour<64>(brush, settings, rect, doc);
         case kTarget32:
-            return Composite32(brush, settings, rect, doc);
+            return CompositeColour<32>(brush, settings, rect, doc);
         case kTarget16:
             return Composite16(brush, settings, rect, doc);
         case kTarget8:
@@ -223,43 +223,84 @@ void CBrushEngine::CompositeRect(const CBrushInfo& brush, const TStrokeSettings&
     }
 }
 
-// --- 64-bit targets ------------------------------------------------------------------------------
+// --- 64- and 32-bit targets ---------------------------------------------------------------------
 
-void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& settings,
-                               const TRect& rect, const TRect& doc) {
+namespace {
+
+// What a colour target of each depth composites with. The pen's coverage and the colour image
+// the script, the edge ring and the roller draw into differ by depth; the colour kinds and the
+// mixing kinds draw into the 64-bit set colour on both.
+template <int Bits>
+struct TColourTarget;
+template <>
+struct TColourTarget<64> {
+    static constexpr int kFull = 65535;
+    static CImageTile64* Layer(const TBrushTargets& t) { return t.layer64; }
+    static CImageTile64* Backup(const TBrushTargets& t) { return t.backup64; }
+    static CImageTile16* PenWork(const TBrushTargets& t) { return t.setDensity[0]; }
+    static CImageTile64* ColourWork(const TBrushTargets& t) { return t.setColour[0]; }
+    static uint64_t Colour(uint32_t colour) { return Pixel32To64(colour); }
+    static int Opacity(const TStrokeSettings& settings) { return settings.GetOpacity16(); }
+    static TPaintContext64 Context(PaintOp op, uint64_t colour, int opacity) {
+        return MakeContext64(op, colour, opacity);
+    }
+};
+template <>
+struct TColourTarget<32> {
+    static constexpr int kFull = 255;
+    static CImageTile32* Layer(const TBrushTargets& t) { return t.layer32; }
+    static CImageTile32* Backup(const TBrushTargets& t) { return t.backup32; }
+    static CImageTile8* PenWork(const TBrushTargets& t) { return t.density8; }
+    static CImageTile32* ColourWork(const TBrushTargets& t) { return t.colour32; }
+    static uint32_t Colour(uint32_t colour) { return colour; }
+    static int Opacity(const TStrokeSettings& settings) { return settings.GetOpacity8(); }
+    static TPaintContext32 Context(PaintOp op, uint32_t colour, int opacity) {
+        return MakeContext32(op, colour, opacity);
+    }
+};
+
+}  // namespace
+
+template <int Bits>
+void CBrushEngine::CompositeColour(const CBrushInfo& brush, const TStrokeSettings& settings,
+                                   const TRect& rect, const TRect& doc) {
+    using D = TColourTarget<Bits>;
+    // Clone and pattern exist on 32-bit targets only.
+    constexpr bool k32 = Bits == 32;
     TBrushTargets& t = targets;
-    CImageTile64* target = t.layer64;
+    auto* target = D::Layer(t);
     const PaintOp blend = PaintModeToOp(brush.blend, protectAlpha != 0);
-    const uint64_t colour = Pixel32To64(StrokeColour32(brush, settings));
-    const int opacity = settings.GetOpacity16();
-    const int full = 65535;
+    const auto colour = D::Colour(StrokeColour32(brush, settings));
+    const int opacity = D::Opacity(settings);
+    const int full = D::kFull;
     const int mode = scriptState.drawMode;
 
     const bool restores =
         kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
-        kind == kBrushRoller || IsColourKind(kind) || IsEdgeKindOf(kind) ||
+        kind == kBrushRoller || (k32 && (kind == kBrushKind16 || kind == kBrushPattern)) ||
+        IsColourKind(kind) || IsEdgeKindOf(kind) ||
         (kind == kBrushScript && (mode == kScriptColourMode || mode == kScriptCoverageMode));
     const bool onePass = RestoresInOnePass(kind);
-    if (restores && !onePass) Restore(target, t.backup64, rect);
+    if (restores && !onePass) Restore(target, D::Backup(t), rect);
 
     switch (kind) {
         case kBrushPen:
-            RestoreAndBlend(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
-                            t.backup64, t.setDensity[0], rect, doc, originX, originY,
+            RestoreAndBlend(D::Context(erase ? kOpErase : blend, colour, opacity), target,
+                            D::Backup(t), D::PenWork(t), rect, doc, originX, originY,
                             dabBatch.get());
             break;
         case kBrushScript:
             // The script writes its coverage into the 8-bit density image on every depth.
             if (mode == kScriptCoverageMode)
-                BlendWork(erase ? MakeContext64(kOpEraseProportional, colour, full)
-                                : MakeContext64(blend, colour, opacity),
+                BlendWork(erase ? D::Context(kOpEraseProportional, colour, full)
+                                : D::Context(blend, colour, opacity),
                           target, t.density8, doc, originX, originY);
             else if (mode == kScriptColourMode)
-                BlendWork(MakeContext64(erase ? kOpEraseProportional : blend, colour, full), target,
-                          t.setColour[0], doc, originX, originY);
+                BlendWork(D::Context(erase ? kOpEraseProportional : blend, colour, full), target,
+                          D::ColourWork(t), doc, originX, originY);
             break;
         case kBrushErase:
-            RestoreAndBlend(MakeContext64(kOpEraseProportional, colour, full), target, t.backup64,
+            RestoreAndBlend(D::Context(kOpEraseProportional, colour, full), target, D::Backup(t),
                             t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
             break;
         case kBrushDot: {
@@ -267,142 +308,58 @@ void CBrushEngine::Composite64(const CBrushInfo& brush, const TStrokeSettings& s
                                : erase            ? kOpEraseHalf
                                : protectAlpha     ? kOpNormalHalf
                                                   : kOpLayerNormalHalf;
-            BlendWork(MakeContext64(op, colour, opacity), target, t.density8, doc, originX,
-                      originY);
+            BlendWork(D::Context(op, colour, opacity), target, t.density8, doc, originX, originY);
             break;
         }
         case kBrushEdge:
         case kBrushEdge2: {
-            CImageTile64* ring = t.setColour[0];
+            auto* ring = D::ColourWork(t);
             if (!ring) break;
             const bool swap = brush.options.values[1] == 1;
-            const uint64_t fore = Pixel32To64(swap ? settings.background : settings.foreground);
-            const uint64_t back = Pixel32To64(swap ? settings.foreground : settings.background);
+            const auto fore = D::Colour(swap ? settings.background : settings.foreground);
+            const auto back = D::Colour(swap ? settings.foreground : settings.background);
             ClearRect(ring, doc);
-            BlendWork(MakeContext64(kOpNormal, fore, full), ring, t.edge1, doc, 0, 0);
-            BlendWork(MakeContext64(kOpNormal, back, full), ring, t.edge2, doc, 0, 0);
-            BlendWork(MakeContext64(erase ? kOpErase : blend, colour, full), target, ring, doc,
+            BlendWork(D::Context(kOpNormal, fore, full), ring, t.edge1, doc, 0, 0);
+            BlendWork(D::Context(kOpNormal, back, full), ring, t.edge2, doc, 0, 0);
+            BlendWork(D::Context(erase ? kOpErase : blend, colour, full), target, ring, doc,
                       originX, originY);
             ClearRect(ring, doc);
             break;
         }
         case kBrushAir:
-            RestoreAndBlend(MakeContext64(erase ? kOpEraseProportional : blend, colour, full),
-                            target, t.backup64, t.setDensity[0], rect, doc, originX, originY,
+            RestoreAndBlend(D::Context(erase ? kOpEraseProportional : blend, colour, full), target,
+                            D::Backup(t), t.setDensity[0], rect, doc, originX, originY,
                             dabBatch.get());
             break;
         case kBrushFinger:
         case kBrushMix:
         case kBrushScatterMix:
-            TakeLayerTiles64(doc);
-            BlendWork(MakeContext64(kOpReplace, colour, full), target, t.setColour[0], doc, originX,
+            if constexpr (k32)
+                TakeLayerTiles32(doc);
+            else
+                TakeLayerTiles64(doc);
+            BlendWork(D::Context(kOpReplace, colour, full), target, t.setColour[0], doc, originX,
                       originY);
             break;
         case kBrushBlur:
-            CompositeBlur64(*this, brush, rect);
-            break;
-        case kBrushRoller:
-            BlendWork(MakeContext64(erase ? kOpErase : blend, colour, opacity), target,
-                      t.setColour[0], doc, originX, originY);
-            break;
-        default:
-            if (IsColourKind(kind))
-                BlendWork(MakeContext64(erase ? kOpEraseProportional : blend, colour, full), target,
-                          t.setColour[0], doc, originX, originY);
-            break;
-    }
-}
-
-// --- 32-bit targets ------------------------------------------------------------------------------
-
-void CBrushEngine::Composite32(const CBrushInfo& brush, const TStrokeSettings& settings,
-                               const TRect& rect, const TRect& doc) {
-    TBrushTargets& t = targets;
-    CImageTile32* target = t.layer32;
-    const PaintOp blend = PaintModeToOp(brush.blend, protectAlpha != 0);
-    const uint32_t colour = StrokeColour32(brush, settings);
-    const int opacity = settings.GetOpacity8();
-    const int full = 255;
-    const int mode = scriptState.drawMode;
-
-    const bool restores =
-        kind == kBrushPen || kind == kBrushErase || kind == kBrushDot || kind == kBrushAir ||
-        kind == kBrushRoller || kind == kBrushKind16 || kind == kBrushPattern ||
-        IsColourKind(kind) || IsEdgeKindOf(kind) ||
-        (kind == kBrushScript && (mode == kScriptColourMode || mode == kScriptCoverageMode));
-    const bool onePass = RestoresInOnePass(kind);
-    if (restores && !onePass) Restore(target, t.backup32, rect);
-
-    switch (kind) {
-        case kBrushPen:
-            RestoreAndBlend(MakeContext32(erase ? kOpErase : blend, colour, opacity), target,
-                            t.backup32, t.density8, rect, doc, originX, originY, dabBatch.get());
-            break;
-        case kBrushScript:
-            if (mode == kScriptCoverageMode)
-                BlendWork(erase ? MakeContext32(kOpEraseProportional, colour, full)
-                                : MakeContext32(blend, colour, opacity),
-                          target, t.density8, doc, originX, originY);
-            else if (mode == kScriptColourMode)
-                BlendWork(MakeContext32(erase ? kOpEraseProportional : blend, colour, full), target,
-                          t.colour32, doc, originX, originY);
-            break;
-        case kBrushErase:
-            RestoreAndBlend(MakeContext32(kOpEraseProportional, colour, full), target, t.backup32,
-                            t.setDensity[0], rect, doc, originX, originY, dabBatch.get());
-            break;
-        case kBrushDot: {
-            const PaintOp op = settings.antiAlias ? (erase ? kOpEraseProportional : blend)
-                               : erase            ? kOpEraseHalf
-                               : protectAlpha     ? kOpNormalHalf
-                                                  : kOpLayerNormalHalf;
-            BlendWork(MakeContext32(op, colour, opacity), target, t.density8, doc, originX,
-                      originY);
-            break;
-        }
-        case kBrushEdge:
-        case kBrushEdge2: {
-            CImageTile32* ring = t.colour32;
-            if (!ring) break;
-            const bool swap = brush.options.values[1] == 1;
-            const uint32_t fore = swap ? settings.background : settings.foreground;
-            const uint32_t back = swap ? settings.foreground : settings.background;
-            ClearRect(ring, doc);
-            BlendWork(MakeContext32(kOpNormal, fore, full), ring, t.edge1, doc, 0, 0);
-            BlendWork(MakeContext32(kOpNormal, back, full), ring, t.edge2, doc, 0, 0);
-            BlendWork(MakeContext32(erase ? kOpErase : blend, colour, full), target, ring, doc,
-                      originX, originY);
-            ClearRect(ring, doc);
-            break;
-        }
-        case kBrushAir:
-            RestoreAndBlend(MakeContext32(erase ? kOpEraseProportional : blend, colour, full),
-                            target, t.backup32, t.setDensity[0], rect, doc, originX, originY,
-                            dabBatch.get());
-            break;
-        case kBrushFinger:
-        case kBrushMix:
-        case kBrushScatterMix:
-            TakeLayerTiles32(doc);
-            BlendWork(MakeContext32(kOpReplace, colour, full), target, t.setColour[0], doc, originX,
-                      originY);
-            break;
-        case kBrushBlur:
-            CompositeBlur32(*this, brush, rect);
+            if constexpr (k32)
+                CompositeBlur32(*this, brush, rect);
+            else
+                CompositeBlur64(*this, brush, rect);
             break;
         case kBrushKind16:
-            CompositeClone32(*this, brush, rect);
+            if constexpr (k32) CompositeClone32(*this, brush, rect);
             break;
         case kBrushPattern:
-            CompositePattern32(*this, brush, settings, rect);
+            if constexpr (k32) CompositePattern32(*this, brush, settings, rect);
             break;
         case kBrushRoller:
-            BlendWork(MakeContext32(erase ? kOpErase : blend, colour, opacity), target, t.colour32,
-                      doc, originX, originY);
+            BlendWork(D::Context(erase ? kOpErase : blend, colour, opacity), target,
+                      D::ColourWork(t), doc, originX, originY);
             break;
         default:
             if (IsColourKind(kind))
-                BlendWork(MakeContext32(erase ? kOpEraseProportional : blend, colour, full), target,
+                BlendWork(D::Context(erase ? kOpEraseProportional : blend, colour, full), target,
                           t.setColour[0], doc, originX, originY);
             break;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/geometry/outline.h"
@@ -502,6 +503,47 @@ bool PickTrilinear(const TUnifiedDab& u, TTrilinear& t) {
     return true;
 }
 
+// The soft edge and texture of a tip stamp, kept as long as the context that points at them.
+struct TStampLook {
+    CFalloffTable falloff;
+    TDabTexture texture;
+
+    template <class Ctx>
+    void Apply(Ctx& ctx, const TUnifiedDab& u) {
+        SetStampFalloff(ctx, u, falloff);
+        FillDabTexture(texture, *u.brush, u.setIndex, *u.engine, u.invert);
+        ApplyDabTexture(ctx, texture);
+        ctx.textureFirst = u.brush->property.GetOldTextureApply();
+    }
+};
+
+// The picked level of the tip's pyramid through the selection, mixed with the next level down
+// when there is one to mix.
+template <class Ctx, class Target, class Level>
+void StampTrilinear(Ctx& ctx, Target& target, const TUnifiedDab& u, const TTrilinear& tri,
+                    Level* const* levels, TStampPixelFunc fn) {
+    TStampMask mask;
+    mask.mask = u.engine->targets.selection;
+    const Level* level = levels[tri.level];
+    const Level* half = tri.mix ? levels[tri.level + 1] : nullptr;
+    if (!level) return;
+    const double weight = (1.0 - tri.scale) * 2.0;
+    const int flip = u.dab->flip;
+    if constexpr (std::is_same_v<Level, CImage32>) {
+        if (half)
+            StampTip32Mip(ctx, target, u.cx, u.cy, tri.scale, tri.angle, *level, *half, weight,
+                          flip, mask, fn);
+        else
+            StampTip32(ctx, target, u.cx, u.cy, tri.scale, tri.angle, *level, flip, mask, fn);
+    } else {
+        if (half)
+            StampTip8Mip(ctx, target, u.cx, u.cy, tri.scale, tri.angle, *level, *half, weight, flip,
+                         mask, fn);
+        else
+            StampTip8(ctx, target, u.cx, u.cy, tri.scale, tri.angle, *level, flip, mask, fn);
+    }
+}
+
 // --- Mono paths ----------------------------------------------------------------------------------
 
 // Stops the dab when the set's density image is already inked near the centre.
@@ -533,23 +575,11 @@ void StampMonoBitmap(TUnifiedDab& u, int opacity) {
         ctx.opacity = 65535;
         fn = StampPixel16<BlendMaxValue16>;
     }
-    CFalloffTable falloff;
-    SetStampFalloff(ctx, u, falloff);
-    TDabTexture texture;
-    FillDabTexture(texture, *u.brush, u.setIndex, engine, u.invert);
-    ApplyDabTexture(ctx, texture);
-    ctx.textureFirst = u.brush->property.GetOldTextureApply();
+    TStampLook look;
+    look.Apply(ctx, u);
     GetProfiler().Start(kProfileStamp);
     if (trilinear) {
-        TStampMask mask;
-        mask.mask = engine.targets.selection;
-        const CImage8* level = tri.image->levels8[tri.level];
-        const CImage8* half = tri.mix ? tri.image->levels8[tri.level + 1] : nullptr;
-        if (level && half)
-            StampTip8Mip(ctx, *u.W16, u.cx, u.cy, tri.scale, tri.angle, *level, *half,
-                         (1.0 - tri.scale) * 2.0, dab.flip, mask, fn);
-        else if (level)
-            StampTip8(ctx, *u.W16, u.cx, u.cy, tri.scale, tri.angle, *level, dab.flip, mask, fn);
+        StampTrilinear(ctx, *u.W16, u, tri, tri.image->levels8, fn);
     } else if (stamp.mono8) {
         BltImage8ToTiles16Parallel(ctx, *u.W16, engine.originX + stamp.ix,
                                    engine.originY + stamp.iy, *stamp.mono8, 0, 0, stamp.width,
@@ -652,36 +682,14 @@ void StampColourBitmap(TUnifiedDab& u) {
         ctx.op = kOpMax;
         fn = StampAlphaMax64;
     }
-    CFalloffTable falloff;
-    SetStampFalloff(ctx, u, falloff);
-    TDabTexture texture;
-    FillDabTexture(texture, *u.brush, u.setIndex, engine, u.invert);
-    ApplyDabTexture(ctx, texture);
-    ctx.textureFirst = u.brush->property.GetOldTextureApply();
+    TStampLook look;
+    look.Apply(ctx, u);
     GetProfiler().Start(kProfileStamp);
     if (trilinear) {
-        TStampMask mask;
-        mask.mask = engine.targets.selection;
-        const int k = tri.level;
-        if (mono) {
-            const CImage8* level = tri.image->levels8[k];
-            const CImage8* half = tri.mix ? tri.image->levels8[k + 1] : nullptr;
-            if (level && half)
-                StampTip8Mip(ctx, *u.W64, u.cx, u.cy, tri.scale, tri.angle, *level, *half,
-                             (1.0 - tri.scale) * 2.0, dab.flip, mask, fn);
-            else if (level)
-                StampTip8(ctx, *u.W64, u.cx, u.cy, tri.scale, tri.angle, *level, dab.flip, mask,
-                          fn);
-        } else {
-            const CImage32* level = tri.image->levels32[k];
-            const CImage32* half = tri.mix ? tri.image->levels32[k + 1] : nullptr;
-            if (level && half)
-                StampTip32Mip(ctx, *u.W64, u.cx, u.cy, tri.scale, tri.angle, *level, *half,
-                              (1.0 - tri.scale) * 2.0, dab.flip, mask, fn);
-            else if (level)
-                StampTip32(ctx, *u.W64, u.cx, u.cy, tri.scale, tri.angle, *level, dab.flip, mask,
-                           fn);
-        }
+        if (mono)
+            StampTrilinear(ctx, *u.W64, u, tri, tri.image->levels8, fn);
+        else
+            StampTrilinear(ctx, *u.W64, u, tri, tri.image->levels32, fn);
     } else {
         const int x = engine.originX + stamp.ix, y = engine.originY + stamp.iy;
         if (stamp.mono && stamp.mono8)

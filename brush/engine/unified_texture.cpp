@@ -23,24 +23,15 @@ void FillDabTexture(TDabTexture& out, const CBrushInfo& brush, int set, const CB
 
 namespace {
 
-// Paint contexts and the round-dab record name their texture fields alike; the polygon filler
-// and the quad plotter call the offsets textureOffsetX/Y.
-template <class T>
-void CopyTexture(T& out, const TDabTexture& t) {
+// The texture fields are named alike everywhere but for the offsets, which the caller names: the
+// polygon filler and the quad plotter call them textureOffsetX/Y.
+template <class T, class Offset>
+void CopyTexture(T& out, const TDabTexture& t, Offset& x, Offset& y) {
     out.texture = t.image;
     out.textureMode = t.mode;
     out.textureStrength = t.strength;
-    out.textureX = t.x;
-    out.textureY = t.y;
-}
-
-template <class T>
-void CopyTextureWithOffsets(T& out, const TDabTexture& t) {
-    out.texture = t.image;
-    out.textureMode = t.mode;
-    out.textureStrength = t.strength;
-    out.textureOffsetX = t.x;
-    out.textureOffsetY = t.y;
+    x = t.x;
+    y = t.y;
 }
 
 }  // namespace
@@ -51,23 +42,23 @@ void SetDabMaskTexture(TDabMaskTexture& out, const CBrushInfo& brush, int set, b
     FillDabTexture(t, brush, set, engine, invert);
     out = TDabMaskTexture();
     out.mask = mask;
-    CopyTexture(out, t);
+    CopyTexture(out, t, out.textureX, out.textureY);
 }
 
 void ApplyDabTexture(TPaintContext16& ctx, const TDabTexture& t) {
-    CopyTexture(ctx, t);
+    CopyTexture(ctx, t, ctx.textureX, ctx.textureY);
 }
 
 void ApplyDabTexture(TPaintContext64& ctx, const TDabTexture& t) {
-    CopyTexture(ctx, t);
+    CopyTexture(ctx, t, ctx.textureX, ctx.textureY);
 }
 
 void ApplyDabTexture(CPolygonFiller& filler, const TDabTexture& t) {
-    CopyTextureWithOffsets(filler, t);
+    CopyTexture(filler, t, filler.textureOffsetX, filler.textureOffsetY);
 }
 
 void ApplyDabTexture(CQuadPlotter& plotter, const TDabTexture& t) {
-    CopyTextureWithOffsets(plotter, t);
+    CopyTexture(plotter, t, plotter.textureOffsetX, plotter.textureOffsetY);
 }
 
 }  // namespace neet

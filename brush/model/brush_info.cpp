@@ -1,7 +1,9 @@
 #include "brush/model/brush_info.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 
 namespace neet {
 
@@ -27,6 +29,15 @@ int32_t TimesHundred(int32_t v) {
     if (x > INT32_MAX) return INT32_MAX;
     if (x < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(x);
+}
+
+// An older option list grown by new slots at `at`: the next `moved` values move up behind the
+// inserted ones, the first of them (a whole number then) into hundredths.
+void InsertSlots(int32_t* values, int at, std::initializer_list<int32_t> inserted, int moved) {
+    const int n = static_cast<int>(inserted.size());
+    std::copy_backward(values + at, values + at + moved, values + at + n + moved);
+    values[at + n] = TimesHundred(values[at + n]);
+    std::copy(inserted.begin(), inserted.end(), values + at);
 }
 
 double PowerOf(double p, double exponent) {
@@ -92,49 +103,19 @@ bool CBrushScriptParam::IsCheckbox(int n) const {
 }
 
 void CBrushScriptParam::UpgradeOptions1() {
-    const int32_t old2 = values[2];
-    const int32_t old3 = values[3];
-    const int32_t old4 = values[4];
-    const int32_t old5 = values[5];
-    values[2] = 50;
-    values[3] = TimesHundred(old2);
-    values[4] = old3;
-    values[5] = old4;
-    values[6] = old5;
+    InsertSlots(values, 2, {50}, 4);
 }
 
 void CBrushScriptParam::UpgradeOptions2() {
-    const int32_t old2 = values[2];
-    const int32_t old3 = values[3];
-    const int32_t old4 = values[4];
-    values[2] = 50;
-    values[3] = TimesHundred(old2);
-    values[4] = old3;
-    values[5] = old4;
+    InsertSlots(values, 2, {50}, 3);
 }
 
 void CBrushScriptParam::UpgradeOptions3() {
-    const int32_t old3 = values[3];
-    const int32_t old4 = values[4];
-    const int32_t old5 = values[5];
-    const int32_t old6 = values[6];
-    values[3] = 0;
-    values[4] = 50;
-    values[5] = TimesHundred(old3);
-    values[6] = old4;
-    values[7] = old5;
-    values[8] = old6;
+    InsertSlots(values, 3, {0, 50}, 4);
 }
 
 void CBrushScriptParam::UpgradeOptions4() {
-    const int32_t old3 = values[3];
-    const int32_t old4 = values[4];
-    const int32_t old5 = values[5];
-    values[3] = 0;
-    values[4] = 50;
-    values[5] = TimesHundred(old3);
-    values[6] = old4;
-    values[7] = old5;
+    InsertSlots(values, 3, {0, 50}, 3);
 }
 
 CBrushInfo::CBrushInfo() {

@@ -103,38 +103,28 @@ struct TRectShape {
     }
     TRect Marked() const { return Bounds(0, 0); }
 
-    template <class T, class Ctx>
-    void Fill(CImageTile<T, 128>& image, int dx, int dy, Ctx& ctx) const {
+    // The rectangle through a paint context of the image's depth.
+    template <class T, class Colour>
+    void Fill(CImageTile<T, 128>& image, int dx, int dy, PaintOp op, Colour colour,
+              int opacity) const {
+        typename TTileTraits<T>::Context ctx;
+        ctx.op = op;
+        ctx.colour = colour;
+        ctx.opacity = static_cast<decltype(ctx.opacity)>(opacity);
         const TRect r = TRect::Intersect(Bounds(dx, dy), ImageRect(image.width, image.height));
         if (r.w > 0 && r.h > 0) image.FillRectOp(ctx, r.x, r.y, r.w, r.h);
     }
     void Draw(Tile64& image, int dx, int dy, uint64_t colour, int opacity16) const {
-        TPaintContext64 ctx;
-        ctx.op = kOpNormal;
-        ctx.colour = TPixel64::FromWord(colour);
-        ctx.opacity = uint16_t(opacity16);
-        Fill(image, dx, dy, ctx);
+        Fill(image, dx, dy, kOpNormal, TPixel64::FromWord(colour), opacity16);
     }
     void Draw(Tile32& image, int dx, int dy, uint32_t colour, int opacity) const {
-        TPaintContext32 ctx;
-        ctx.op = kOpNormal;
-        ctx.colour = TPixel32::FromWord(colour);
-        ctx.opacity = uint8_t(opacity);
-        Fill(image, dx, dy, ctx);
+        Fill(image, dx, dy, kOpNormal, TPixel32::FromWord(colour), opacity);
     }
     void Draw(Tile8& image, int dx, int dy, uint8_t value, int opacity) const {
-        TPaintContext8 ctx;
-        ctx.op = kOpNormalKeepAlpha;
-        ctx.colour = value;
-        ctx.opacity = uint8_t(opacity);
-        Fill(image, dx, dy, ctx);
+        Fill(image, dx, dy, kOpNormalKeepAlpha, value, opacity);
     }
     void Draw(Tile1& image, int dx, int dy, int bit, int) const {
-        TPaintContext1 ctx;
-        ctx.op = kOpReplace;
-        ctx.colour = uint8_t(bit & 1);
-        ctx.opacity = 255;
-        Fill(image, dx, dy, ctx);
+        Fill(image, dx, dy, kOpReplace, uint8_t(bit & 1), 255);
     }
 };
 

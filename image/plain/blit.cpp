@@ -212,27 +212,19 @@ bool ClipSegmentToRect(double& x0, double& y0, double& x1, double& y1, const TRe
 
     TPoint2 hit;
     TSegment edge;
+    // Each end that lies beyond the edge's line (beyond tells) moves to where the segment meets
+    // the edge.
+    auto cut = [&](double ax, double ay, double bx, double by, auto beyond) {
+        edge.Set(ax, ay, bx, by);
+        if (!TSegment(x0, y0, x1, y1).Intersect(edge, hit)) return;
+        if (beyond(x0, y0)) x0 = hit.x, y0 = hit.y;
+        if (beyond(x1, y1)) x1 = hit.x, y1 = hit.y;
+    };
     // Top, bottom, left, right, each with the points as the earlier edges left them.
-    edge.Set(left, top, right, top);
-    if (TSegment(x0, y0, x1, y1).Intersect(edge, hit)) {
-        if (y0 < hit.y) x0 = hit.x, y0 = hit.y;
-        if (y1 < hit.y) x1 = hit.x, y1 = hit.y;
-    }
-    edge.Set(left, bottom, right, bottom);
-    if (TSegment(x0, y0, x1, y1).Intersect(edge, hit)) {
-        if (y0 > hit.y) x0 = hit.x, y0 = hit.y;
-        if (y1 > hit.y) x1 = hit.x, y1 = hit.y;
-    }
-    edge.Set(left, top, left, bottom);
-    if (TSegment(x0, y0, x1, y1).Intersect(edge, hit)) {
-        if (x0 < hit.x) x0 = hit.x, y0 = hit.y;
-        if (x1 < hit.x) x1 = hit.x, y1 = hit.y;
-    }
-    edge.Set(right, top, right, bottom);
-    if (TSegment(x0, y0, x1, y1).Intersect(edge, hit)) {
-        if (x0 > hit.x) x0 = hit.x, y0 = hit.y;
-        if (x1 > hit.x) x1 = hit.x, y1 = hit.y;
-    }
+    cut(left, top, right, top, [&](double, double y) { return y < hit.y; });
+    cut(left, bottom, right, bottom, [&](double, double y) { return y > hit.y; });
+    cut(left, top, left, bottom, [&](double x, double) { return x < hit.x; });
+    cut(right, top, right, bottom, [&](double x, double) { return x > hit.x; });
     const long long ix0 = TruncLL(x0), ix1 = TruncLL(x1);
     if ((ix0 == r.x && ix1 == r.x) || (ix0 == right && ix1 == right)) return false;
     if ((y0 == top && y1 == top) || (y0 == bottom && y1 == bottom)) return false;

@@ -594,17 +594,19 @@ void PickupRowScalarKeep(uint64_t* d, const uint64_t* s, const int32_t* vals, in
     NEET_TILE_WRITE(Name, Target, 16, 0)                                                      \
     NEET_TILE_WRITE(Name, Target, 16, 1)                                                      \
     NEET_TILE_WRITE(Name, Target, 16, 2)                                                      \
-    NEET_TILE_TABLE(Name, Large8, Large16, Small8, Small16, Pickup, PickupKeep)
+    NEET_TILE_TABLE(Name, NEET_TILE_WRITE_FN, Large8, Large16, Small8, Small16, Pickup, PickupKeep)
 
-#define NEET_TILE_TABLE(Name, Large8, Large16, Small8, Small16, Pickup, PickupKeep) \
-    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{                    \
-        Large8,                                                                     \
-        Large16,                                                                    \
-        Small8,                                                                     \
-        Small16,                                                                    \
-        {&Write8_0##Name, &Write8_1##Name, &Write8_2##Name},                        \
-        {&Write16_0##Name, &Write16_1##Name, &Write16_2##Name},                     \
+// Write(Name, Bits, Kind) names the writer of each depth and kind.
+#define NEET_TILE_TABLE(Name, Write, Large8, Large16, Small8, Small16, Pickup, PickupKeep) \
+    [[maybe_unused]] constexpr TDabTileKernels k##Name##Kernels{                           \
+        Large8,                                                                            \
+        Large16,                                                                           \
+        Small8,                                                                            \
+        Small16,                                                                           \
+        {Write(Name, 8, 0), Write(Name, 8, 1), Write(Name, 8, 2)},                         \
+        {Write(Name, 16, 0), Write(Name, 16, 1), Write(Name, 16, 2)},                      \
         {Pickup, PickupKeep}};
+#define NEET_TILE_WRITE_FN(Name, Bits, Kind) &Write##Bits##_##Kind##Name
 
 // SSE2 and SSE4.1 take the portable bodies as the compiler vectorises them; AVX2 and AVX-512 the
 // gathering ones.
@@ -673,36 +675,16 @@ NEET_AVX512_WRITE void WriteRowAvx512(void* row, const int32_t* vals, int n, uin
     }
 }
 
-NEET_AVX512_WRITE void Write8_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                      uint32_t maxLevel) {
-    WriteRowAvx512<8, kTileMix>(row, vals, n, colour, maxLevel);
-}
-NEET_AVX512_WRITE void Write8_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                      uint32_t maxLevel) {
-    WriteRowAvx512<8, kTileMax>(row, vals, n, colour, maxLevel);
-}
-NEET_AVX512_WRITE void Write8_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                      uint32_t maxLevel) {
-    WriteRowAvx512<8, kTileMaxPreSkip>(row, vals, n, colour, maxLevel);
-}
-NEET_AVX512_WRITE void Write16_0Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                       uint32_t maxLevel) {
-    WriteRowAvx512<16, kTileMix>(row, vals, n, colour, maxLevel);
-}
-NEET_AVX512_WRITE void Write16_1Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                       uint32_t maxLevel) {
-    WriteRowAvx512<16, kTileMax>(row, vals, n, colour, maxLevel);
-}
-NEET_AVX512_WRITE void Write16_2Avx512(void* row, const int32_t* vals, int n, uint32_t colour,
-                                       uint32_t maxLevel) {
-    WriteRowAvx512<16, kTileMaxPreSkip>(row, vals, n, colour, maxLevel);
-}
-NEET_TILE_TABLE(Avx512, &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>,
+// The writers need no wrapper: the template carries the target itself.
+#define NEET_AVX512_WRITE_FN(Name, Bits, Kind) &WriteRowAvx512<Bits, Kind>
+NEET_TILE_TABLE(Avx512, NEET_AVX512_WRITE_FN, &LargeFalloffAvx512<255>, &LargeFalloffAvx512<65535>,
                 &SmallFalloffAvx512<255>, &SmallFalloffAvx512<65535>, &PickupRowAvx512<false>,
                 &PickupRowAvx512<true>)
+#undef NEET_AVX512_WRITE_FN
 #endif
 #undef NEET_TILE_KERNELS
 #undef NEET_TILE_TABLE
+#undef NEET_TILE_WRITE_FN
 #undef NEET_AVX512_WRITE
 #undef NEET_TILE_VALUES
 #undef NEET_TILE_WRITE

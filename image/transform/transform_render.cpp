@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "base/system/parallel.h"
 #include "image/tiles/tile_image.h"
@@ -25,74 +26,41 @@ namespace {
 
 constexpr int kTile = 128;
 
-// Depth-specific pieces of the entries: the job kind and the binding of a job list.
+// One quad drawn on this thread by the mapper of the tile's depth.
 template <class Tile>
-struct TDepth;
-template <>
-struct TDepth<CImageTile1> {
-    static constexpr int kKind = kTransformJob1;
-    static void Init(CTransformRender& r, CImageTile1& dst) { r.InitB(dst); }
-    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
-                      const TQuadPoints& q, const CImageTile1& src) {
-        r.SetupJobB(job, p, q, src);
-    }
-    static bool Draw(const CQuadPlotter& p, CImageTile1& dst, const CImageTile1& src,
-                     const TQuadPoints& q) {
+bool DrawQuad(const CQuadPlotter& p, Tile& dst, const Tile& src, const TQuadPoints& q) {
+    constexpr int bits = Tile::kBitsPerPixel;
+    if constexpr (bits == 1)
         return DrawMappedQuad1(p, dst, src, nullptr, q);
-    }
-};
-template <>
-struct TDepth<CImageTile8> {
-    static constexpr int kKind = kTransformJob8;
-    static void Init(CTransformRender& r, CImageTile8& dst) { r.InitE(dst); }
-    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
-                      const TQuadPoints& q, const CImageTile8& src) {
-        r.SetupJobE(job, p, q, src);
-    }
-    static bool Draw(const CQuadPlotter& p, CImageTile8& dst, const CImageTile8& src,
-                     const TQuadPoints& q) {
+    else if constexpr (bits == 8)
         return DrawMappedQuad8(p, dst, src, nullptr, q);
-    }
-};
-template <>
-struct TDepth<CImageTile16> {
-    static constexpr int kKind = kTransformJob16;
-    static void Init(CTransformRender& r, CImageTile16& dst) { r.InitA(dst); }
-    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
-                      const TQuadPoints& q, const CImageTile16& src) {
-        r.SetupJobA(job, p, q, src);
-    }
-    static bool Draw(const CQuadPlotter& p, CImageTile16& dst, const CImageTile16& src,
-                     const TQuadPoints& q) {
+    else if constexpr (bits == 16)
         return DrawMappedQuad16(p, dst, src, nullptr, q);
-    }
-};
-template <>
-struct TDepth<CImageTile32> {
-    static constexpr int kKind = kTransformJob32;
-    static void Init(CTransformRender& r, CImageTile32& dst) { r.InitC(dst); }
-    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
-                      const TQuadPoints& q, const CImageTile32& src) {
-        r.SetupJobC(job, p, q, src);
-    }
-    static bool Draw(const CQuadPlotter& p, CImageTile32& dst, const CImageTile32& src,
-                     const TQuadPoints& q) {
+    else if constexpr (bits == 32)
         return DrawMappedQuad32(p, dst, src, nullptr, q);
-    }
-};
-template <>
-struct TDepth<CImageTile64> {
-    static constexpr int kKind = kTransformJob64;
-    static void Init(CTransformRender& r, CImageTile64& dst) { r.InitD(dst); }
-    static void Setup(CTransformRender& r, TTransformJob* job, const CQuadPlotter& p,
-                      const TQuadPoints& q, const CImageTile64& src) {
-        r.SetupJobD(job, p, q, src);
-    }
-    static bool Draw(const CQuadPlotter& p, CImageTile64& dst, const CImageTile64& src,
-                     const TQuadPoints& q) {
+    else
         return DrawMappedQuad64(p, dst, src, nullptr, q);
+}
+
+// Calls f with a null pointer of the tile class of a job kind; nothing for a kind that names no
+// depth.
+template <class F>
+void WithKindTile(int kind, F f) {
+    switch (kind) {
+        case kTransformJob1:
+            return f(static_cast<CImageTile1*>(nullptr));
+        case kTransformJob8:
+            return f(static_cast<CImageTile8*>(nullptr));
+        case kTransformJob16:
+            return f(static_cast<CImageTile16*>(nullptr));
+        case kTransformJob32:
+            return f(static_cast<CImageTile32*>(nullptr));
+        case kTransformJob64:
+            return f(static_cast<CImageTile64*>(nullptr));
+        default:
+            return;
     }
-};
+}
 
 template <class Tile>
 bool DrawOneJob(const TTransformJob& job, void* dst, const TMapClip& clip) {
@@ -106,12 +74,12 @@ template <class Tile>
 bool RunQuadJobs(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadList& quads,
                  TProgressFunc progress) {
     CTransformRender render;
-    TDepth<Tile>::Init(render, dst);
+    render.Init(dst);
     bool all = true;
     for (const TQuadPoints& q : quads) {
         TTransformJob* job = render.AddJob();
         if (!job) return false;
-        TDepth<Tile>::Setup(render, job, plotter, q, src);
+        render.SetupJob(job, plotter, q, src);
         all = render.RunJob(job) && all;
     }
     return render.Run(progress) && all;
@@ -121,7 +89,7 @@ bool RunQuadJobs(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const 
 template <class Tile>
 bool DrawQuads(const CQuadPlotter& plotter, Tile& dst, const Tile& src, const TQuadList& quads) {
     bool all = true;
-    for (const TQuadPoints& q : quads) all = TDepth<Tile>::Draw(plotter, dst, src, q) && all;
+    for (const TQuadPoints& q : quads) all = DrawQuad(plotter, dst, src, q) && all;
     return all;
 }
 
@@ -199,7 +167,7 @@ bool RenderRotatedT(const CQuadPlotter& plotter, Tile& dst, const Tile& src, dou
                       us[i], vs[i]);
     }
     if (!IsQuadMappable(quad)) return false;
-    if (!threaded) return TDepth<Tile>::Draw(plotter, dst, src, quad);
+    if (!threaded) return DrawQuad(plotter, dst, src, quad);
     return RunQuadJobs(plotter, dst, src, TQuadList{quad}, progress);
 }
 
@@ -232,22 +200,6 @@ void CTransformRender::Bind(int kind, void* dst, int width, int height) {
     jobs_.clear();
 }
 
-void CTransformRender::InitA(CImageTile16& dst) {
-    Bind(kTransformJob16, &dst, dst.width, dst.height);
-}
-void CTransformRender::InitB(CImageTile1& dst) {
-    Bind(kTransformJob1, &dst, dst.width, dst.height);
-}
-void CTransformRender::InitC(CImageTile32& dst) {
-    Bind(kTransformJob32, &dst, dst.width, dst.height);
-}
-void CTransformRender::InitD(CImageTile64& dst) {
-    Bind(kTransformJob64, &dst, dst.width, dst.height);
-}
-void CTransformRender::InitE(CImageTile8& dst) {
-    Bind(kTransformJob8, &dst, dst.width, dst.height);
-}
-
 TTransformJob* CTransformRender::AddJob() {
     TTransformJob* job = new (std::nothrow) TTransformJob();
     if (job) jobs_.emplace_back(job);
@@ -263,50 +215,16 @@ void CTransformRender::Setup(TTransformJob* job, int kind, const CQuadPlotter& p
     job->source = source;
 }
 
-void CTransformRender::SetupJobA(TTransformJob* job, const CQuadPlotter& plotter,
-                                 const TQuadPoints& quad, const CImageTile16& source) {
-    Setup(job, kTransformJob16, plotter, quad, &source);
-}
-void CTransformRender::SetupJobB(TTransformJob* job, const CQuadPlotter& plotter,
-                                 const TQuadPoints& quad, const CImageTile1& source) {
-    Setup(job, kTransformJob1, plotter, quad, &source);
-}
-void CTransformRender::SetupJobC(TTransformJob* job, const CQuadPlotter& plotter,
-                                 const TQuadPoints& quad, const CImageTile32& source) {
-    Setup(job, kTransformJob32, plotter, quad, &source);
-}
-void CTransformRender::SetupJobD(TTransformJob* job, const CQuadPlotter& plotter,
-                                 const TQuadPoints& quad, const CImageTile64& source) {
-    Setup(job, kTransformJob64, plotter, quad, &source);
-}
-void CTransformRender::SetupJobE(TTransformJob* job, const CQuadPlotter& plotter,
-                                 const TQuadPoints& quad, const CImageTile8& source) {
-    Setup(job, kTransformJob8, plotter, quad, &source);
-}
-
 namespace {
 
-template <class Tile>
-bool IsEmptySource(const void* source) {
-    const Tile& src = *static_cast<const Tile*>(source);
-    return src.width <= 0 || src.height <= 0;
-}
-
 bool HasNothingToDraw(int kind, const void* source) {
-    switch (kind) {
-        case kTransformJob1:
-            return IsEmptySource<CImageTile1>(source);
-        case kTransformJob8:
-            return IsEmptySource<CImageTile8>(source);
-        case kTransformJob16:
-            return IsEmptySource<CImageTile16>(source);
-        case kTransformJob32:
-            return IsEmptySource<CImageTile32>(source);
-        case kTransformJob64:
-            return IsEmptySource<CImageTile64>(source);
-        default:
-            return true;
-    }
+    bool empty = true;
+    WithKindTile(kind, [&](auto* tag) {
+        using Tile = std::remove_pointer_t<decltype(tag)>;
+        const Tile& src = *static_cast<const Tile*>(source);
+        empty = src.width <= 0 || src.height <= 0;
+    });
+    return empty;
 }
 
 }  // namespace
@@ -375,38 +293,12 @@ void CTransformRender::RunTile(const TTarget& target) const {
     const CTransformRender& self = *this;
     const int col = target.tile % self.columns_, row = target.tile / self.columns_;
     const TMapClip clip{col * kTile, row * kTile, (col + 1) * kTile, (row + 1) * kTile};
-    for (size_t i = target.begin; i < target.end; ++i) {
-        const TTransformJob& job = *self.registrations_[i].job;
-        switch (self.kind_) {
-            case kTransformJob1:
-                DrawOneJob<CImageTile1>(job, self.dst_, clip);
-                break;
-            case kTransformJob8:
-                DrawOneJob<CImageTile8>(job, self.dst_, clip);
-                break;
-            case kTransformJob16:
-                DrawOneJob<CImageTile16>(job, self.dst_, clip);
-                break;
-            case kTransformJob32:
-                DrawOneJob<CImageTile32>(job, self.dst_, clip);
-                break;
-            case kTransformJob64:
-                DrawOneJob<CImageTile64>(job, self.dst_, clip);
-                break;
-            default:
-                break;
-        }
-    }
+    WithKindTile(self.kind_, [&](auto* tag) {
+        using Tile = std::remove_pointer_t<decltype(tag)>;
+        for (size_t i = target.begin; i < target.end; ++i)
+            DrawOneJob<Tile>(*self.registrations_[i].job, self.dst_, clip);
+    });
 }
-
-namespace {
-
-template <class Tile>
-bool MakeTile(void* dst, int tile, int columns) {
-    return static_cast<Tile*>(dst)->GetTile(tile % columns, tile / columns) != nullptr;
-}
-
-}  // namespace
 
 bool CTransformRender::Run(TProgressFunc progress) {
     // Each tile's jobs keep the order they were registered in.
@@ -420,25 +312,10 @@ bool CTransformRender::Run(TProgressFunc progress) {
         const int tile = registrations_[i].tile;
         // Workers must never allocate: a tile that cannot be had now is left out.
         bool made = false;
-        switch (kind_) {
-            case kTransformJob1:
-                made = MakeTile<CImageTile1>(dst_, tile, columns_);
-                break;
-            case kTransformJob8:
-                made = MakeTile<CImageTile8>(dst_, tile, columns_);
-                break;
-            case kTransformJob16:
-                made = MakeTile<CImageTile16>(dst_, tile, columns_);
-                break;
-            case kTransformJob32:
-                made = MakeTile<CImageTile32>(dst_, tile, columns_);
-                break;
-            case kTransformJob64:
-                made = MakeTile<CImageTile64>(dst_, tile, columns_);
-                break;
-            default:
-                break;
-        }
+        WithKindTile(kind_, [&](auto* tag) {
+            using Tile = std::remove_pointer_t<decltype(tag)>;
+            made = static_cast<Tile*>(dst_)->GetTile(tile % columns_, tile / columns_) != nullptr;
+        });
         if (made) targets.push_back({this, i, j, tile});
         i = j;
     }

@@ -39,27 +39,21 @@ public:
     CTransformRender(const CTransformRender&) = delete;
     CTransformRender& operator=(const CTransformRender&) = delete;
 
-    // Bind to a destination (16, 1, 32, 64 and 8 bits) with an empty list for every tile; the
-    // jobs of an earlier binding are dropped.
-    void InitA(CImageTile<CImage16, 128>& dst);
-    void InitB(CImageTile<CImage1, 128>& dst);
-    void InitC(CImageTile<CImage32, 128>& dst);
-    void InitD(CImageTile<CImage64, 128>& dst);
-    void InitE(CImageTile<CImage8, 128>& dst);
+    // Bind to a destination of any depth with an empty list for every tile; the jobs of an
+    // earlier binding are dropped.
+    template <class Tile>
+    void Init(Tile& dst) {
+        Bind(JobKind<Tile>(), &dst, dst.width, dst.height);
+    }
 
     // A new empty job, owned by this list; null when it cannot be had.
     TTransformJob* AddJob();
-    // Make the job a quad-mapping job of the destination depth named by the letter as in Init.
-    void SetupJobA(TTransformJob* job, const CQuadPlotter& plotter, const TQuadPoints& quad,
-                   const CImageTile<CImage16, 128>& source);
-    void SetupJobB(TTransformJob* job, const CQuadPlotter& plotter, const TQuadPoints& quad,
-                   const CImageTile<CImage1, 128>& source);
-    void SetupJobC(TTransformJob* job, const CQuadPlotter& plotter, const TQuadPoints& quad,
-                   const CImageTile<CImage32, 128>& source);
-    void SetupJobD(TTransformJob* job, const CQuadPlotter& plotter, const TQuadPoints& quad,
-                   const CImageTile<CImage64, 128>& source);
-    void SetupJobE(TTransformJob* job, const CQuadPlotter& plotter, const TQuadPoints& quad,
-                   const CImageTile<CImage8, 128>& source);
+    // Make the job a quad-mapping job of the source's depth (a null job is left alone).
+    template <class Tile>
+    void SetupJob(TTransformJob* job, const CQuadPlotter& plotter, const TQuadPoints& quad,
+                  const Tile& source) {
+        Setup(job, JobKind<Tile>(), plotter, quad, &source);
+    }
 
     // Registers the job with every tile that its quad's bounds, grown by one pixel, meet. False
     // (nothing registered) for a job that is not set up for this destination's depth, or whose
@@ -75,6 +69,16 @@ public:
     int CountBusyTiles() const;
 
 private:
+    template <class Tile>
+    static constexpr int JobKind() {
+        constexpr int bits = Tile::kBitsPerPixel;
+        return bits == 64   ? kTransformJob64
+               : bits == 32 ? kTransformJob32
+               : bits == 16 ? kTransformJob16
+               : bits == 8  ? kTransformJob8
+                            : kTransformJob1;
+    }
+
     struct TTarget;
     struct TTileQueue;
     int kind_ = 0;

@@ -49,32 +49,25 @@ void Use(Threads t) {
 }
 
 // Per-depth calls under one name.
-#define DEPTH_CALLS(BITS, LETTER, TILE)                                                            \
-    void Init(CTransformRender& r, TILE& d) {                                                      \
-        r.Init##LETTER(d);                                                                         \
-    }                                                                                              \
-    void Setup(CTransformRender& r, TTransformJob* j, const CQuadPlotter& p, const TQuadPoints& q, \
-               const TILE& s) {                                                                    \
-        r.SetupJob##LETTER(j, p, q, s);                                                            \
-    }                                                                                              \
-    bool Map(const CQuadPlotter& p, TILE& d, const TILE& s, const TQuadPoints& q) {                \
-        return DrawMappedQuad##BITS(p, d, s, nullptr, q);                                          \
-    }                                                                                              \
-    bool Rotate(const CQuadPlotter& p, TILE& d, const TILE& s, double cx, double cy, double a,     \
-                double sx, double sy, bool fx, bool fy) {                                          \
-        return p.RenderRotated##BITS(d, s, cx, cy, a, sx, sy, fx, fy, nullptr);                    \
-    }                                                                                              \
-    bool Distort(const CQuadPlotter& p, TILE& d, const TILE& s, const CTransform& t) {             \
-        return RenderDistort##BITS(p, d, s, t, nullptr);                                           \
-    }                                                                                              \
-    bool Mesh(const CQuadPlotter& p, TILE& d, const TILE& s, const CTransform& t, int k) {         \
-        return RenderMesh##BITS(p, d, s, t, k, nullptr);                                           \
+#define DEPTH_CALLS(BITS, TILE)                                                                \
+    bool Map(const CQuadPlotter& p, TILE& d, const TILE& s, const TQuadPoints& q) {            \
+        return DrawMappedQuad##BITS(p, d, s, nullptr, q);                                      \
+    }                                                                                          \
+    bool Rotate(const CQuadPlotter& p, TILE& d, const TILE& s, double cx, double cy, double a, \
+                double sx, double sy, bool fx, bool fy) {                                      \
+        return p.RenderRotated##BITS(d, s, cx, cy, a, sx, sy, fx, fy, nullptr);                \
+    }                                                                                          \
+    bool Distort(const CQuadPlotter& p, TILE& d, const TILE& s, const CTransform& t) {         \
+        return RenderDistort##BITS(p, d, s, t, nullptr);                                       \
+    }                                                                                          \
+    bool Mesh(const CQuadPlotter& p, TILE& d, const TILE& s, const CTransform& t, int k) {     \
+        return RenderMesh##BITS(p, d, s, t, k, nullptr);                                       \
     }
-DEPTH_CALLS(1, B, CImageTile1)
-DEPTH_CALLS(8, E, CImageTile8)
-DEPTH_CALLS(16, A, CImageTile16)
-DEPTH_CALLS(32, C, CImageTile32)
-DEPTH_CALLS(64, D, CImageTile64)
+DEPTH_CALLS(1, CImageTile1)
+DEPTH_CALLS(8, CImageTile8)
+DEPTH_CALLS(16, CImageTile16)
+DEPTH_CALLS(32, CImageTile32)
+DEPTH_CALLS(64, CImageTile64)
 #undef DEPTH_CALLS
 
 using transform_test::Rotated;
@@ -102,11 +95,11 @@ void ExpectJobsMatchSerial(int quality) {
         Tile jobs(420, 400);
         FillRandom(jobs, 4);
         CTransformRender render;
-        Init(render, jobs);
+        render.Init(jobs);
         for (const TQuadPoints& q : quads) {
             TTransformJob* job = render.AddJob();
             ASSERT_NE(job, nullptr);
-            Setup(render, job, plotter, q, src);
+            render.SetupJob(job, plotter, q, src);
             ASSERT_TRUE(render.RunJob(job));
         }
         EXPECT_GT(render.CountBusyTiles(), 4);
@@ -135,14 +128,14 @@ TEST(TransformRender, JobsRegisterWithTheTilesOfTheirBoundsGrownByAPixel) {
     } cases[] = {{126.9, 1}, {127.0, 2}, {300.0, 3}};
     for (const Case& c : cases) {
         CTransformRender render;
-        render.InitC(dst);
+        render.Init(dst);
         TQuadPoints q;
         q.AddPoint(10, 10, 0, 0);
         q.AddPoint(c.x1, 10, 8, 0);
         q.AddPoint(c.x1, 20, 8, 8);
         q.AddPoint(10, 20, 0, 8);
         TTransformJob* job = render.AddJob();
-        render.SetupJobC(job, plotter, q, src);
+        render.SetupJob(job, plotter, q, src);
         ASSERT_TRUE(render.RunJob(job));
         EXPECT_EQ(render.CountBusyTiles(), c.tiles) << c.x1;
     }
@@ -159,9 +152,9 @@ TEST(TransformRender, ConvexQuadLeavesOutTheTilesOutsideItsEdges) {
     CImageTile32 serial(1024, 1024), jobs(1024, 1024);
     ASSERT_TRUE(DrawMappedQuad32(plotter, serial, src, nullptr, q));
     CTransformRender render;
-    render.InitC(jobs);
+    render.Init(jobs);
     TTransformJob* job = render.AddJob();
-    render.SetupJobC(job, plotter, q, src);
+    render.SetupJob(job, plotter, q, src);
     ASSERT_TRUE(render.RunJob(job));
     EXPECT_LT(render.CountBusyTiles(), 64);
     ASSERT_TRUE(render.Run(nullptr));
@@ -184,18 +177,18 @@ TEST(TransformRender, RefusedJobsRegisterNothing) {
     CImageTile8 src8(8, 8);
     CQuadPlotter plotter;
     CTransformRender render;
-    render.InitC(dst);
+    render.Init(dst);
     const TQuadPoints good = Rotated(100, 100, 0.3, 8, 8, 4);
     TQuadPoints bad = good;
     bad.points[2].u = nan;
     TTransformJob* job = render.AddJob();
-    render.SetupJobC(job, plotter, bad, src);
+    render.SetupJob(job, plotter, bad, src);
     EXPECT_FALSE(render.RunJob(job));
     bad = good;
     bad.points[1].x = 1e300;
-    render.SetupJobC(job, plotter, bad, src);
+    render.SetupJob(job, plotter, bad, src);
     EXPECT_FALSE(render.RunJob(job));
-    render.SetupJobE(job, plotter, good, src8);  // an 8-bit job on a 32-bit list
+    render.SetupJob(job, plotter, good, src8);  // an 8-bit job on a 32-bit list
     EXPECT_FALSE(render.RunJob(job));
     EXPECT_FALSE(render.RunJob(nullptr));
     TTransformJob* empty = render.AddJob();  // never set up
@@ -206,7 +199,7 @@ TEST(TransformRender, RefusedJobsRegisterNothing) {
     // A job without a list to join.
     CTransformRender unbound;
     TTransformJob* loose = unbound.AddJob();
-    unbound.SetupJobC(loose, plotter, good, src);
+    unbound.SetupJob(loose, plotter, good, src);
     EXPECT_FALSE(unbound.RunJob(loose));
     EXPECT_TRUE(unbound.Run(nullptr));
 }
@@ -224,14 +217,14 @@ TEST(TransformRender, CancelStopsBetweenBatchesAndEmptiesTheLists) {
     src.FillRect(0, 0, 8, 8, 255);
     CQuadPlotter plotter;
     CTransformRender render;
-    render.InitE(dst);
+    render.Init(dst);
     TQuadPoints q;
     q.AddPoint(0, 0, 0, 0);
     q.AddPoint(2048, 0, 8, 0);
     q.AddPoint(2048, 1024, 8, 8);
     q.AddPoint(0, 1024, 0, 8);
     TTransformJob* job = render.AddJob();
-    render.SetupJobE(job, plotter, q, src);
+    render.SetupJob(job, plotter, q, src);
     ASSERT_TRUE(render.RunJob(job));
     EXPECT_EQ(render.CountBusyTiles(), 128);
     // Every report passes the throttle, so the first one reaches the callback.
