@@ -11,6 +11,7 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
+#include "brush/engine/brush_manager.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/overlay/overlay_painter.h"
