@@ -43,6 +43,7 @@ constexpr int kDivisions = 4;
 
 struct TScene {
     neet::CMangaEngine doc;
+    neet::CMangaToolState tools;
     std::unique_ptr<neet::CMangaView> view;
 
     TScene() {
@@ -54,7 +55,7 @@ struct TScene {
         s.grid.unit = neet::kGridDivisions;
         s.grid.divX = s.grid.divY = kDivisions;
         s.rulerShown = true;
-        doc.toolState->tool = neet::kToolBrush;
+        tools.tool = neet::kToolBrush;
         doc.snapState->kind = neet::kSnapRadial;
         doc.snapState->centreX = kRadialX;
         doc.snapState->centreY = kRadialY;
@@ -63,6 +64,7 @@ struct TScene {
         sym.mode = neet::TSymmetry::kRotation;
         sym.count = kCopies;
         view.reset(new neet::CMangaView(&doc));
+        view->toolState = &tools;
         view->SetSize(kViewW, kViewH);
         view->GetParam()->SetZoom(kZoom);
         view->CenterDocument();

@@ -51,10 +51,12 @@ void SelectForeColor(benchmark::State& state) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) image.SetPixel(x, y, PicturePixel(x, y));
     doc.GetLayer(0)->OnUpdate();
-    doc.brushManager->SetForeColor(kFore);
+    neet::CToolOptions options;
+    options.SetForeColor(kFore);
     neet::CMangaDocumentView view(&doc);
     neet::CMangaUndo undo(&doc);
     neet::CMangaController controller(&view, &undo);
+    controller.SetToolOptions(&options);
     neet::CMangaSelection* selection = doc.GetSelection(doc.currentSelection);
     for (auto _ : state) {
         state.PauseTiming();

@@ -51,6 +51,11 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     links.pointer = &dispatcher->brushPointer;
     brushTool = std::make_unique<CMangaBrushTool>(links);
     if (view && toolSettings) view->strokeEngine = &toolSettings->engine;
+    frame.SetToolOptions(toolSettings);
+    if (view) {
+        view->toolState = toolState;
+        view->toolOptions = toolSettings;
+    }
 
     TShapePreviewLinks previewLinks;
     previewLinks.view = view;
@@ -439,7 +444,8 @@ int CMangaCanvasController::CommitPendingEdit() {
     const CTransform* t = canvasView ? canvasView->GetTransform() : nullptr;
     if (t && t->IsActive() && t->IsModified()) {
         CWaitCursorScope wait;
-        flags |= frame.CommitTransform(int(canvasView->GetRenderer()->filter), false, nullptr);
+        flags |= frame.CommitTransform(int(canvasView->GetRenderer()->filter), false, nullptr,
+                                       toolState && toolState->IsOperation());
         transformHover.Reset();
     }
     return flags;

@@ -7,6 +7,7 @@
 #include "base/system/ui_scale.h"
 #include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
+#include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -66,14 +67,18 @@ CMangaManager::~CMangaManager() {
 }
 
 std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
-    return std::unique_ptr<CMangaEngine>(new (std::nothrow) CMangaEngine(
-        toolState.get(), brushManager.get(), snapState.get(), settings.get()));
+    return std::unique_ptr<CMangaEngine>(new (std::nothrow)
+                                             CMangaEngine(snapState.get(), settings.get()));
 }
 
 std::unique_ptr<CMangaSession> CMangaManager::NewSession() {
     std::unique_ptr<CMangaEngine> engine = NewEngine();
     if (!engine) return nullptr;
-    return std::unique_ptr<CMangaSession>(new (std::nothrow) CMangaSession(std::move(engine)));
+    std::unique_ptr<CMangaSession> session(new (std::nothrow) CMangaSession(std::move(engine)));
+    // The session's commands read the shared tool options.
+    if (session && session->GetController())
+        session->GetController()->SetToolOptions(brushManager.get());
+    return session;
 }
 
 int CMangaManager::FindSlot(const CMangaSession* document) const {

@@ -84,7 +84,8 @@ bool CMangaViewPainter::SnapRulerShown() const {
     if (!e || !e->snapState) return false;
     const CMangaSettings& st = owner->Settings();
     if (!st.snapRulerShown) return false;
-    return st.snapAllTools || (e->toolState && e->toolState->IsBrushFamilyOrSelectPen());
+    const CMangaToolState* tool = owner->toolState;
+    return st.snapAllTools || (tool && tool->IsBrushFamilyOrSelectPen());
 }
 
 void CMangaViewPainter::DrawSnapLine(CImage32& work, const TRect& area, TPoint2 a, TPoint2 b,
@@ -142,7 +143,7 @@ void CMangaViewPainter::DrawGrid(CImage32& work, const TRect& area) {
     const CMangaSettings& st = owner->Settings();
     const int snapKind = e->snapState ? e->snapState->kind : kSnapOff;
     if (st.hideGridWhileSnapping && snapKind != kSnapOff) return;
-    if (e->toolState && e->toolState->IsBrushFamily() && snapKind == kSnapGrid) return;
+    if (owner->toolState && owner->toolState->IsBrushFamily() && snapKind == kSnapGrid) return;
     const CMangaGridSetting& g = st.grid;
     const bool lattice = Zoom() >= g.latticeMinZoom && g.pixelGridShown;
     if (!g.gridShown && !lattice) return;
@@ -659,17 +660,17 @@ void CMangaViewPainter::DrawSymmetryFreeLine(CImage32& overlay, const TSegment& 
 void CMangaViewPainter::DrawSymmetryRuler(CImage32& overlay, const TRect& area,
                                           const TSymmetry& symmetry) {
     const CMangaEngine* e = owner->GetEngine();
-    if (!e || !e->toolState || symmetry.mode == TSymmetry::kNone) return;
+    if (!e || !owner->toolState || symmetry.mode == TSymmetry::kNone) return;
     const CMangaLayer* layer = e->GetLayer(e->GetLayers()->GetCurrent());
     if (!layer) return;
-    const CMangaToolState& tool = *e->toolState;
+    const CMangaToolState& tool = *owner->toolState;
     const bool penTool = layer->IsPen() && (tool.IsMove() || tool.IsOperation());
     if (!tool.IsBrushFamily() && !penTool && !tool.UsesFillSymmetry()) return;
     const TRect saved = drawArea;
     drawArea = area;
     const double w = e->GetWidth(), h = e->GetHeight();
     const double ch = w / 2, cv = h / 2;
-    const CToolOptions* options = e->brushManager;
+    const CToolOptions* options = owner->toolOptions;
     const bool placing = options && options->symmetryCenterMode != 0;
     int m = 160;
     if (symmetry.mode == TSymmetry::kMirror) {

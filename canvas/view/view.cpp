@@ -379,8 +379,8 @@ void CMangaView::RedrawOverlayArea(const TRect& area) {
 }
 
 TSymmetry CMangaView::OverlaySymmetry(const CMangaLayer* layer) const {
-    if (!layer || !engine || !engine->toolState) return TSymmetry();
-    return engine->toolState->CopySymmetry(layer->IsPen());
+    if (!layer || !engine || !toolState) return TSymmetry();
+    return toolState->CopySymmetry(layer->IsPen());
 }
 
 TRect CMangaView::PenStrokeOverlayArea(int index) const {
@@ -525,7 +525,7 @@ void CMangaView::OverlayReach(const TViewUpdateOptions& options, const CMangaLay
     out.clear();
     const TRect all(0, 0, overlay->width, overlay->height);
     // Every source of DrawOverlays that can draw away from a fixed place of the view.
-    const CMangaToolState* tool = engine ? engine->toolState : nullptr;
+    const CMangaToolState* tool = engine ? toolState : nullptr;
     bool anywhere = !highlightRect.IsEmpty() || (tool && tool->IsOperation());
     if (!options.interactive && !anywhere) {
         anywhere = transform->inProgress || DebugOverlaysShown();
@@ -610,12 +610,10 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
     painter->SetDrawArea(area);
     if (!options.interactive) {
         DrawTransformBox();
-        if (painter->vectorHandles && engine && engine->toolState &&
-            engine->toolState->IsOperation())
+        if (painter->vectorHandles && engine && toolState && toolState->IsOperation())
             painter->DrawVectorHandles(*overlay, layer);
     }
-    if (engine && engine->toolState && engine->toolState->IsOperation() && layer &&
-        layer->IsBitmap())
+    if (engine && toolState && toolState->IsOperation() && layer && layer->IsBitmap())
         painter->DrawMaterialHandles(*overlay, layer);
     if (!options.interactive && engine) {
         const TSymmetry symmetry = OverlaySymmetry(layer);
@@ -623,7 +621,7 @@ void CMangaView::DrawOverlays(const TRect& rect, const TViewUpdateOptions& optio
             painter->SetClipRect(rect);
             DrawComicGuide(*painter, *overlay);
         }
-        if (layer && layer->IsPen() && engine->toolState && engine->toolState->IsOperation()) {
+        if (layer && layer->IsPen() && toolState && toolState->IsOperation()) {
             // A free transform takes the strokes' place while it is open; the tiles still to be
             // drawn show through it.
             if (!transform->inProgress) {

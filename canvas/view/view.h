@@ -25,6 +25,8 @@ class CBrushInfo;
 class CImageFilter;
 class CMangaEngine;
 class CMangaLayer;
+class CMangaToolState;
+class CToolOptions;
 class CMangaViewLayerCache;
 class CMangaViewPainter;
 class CMangaViewRenderer;
@@ -271,6 +273,13 @@ public:
     // engine whose placed dabs the fragment display marks; both are the canvas thread's.
     std::vector<TPoint2> lastStroke;
     const CBrushEngine* strokeEngine = nullptr;
+    // The application's tool state, which the overlays follow (symmetry rulers, operation
+    // handles, the grid and snap ruler shown while painting); null draws none of those. The
+    // canvas controller sets it.
+    const CMangaToolState* toolState = nullptr;
+    // The tool options whose symmetry centre the symmetry ruler marks; null marks none. The
+    // canvas controller sets it.
+    const CToolOptions* toolOptions = nullptr;
 
 private:
     // The display image with the overlays over it into a rectangle of the screen (inside it);

@@ -329,11 +329,11 @@ void CMangaController::ToggleDraft() {
 
 void CMangaController::SetLayerColorToFore() {
     CMangaEngine* e = GetEngine();
-    if (!e || !undo || !e->brushManager) return;
+    if (!e || !undo) return;
     const std::vector<int32_t> layers = e->GetSelectedBitmapLayers();
     if (layers.empty()) return;
     FinishLiquify();
-    const uint32_t colour = e->brushManager->GetForeColor() | 0xFF000000u;
+    const uint32_t colour = GetToolOptions().GetForeColor() | 0xFF000000u;
     if (!undo->PushLayerPropMany(e, layers, "LayerColor")) return;
     for (const int32_t i : layers) {
         CMangaLayer* layer = e->GetLayer(i);

@@ -49,7 +49,7 @@ bool CMangaController::AddPanelMaterial(int x, int y, int width, int height, int
     if (overlay.GetCount() >= kPtrListCapacity) return false;
     CMaterialItem item;
     item.SetFrameRect(x, y, double(x) + width, double(y) + height, lineWidth);
-    const uint32_t fore = e->brushManager ? e->brushManager->GetForeColor() : 0xff000000u;
+    const uint32_t fore = GetToolOptions().GetForeColor();
     item.colour = PanelColour(*layer, fore, useForeColour);
     item.Sanitize();
     if (!overlay.AddFrame(item, true, true)) return false;
@@ -126,11 +126,9 @@ bool CMangaController::DivideMaterialFrame(int x0, int y0, int x1, int y1) {
     CMangaLayerOverlay& overlay = layer->GetOverlay();
     const int n0 = overlay.GetCount();
     const bool vertical = IsVerticalCut(x0, y0, x1, y1);
-    const CToolOptions* options = e->brushManager;
-    const int gap = vertical ? DivideGapPixels(options ? options->divideX : 4,
-                                               options ? options->divideUnitX : 0, e->GetDpi())
-                             : DivideGapPixels(options ? options->divideY : 8,
-                                               options ? options->divideUnitY : 0, e->GetDpi());
+    const CToolOptions& options = GetToolOptions();
+    const int gap = vertical ? DivideGapPixels(options.divideX, options.divideUnitX, e->GetDpi())
+                             : DivideGapPixels(options.divideY, options.divideUnitY, e->GetDpi());
     const TGapSplit split = SplitGap(gap);
     bool recorded = false;
     for (int i = 0; i < n0; ++i) {
@@ -173,11 +171,9 @@ bool CMangaController::DivideMaterialGrid(int rows, int columns) {
     CMangaLayerOverlay& overlay = layer->GetOverlay();
     CMaterialObject* item = overlay.GetCurrentItem();
     if (!item || item->kind != kMaterialFrameRect || rows <= 0 || columns <= 0) return false;
-    const CToolOptions* options = e->brushManager;
-    const int gx = DivideGapPixels(options ? options->divideX : 4,
-                                   options ? options->divideUnitX : 0, e->GetDpi());
-    const int gy = DivideGapPixels(options ? options->divideY : 8,
-                                   options ? options->divideUnitY : 0, e->GetDpi());
+    const CToolOptions& options = GetToolOptions();
+    const int gx = DivideGapPixels(options.divideX, options.divideUnitX, e->GetDpi());
+    const int gy = DivideGapPixels(options.divideY, options.divideUnitY, e->GetDpi());
     const std::vector<TRect> cells = GridCells(item->geometry.GetRect(), rows, columns, gx, gy);
     if (cells.empty()) return false;
     // Every cell must fit before anything changes.

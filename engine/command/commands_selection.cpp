@@ -53,6 +53,7 @@ struct TTarget {
     CMangaDocumentView* view = nullptr;
     CMangaUndo* undo = nullptr;
     CMangaSelection* selection = nullptr;
+    const CToolOptions* options = nullptr;
     int slot = 0;
 
     CImageTile8& Mask() const { return selection->mask; }
@@ -69,6 +70,7 @@ bool TakeTarget(const CMangaController& controller, TTarget& t) {
     t.engine = controller.GetEngine();
     t.view = controller.GetView();
     t.undo = controller.GetUndo();
+    t.options = &controller.GetToolOptions();
     if (!t.engine || !t.view || !t.undo) return false;
     t.slot = t.engine->currentSelection;
     t.selection = t.engine->GetSelection(t.slot);
@@ -77,8 +79,7 @@ bool TakeTarget(const CMangaController& controller, TTarget& t) {
 }
 
 const CToolOptions& ToolOptions(const TTarget& t) {
-    static const CToolOptions defaults;
-    return t.engine->brushManager ? *t.engine->brushManager : defaults;
+    return *t.options;
 }
 
 // The rounding amount held to 0..1; 0 when it is not a number.

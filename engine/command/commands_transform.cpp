@@ -326,8 +326,8 @@ int ChooseTransformLevel(double scale) {
     return 0;
 }
 
-int CMangaController::CommitTransform(int interpolation, bool includeHidden,
-                                      TProgressFunc progress) {
+int CMangaController::CommitTransform(int interpolation, bool includeHidden, TProgressFunc progress,
+                                      bool selectedStrokes) {
     using namespace refresh;
     CMangaEngine* doc = GetEngine();
     CTransform* t = view ? view->GetTransform() : nullptr;
@@ -368,7 +368,7 @@ int CMangaController::CommitTransform(int interpolation, bool includeHidden,
     c.clear = t->IsCut() && (!t->IsApplied() || travels);
     c.interpolation = interpolation == 1 || interpolation == 2 ? interpolation : 0;
     c.progress = progress;
-    c.selectedStrokes = doc->toolState && doc->toolState->IsOperation();
+    c.selectedStrokes = selectedStrokes;
     bool ok = true;
     for (int i = 0; i < t->EntryCount() && ok; ++i)
         ok = RenderEntry(c, *doc, *view, *t->GetEntry(i), includeHidden);

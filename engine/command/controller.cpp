@@ -9,6 +9,7 @@
 #include "base/system/wait_cursor.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
+#include "engine/document/tool_options.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_fill_mask.h"
@@ -68,6 +69,11 @@ FillMember PickFill(const CMangaLayer& layer) {
 
 CMangaEngine* CMangaController::GetEngine() const {
     return view ? view->GetEngine() : nullptr;
+}
+
+const CToolOptions& CMangaController::GetToolOptions() const {
+    static const CToolOptions defaults;
+    return toolOptions ? *toolOptions : defaults;
 }
 
 // --- Pending liquify -----------------------------------------------------------------------------

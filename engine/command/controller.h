@@ -23,6 +23,7 @@ class CMangaEngine;
 class CMangaLayer;
 class CMangaUndo;
 class CMangaDocumentView;
+class CToolOptions;
 
 // What CMangaController::FillTexture did.
 enum class TTextureFillResult {
@@ -53,6 +54,11 @@ public:
     CMangaDocumentView* GetView() const { return view; }
     CMangaUndo* GetUndo() const { return undo; }
     CMangaEngine* GetEngine() const;
+    // The colours and tool options the commands read (the foreground, the selection tools'
+    // antialiasing and rounding, the panel gaps): the application's, which whoever holds the
+    // frame links; a frame not linked reads the defaults.
+    void SetToolOptions(const CToolOptions* options) { toolOptions = options; }
+    const CToolOptions& GetToolOptions() const;
 
     // Makes pending liquify work permanent as one "Liquify Done" step.
     void FinishLiquify();
@@ -410,8 +416,10 @@ public:
     // the transform ends whatever happens. Layers hidden in the tree (unless includeHidden) and
     // locked ones stay restored. The refresh flags; 0, no step, with the layers restored, for no
     // open transform, an untouched one, a step that cannot be had, or a render that fails
-    // (growth past the largest image, memory).
-    int CommitTransform(int interpolation, bool includeHidden, TProgressFunc progress);
+    // (growth past the largest image, memory). selectedStrokes: the operation tool is current,
+    // so a pen layer's transform takes only its selected strokes.
+    int CommitTransform(int interpolation, bool includeHidden, TProgressFunc progress,
+                        bool selectedStrokes = false);
     // The arrow keys with a selection: the selected pixels float in the view's transform (taken
     // on the first nudge, with the selection travelling along) and move by (dx, dy), one
     // transform state each. Nothing without a transform on the view.
@@ -429,6 +437,7 @@ private:
 
     CMangaDocumentView* view = nullptr;
     CMangaUndo* undo = nullptr;
+    const CToolOptions* toolOptions = nullptr;
 };
 
 }  // namespace neet

@@ -28,27 +28,18 @@ int ClampSide(int v) {
 }  // namespace
 
 CMangaEngine::CMangaEngine() : ownContext(new CMangaAppContext()) {
-    toolState = &ownContext->toolState;
-    brushManager = &ownContext->brushManager;
     snapState = &ownContext->snapState;
     settings = &ownContext->settings;
     Construct();
 }
 
 CMangaEngine::CMangaEngine(CMangaAppContext& context)
-    : toolState(&context.toolState),
-      brushManager(&context.brushManager),
-      snapState(&context.snapState),
-      settings(&context.settings) {
+    : snapState(&context.snapState), settings(&context.settings) {
     Construct();
 }
 
-CMangaEngine::CMangaEngine(CMangaToolState* toolStateLink, CToolOptions* brushManagerLink,
-                           CMangaSnapState* snapStateLink, CMangaSettings* settingsLink)
-    : toolState(toolStateLink),
-      brushManager(brushManagerLink),
-      snapState(snapStateLink),
-      settings(settingsLink) {
+CMangaEngine::CMangaEngine(CMangaSnapState* snapStateLink, CMangaSettings* settingsLink)
+    : snapState(snapStateLink), settings(settingsLink) {
     Construct();
 }
 

@@ -1,7 +1,7 @@
 // One open document: its size, resolution, paper, title and time stamps, the layer list with the
 // panel's selected flags, the selection slots, the rulers, guides and comic page guide, the
 // active layer's backups and the merged-image caches, with the small records the document reads
-// of the application (tool state, colours and tool options, live ruler, settings).
+// of the application (live ruler, settings).
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,9 @@ constexpr int32_t kDocumentDefaultDpi = 600;
 
 // --- What the document reads of the application ----------------------------------------------
 
-// The four application records a document links to, held together for documents that no
-// window shows (brush previews, files opened only for their merged image or thumbnail).
+// The application records a document links to, held together for documents that no window
+// shows (brush previews, files opened only for their merged image or thumbnail).
 struct CMangaAppContext {
-    CMangaToolState toolState;
-    CToolOptions brushManager;
     CMangaSnapState snapState;
     CMangaSettings settings;
 };
@@ -67,8 +65,7 @@ public:
     // A document of its own application records, for documents no window shows.
     CMangaEngine();
     explicit CMangaEngine(CMangaAppContext& context);
-    CMangaEngine(CMangaToolState* toolState, CToolOptions* brushManager, CMangaSnapState* snapState,
-                 CMangaSettings* settings);
+    CMangaEngine(CMangaSnapState* snapState, CMangaSettings* settings);
     ~CMangaEngine();
     CMangaEngine(const CMangaEngine&) = delete;
     CMangaEngine& operator=(const CMangaEngine&) = delete;
@@ -131,8 +128,6 @@ public:
     void DeleteAllSelections();
 
     // --- Links --------------------------------------------------------------------------------
-    CMangaToolState* toolState = nullptr;
-    CToolOptions* brushManager = nullptr;
     CMangaSnapState* snapState = nullptr;
     CMangaSettings* settings = nullptr;
 

@@ -395,8 +395,7 @@ struct TListState {
 };
 
 std::unique_ptr<CMangaEngine> NewShell(const CMangaEngine& document) {
-    return NewObject<CMangaEngine>(document.toolState, document.brushManager, document.snapState,
-                                   document.settings);
+    return NewObject<CMangaEngine>(document.snapState, document.settings);
 }
 
 bool ValidIndices(const CMangaEngine& document, const std::vector<int32_t>& indices) {

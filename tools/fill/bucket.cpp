@@ -253,8 +253,8 @@ int FillRegion(CMangaCanvasController& controller, const CToolOptions& options,
 int FillBucket(CMangaCanvasController& controller, int x, int y) {
     controller.Frame().FinishLiquify();
     CMangaEngine* engine = controller.Frame().GetEngine();
-    if (!engine || !controller.Frame().GetUndo() || !engine->brushManager) return 0;
-    const CToolOptions& options = *engine->brushManager;
+    if (!engine || !controller.Frame().GetUndo()) return 0;
+    const CToolOptions& options = controller.Frame().GetToolOptions();
     TBucketTarget target;
     if (!FindBucketTarget(*engine, target)) return 0;
     if (target.Unselected(x, y)) return 0;
@@ -275,9 +275,8 @@ int FillBucketDrag(CMangaCanvasController& controller, const std::vector<TPoint2
                    bool ctrlHeld) {
     controller.Frame().FinishLiquify();
     CMangaEngine* engine = controller.Frame().GetEngine();
-    if (points.empty() || !engine || !controller.Frame().GetUndo() || !engine->brushManager)
-        return 0;
-    const CToolOptions& options = *engine->brushManager;
+    if (points.empty() || !engine || !controller.Frame().GetUndo()) return 0;
+    const CToolOptions& options = controller.Frame().GetToolOptions();
     TBucketTarget target;
     if (!FindBucketTarget(*engine, target)) return 0;
     const int width = engine->GetWidth(), height = engine->GetHeight();

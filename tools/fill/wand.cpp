@@ -51,13 +51,13 @@ int SelectAuto(CMangaCanvasController& controller, int x, int y, int combine) {
     CMangaEngine* engine = controller.Frame().GetEngine();
     CMangaUndo* undo = controller.Frame().GetUndo();
     CMangaDocumentView* view = controller.Frame().GetView();
-    if (!engine || !undo || !view || !engine->brushManager) return 0;
+    if (!engine || !undo || !view) return 0;
     const int slot = engine->currentSelection;
     CMangaSelection* selection = engine->GetSelection(slot);
     if (!selection || selection->mask.width != engine->GetWidth() ||
         selection->mask.height != engine->GetHeight())
         return 0;
-    const CToolOptions& options = *engine->brushManager;
+    const CToolOptions& options = controller.Frame().GetToolOptions();
     if (combine < kReplace || combine > kIntersect) combine = 1;
 
     controller.Frame().busy = true;

@@ -253,7 +253,7 @@ protected:
             // What the pointer met, to tell a stroke that never reached the tool from one that
             // moved nothing.
             const neet::KeshelCanvas* k = canvas->canvas();
-            const neet::CMangaToolState* tool = canvas->engine()->toolState;
+            const neet::CMangaToolState* tool = neet::CMangaManager::Instance().GetToolState();
             return Refused(("steps " + std::to_string(steps) + " -> " +
                             std::to_string(labels.size()) + ", newest " + FromEnd(labels, 0) +
                             "; liquify tool " + std::to_string(tool && tool->IsLiquify()) +

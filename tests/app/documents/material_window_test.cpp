@@ -11,6 +11,8 @@
 
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
+#include "brush/engine/brush_manager.h"
+#include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "canvas/overlay/overlay_painter.h"
 #include "canvas/view/view.h"
@@ -76,10 +78,10 @@ TEST_F(MaterialWindow, PanelsAreAddedCutDividedMovedAndSaved) {
     bar.kerning->setValue(4);
     bar.leadingUnit->setCurrentIndex(0);
     bar.leading->setValue(8);
-    canvas->engine()->brushManager->divideX = 4;
-    canvas->engine()->brushManager->divideUnitX = 0;
-    canvas->engine()->brushManager->divideY = 8;
-    canvas->engine()->brushManager->divideUnitY = 0;
+    neet::CMangaManager::Instance().GetBrushManager()->divideX = 4;
+    neet::CMangaManager::Instance().GetBrushManager()->divideUnitX = 0;
+    neet::CMangaManager::Instance().GetBrushManager()->divideY = 8;
+    neet::CMangaManager::Instance().GetBrushManager()->divideUnitY = 0;
 
     // Add Panel Material: a frame a thirtieth of the width inside the page, 4 pixels wide.
     script->push([](QWidget* modal) {

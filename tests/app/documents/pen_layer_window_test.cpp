@@ -10,6 +10,7 @@
 #include "app/window/option_bars.h"
 #include "brush/pen/pen_strokes.h"
 #include "canvas/controller/controller.h"
+#include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -248,7 +249,7 @@ TEST_F(PenLayerWindow, TheOperationToolSelectsMovesAndStretchesStrokes) {
     neet::CPenStrokeList* list = neet::CPenStrokeList::Find(layer->GetPen());
     ASSERT_NE(list, nullptr);
     Trigger(window->form()->action_ToolOp);
-    ASSERT_TRUE(canvas->engine()->toolState->IsOperationObjects());
+    ASSERT_TRUE(neet::CMangaManager::Instance().GetToolState()->IsOperationObjects());
 
     // A rectangle over the middle stroke selects it and records nothing.
     int steps = int(HistorySteps(canvas).size());

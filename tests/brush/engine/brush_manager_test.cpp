@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 
+#include "engine/command/controller.h"
 #include "engine/document/document.h"
 
 namespace neet {
@@ -149,19 +150,19 @@ TEST(BrushManager, LiquifyOptionBar) {
     EXPECT_EQ(m->liquifyBrush.options.liquify.mode, 0);
 }
 
-// A document linked to the manager reads the manager's colours and selection options.
-TEST(BrushManager, DocumentsReadTheManagersOptions) {
+// A command frame linked to the manager reads the manager's colours and selection options as
+// they change; one not linked reads the defaults.
+TEST(BrushManager, CommandFramesReadTheManagersOptions) {
     auto m = std::make_unique<CBrushManager>();
-    CMangaToolState toolState;
-    CMangaSnapState snapState;
-    CMangaSettings settings;
-    CMangaEngine doc(&toolState, m.get(), &snapState, &settings);
+    CMangaController frame(nullptr, nullptr);
+    EXPECT_EQ(frame.GetToolOptions().GetForeColor(), CToolOptions::kDefaultFore);
+    frame.SetToolOptions(m.get());
     m->SetForeColor(0xFF336699u);
     m->selectAntialias = 0;
-    EXPECT_EQ(doc.brushManager->GetForeColor(), 0xFF336699u);
-    EXPECT_EQ(doc.brushManager->selectAntialias, 0);
+    EXPECT_EQ(frame.GetToolOptions().GetForeColor(), 0xFF336699u);
+    EXPECT_EQ(frame.GetToolOptions().selectAntialias, 0);
     m->SetForeColor(0u);
-    EXPECT_EQ(doc.brushManager->GetDrawColor(), 0u);
+    EXPECT_EQ(frame.GetToolOptions().GetDrawColor(), 0u);
 }
 
 }  // namespace brush_manager_test

@@ -9,6 +9,7 @@
 #include "base/system/alloc_fault.h"
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
+#include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -48,8 +49,7 @@ TEST(Manager, DocumentsShareTheCoreRecords) {
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->IsValid());
     CMangaEngine* e = d->GetEngine();
-    EXPECT_EQ(e->toolState, m.GetToolState());
-    EXPECT_EQ(e->brushManager, m.GetBrushManager());
+    EXPECT_EQ(&d->GetController()->GetToolOptions(), m.GetBrushManager());
     EXPECT_EQ(e->snapState, m.GetSnapState());
     EXPECT_EQ(e->settings, m.GetSettings());
     EXPECT_NE(d->GetUndo(), nullptr);

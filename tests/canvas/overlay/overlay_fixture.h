@@ -13,6 +13,7 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
+#include "engine/document/tool_options.h"
 #include "engine/document/tool_state.h"
 #include "engine/layer/layer.h"
 #include "image/plain/image.h"
@@ -35,8 +36,10 @@ public:
         s.grid.pixelGridShown = false;
         s.rulerShown = false;
         doc.snapState->kind = kSnapOff;
-        doc.toolState->tool = kToolBrush;
+        tools.tool = kToolBrush;
         view.reset(new CMangaView(&doc));
+        view->toolState = &tools;
+        view->toolOptions = &options;
         EXPECT_TRUE(view->SetSize(vw, vh));
         view->GetParam()->SetZoom(zoom);
         view->CenterDocument();
@@ -54,6 +57,8 @@ public:
     }
 
     CMangaEngine doc;
+    CMangaToolState tools;
+    CToolOptions options;
     std::unique_ptr<CMangaView> view;
 };
 

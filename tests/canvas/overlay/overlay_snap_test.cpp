@@ -172,7 +172,7 @@ TEST(OverlaySnapPictures, HiddenUnlessShownAndForStrokeTools) {
         EXPECT_TRUE(Equals(reference, off.Render())) << kind;
         Scene otherTool(160, 120, 160, 120);
         SetUpSnap(otherTool, kind, false);
-        otherTool.doc.toolState->tool = kToolView;
+        otherTool.tools.tool = kToolView;
         EXPECT_TRUE(Equals(reference, otherTool.Render())) << kind;
         otherTool.Settings().snapAllTools = true;
         EXPECT_FALSE(Equals(reference, otherTool.Render())) << kind;
@@ -373,7 +373,7 @@ TEST_F(WorkTest, GridGivesWayToTheSnapRuler) {
     EXPECT_FALSE(draws());
     scene.Painter().DrawSnapRuler(work, area);
     EXPECT_EQ(GetPixel(work, 10, 5), OverWhite(0xFFFF0000u, 32));
-    scene.doc.toolState->tool = kToolView;
+    scene.tools.tool = kToolView;
     EXPECT_TRUE(draws());
     EXPECT_EQ(GetPixel(work, 10, 5), OverWhite(0xFF0000FFu, 32));
 }
@@ -528,14 +528,14 @@ TEST(OverlaySymmetry, OnlyForTheToolsThatUseIt) {
     } cases[] = {{kToolBrush, 0, true}, {kToolView, 0, false}, {kToolFill, 0, true},
                  {kToolFill, 6, false}, {kToolMove, 0, false}, {kToolOperation, 0, false}};
     for (const auto& c : cases) {
-        scene.doc.toolState->tool = c.tool;
-        scene.doc.toolState->fillMode = c.fillMode;
+        scene.tools.tool = c.tool;
+        scene.tools.fillMode = c.fillMode;
         Fill(overlay, 0);
         scene.Painter().DrawSymmetryRuler(overlay, TRect(0, 0, 100, 100), s);
         EXPECT_EQ(CountVisible(overlay) > 0, c.shown) << c.tool << " " << c.fillMode;
     }
     // Off, or tiling without cells, draws nothing.
-    scene.doc.toolState->tool = kToolBrush;
+    scene.tools.tool = kToolBrush;
     for (int mode : {0, 3}) {
         s.mode = mode;
         s.columns = 0;

@@ -44,7 +44,7 @@ struct TPenScene : Scene {
         EXPECT_TRUE(AddStroke(layer->GetPen(), Line({100, 130}, {100, 130}, 0), kBlue));
         list = CPenStrokeList::Find(layer->GetPen());
         EXPECT_TRUE(list && list->GetCount() == 3);
-        doc.toolState->tool = kToolOperation;
+        tools.tool = kToolOperation;
     }
     void Mark(bool lines, int hover) {
         view->penMarks = TPenOverlayMarks{layer->GetId(), lines, hover};
@@ -150,9 +150,9 @@ TEST(PenOverlay, TheViewsMarksShowOnlyForTheirLayerUnderTheOperationTool) {
     s.view->penMarks.layerId = s.layer->GetId() + 1;
     EXPECT_EQ(at(), 0u);
     s.Mark(false, 1);
-    s.doc.toolState->tool = kToolBrush;
+    s.tools.tool = kToolBrush;
     EXPECT_EQ(at(), 0u);
-    s.doc.toolState->tool = kToolOperation;
+    s.tools.tool = kToolOperation;
     TViewUpdateOptions options;
     options.penHoverStroke = 0;
     const CImage32& overlay = s.DrawAll(options);
@@ -303,7 +303,7 @@ TEST(PenOverlay, TilesWaitingForTheirRedrawShowAsGreenBoxesUntilDrawn) {
     // Another tool shows no boxes.
     StartRedraw(s);
     EXPECT_GT(CountVisible(s.DrawAll()), 0);
-    s.doc.toolState->tool = kToolBrush;
+    s.tools.tool = kToolBrush;
     EXPECT_EQ(CountVisible(s.DrawAll()), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
+#include "engine/document/tool_options.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/render/tile_cache.h"
@@ -48,8 +49,11 @@ struct TCommandDoc {
     CMangaDocumentView view{&doc, &sink};
     CMangaUndo undo{&doc};
     CMangaController controller{&view, &undo};
+    // The tool options the commands read.
+    CToolOptions options;
 
     explicit TCommandDoc(int32_t kind) {
+        controller.SetToolOptions(&options);
         EXPECT_TRUE(doc.Initialize(kW, kH, kind));
         EXPECT_TRUE(doc.tileCache->Resize(kW, kH));
         doc.tileCache->enabled = true;

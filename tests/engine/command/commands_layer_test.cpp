@@ -245,10 +245,10 @@ std::vector<TCommandCase> CommandTable() {
                      EXPECT_EQ(d.Layer(0)->GetDraft(), 1);
                      EXPECT_EQ(d.Layer(3)->GetDraft(), 1);
                  }});
-    t.push_back(
-        {"SetLayerColorToFore", [](TTreeDoc& d) { d.doc.brushManager->SetForeColor(0x80123456u); },
-         [](TTreeDoc& d) { d.controller.SetLayerColorToFore(); }, UNDO_LAYER_PROP_MANY,
-         "LayerColor", [](TTreeDoc& d) { EXPECT_EQ(d.Layer(3)->GetColor(), 0xFF123456u); }});
+    t.push_back({"SetLayerColorToFore", [](TTreeDoc& d) { d.options.SetForeColor(0x80123456u); },
+                 [](TTreeDoc& d) { d.controller.SetLayerColorToFore(); }, UNDO_LAYER_PROP_MANY,
+                 "LayerColor",
+                 [](TTreeDoc& d) { EXPECT_EQ(d.Layer(3)->GetColor(), 0xFF123456u); }});
     t.push_back({"PushLayerVisibles", Nothing,
                  [](TTreeDoc& d) {
                      // The panel records, then hides.
@@ -621,7 +621,7 @@ TEST(ToggleLock, SeveralLayersTakeTheInverseOfTheActiveOne) {
 TEST(SetLayerColorToFore, OnlyVisibleUnlocked1And8BitLayersChange) {
     TTreeDoc d;
     d.Append(kLayer8bpp)->SetLocked(1);  // 4
-    d.doc.brushManager->SetForeColor(0x80FF8000u);
+    d.options.SetForeColor(0x80FF8000u);
     d.Select(3, {0, 1, 4});
     d.controller.SetLayerColorToFore();
     ASSERT_EQ(d.Steps(), (TSteps{{UNDO_LAYER_PROP_MANY, "LayerColor"}}));
@@ -648,7 +648,7 @@ TEST(LayerProperties, TheCompositeIsDrawnAgain) {
          }},
         {"colour", 110, 110,
          [](TTreeDoc& d) {
-             d.doc.brushManager->SetForeColor(0xFF0000FFu);
+             d.options.SetForeColor(0xFF0000FFu);
              d.Select(1);
              d.controller.SetLayerColorToFore();
          }},

@@ -80,7 +80,7 @@ TEST(MaterialCommands, PanelColourFollowsTheLayerDepth) {
                  {kLayer1bpp, true, GetLuminance32(red) < 128 ? 0xff000000u : 0xffffffffu}};
     for (const auto& c : cases) {
         TMaterialDoc d(c.kind);
-        d.doc.brushManager->SetForeColor(red);
+        d.options.SetForeColor(red);
         ASSERT_TRUE(d.controller.AddPanelMaterial(0, 0, 40, 40, 2, c.fore));
         EXPECT_EQ(d.Overlay().GetItem(0)->geometry.colour, c.want) << c.kind;
     }
@@ -123,8 +123,8 @@ TEST(MaterialCommands, DeleteUpperLowerEachOneExactStep) {
 
 TEST(MaterialCommands, DivideByLineCutsEveryFrameCrossedTwice) {
     TMaterialDoc d;
-    d.doc.brushManager->divideX = 4;
-    d.doc.brushManager->divideUnitX = 0;
+    d.options.divideX = 4;
+    d.options.divideUnitX = 0;
     ASSERT_TRUE(d.controller.AddPanelMaterial(0, 0, 300, 200, 2, false));
     ASSERT_TRUE(d.controller.AddPanelMaterial(0, 220, 300, 100, 2, false));
     ASSERT_TRUE(d.controller.AddPanelMaterial(310, 0, 100, 100, 2, false));
@@ -147,20 +147,20 @@ TEST(MaterialCommands, DivideByLineCutsEveryFrameCrossedTwice) {
 
 TEST(MaterialCommands, HugeGapSettingsAreHeldToTheBarRange) {
     TMaterialDoc d;
-    d.doc.brushManager->divideX = 1000000000;
+    d.options.divideX = 1000000000;
     ASSERT_TRUE(d.controller.AddPanelMaterial(0, 0, 400, 200, 2, false));
     ASSERT_TRUE(d.controller.DivideFrameByLine(200, -5, 200, 300, false));
     EXPECT_EQ(d.Overlay().GetItem(0)->geometry.x1, 150);
     EXPECT_EQ(d.Overlay().GetItem(1)->geometry.x0, 250);
-    d.doc.brushManager->divideX = -50;
+    d.options.divideX = -50;
     ASSERT_TRUE(d.controller.DivideFrameByLine(75, -5, 75, 300, false));
     EXPECT_EQ(d.Overlay().GetItem(0)->geometry.x1, 74);
 }
 
 TEST(MaterialCommands, GridSplitsTheCurrentFrameInListOrder) {
     TMaterialDoc d;
-    d.doc.brushManager->divideX = 4;
-    d.doc.brushManager->divideY = 8;
+    d.options.divideX = 4;
+    d.options.divideY = 8;
     ASSERT_TRUE(d.controller.AddPanelMaterial(0, 0, 10, 10, 1, false));
     ASSERT_TRUE(d.controller.AddPanelMaterial(0, 0, 1000, 600, 2, false));
     d.ExpectOneExactStep([&] { EXPECT_TRUE(d.controller.DivideMaterial(0, 0, 2, 3, 1, 1, false)); },

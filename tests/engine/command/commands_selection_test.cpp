@@ -234,7 +234,7 @@ std::vector<TCommandCase> CommandTable() {
          [](TSelDoc& d) {
              d.Layer()->GetImage32().FillRect(30, 40, 50, 20, 0xFF123456u);
              d.Layer()->OnUpdate();
-             d.doc.brushManager->SetForeColor(0x80123456u);
+             d.options.SetForeColor(0x80123456u);
          },
          [](TSelDoc& d) { d.controller.SelectForeColor(); }, "Select (ForeColor)"},
         {"move", Block, [](TSelDoc& d) { d.controller.SelectMove(-30, 17); }, "Select (Move)"},
@@ -498,8 +498,8 @@ TEST(SelectionCommands, RotatedViewUsesTheSquareAboutTheCentre) {
 
 TEST(SelectionCommands, RoundingTurnsTheRectangleIntoARoundedShape) {
     TSelDoc d;
-    d.doc.brushManager->selectRounding = true;
-    d.doc.brushManager->selectRoundingAmount = 1.0;
+    d.options.selectRounding = true;
+    d.options.selectRoundingAmount = 1.0;
     d.controller.SelectRect(100, 100, 60, 60, 60, 60, 0);
     EXPECT_EQ(d.State(), CMangaSelection::kStateOther);
     EXPECT_EQ(d.Mask().GetPixel(130, 130), 255);
@@ -514,8 +514,8 @@ TEST(SelectionCommands, StepHoldsEveryTileAShapeReaches) {
     TSelDoc d;
     d.SelectBlock();
     const TDocumentDigest before = DigestDocument(d.doc);
-    d.doc.brushManager->selectRounding = true;
-    d.doc.brushManager->selectRoundingAmount = 0.2;
+    d.options.selectRounding = true;
+    d.options.selectRoundingAmount = 0.2;
     d.controller.SelectRect(100.7, 20.6, 27.9, 30.9, 27.9, 30.9, 1);
     ASSERT_GT(d.Mask().GetPixel(128, 35), 0);
     EXPECT_EQ(d.Undo(), UNDO_RECT_S);
@@ -572,7 +572,7 @@ TEST(SelectionCommands, CombineModesPerPixel) {
 
 TEST(SelectionCommands, AntiAliasOffGivesHardEdges) {
     TSelDoc d;
-    d.doc.brushManager->selectAntialias = false;
+    d.options.selectAntialias = false;
     d.controller.SelectEllipse(100.3, 60.6, 150.2, 90.1, 150.2, 90.1, 0);
     int set = 0;
     EXPECT_TRUE(MaskIs(d.Mask(), [&](int x, int y) {
@@ -628,7 +628,7 @@ TEST(SelectionCommands, LassoAndSmoothPolygonFollowACurveThroughThePoints) {
     plain.controller.SelectPolygon(square, 0, true);
     EXPECT_EQ(plain.Mask().GetPixel(101, 101), 255);
     EXPECT_EQ(plain.Mask().GetPixel(150, 85), 0);
-    smooth.doc.brushManager->selectRounding = true;
+    smooth.options.selectRounding = true;
     smooth.controller.SelectPolygon(square, 0, true);
     // The smooth closed curve passes through the corners and swings out between them, here
     // about 18 pixels above the top edge's middle.
@@ -637,7 +637,7 @@ TEST(SelectionCommands, LassoAndSmoothPolygonFollowACurveThroughThePoints) {
     EXPECT_EQ(smooth.Mask().GetPixel(150, 78), 0);
     // Without the smooth flag rounding does nothing.
     TSelDoc sharp;
-    sharp.doc.brushManager->selectRounding = true;
+    sharp.options.selectRounding = true;
     sharp.controller.SelectPolygon(square, 0, false);
     EXPECT_TRUE(MaskIs(sharp.Mask(), [&](int x, int y) { return plain.Mask().GetPixel(x, y); }));
 }
@@ -649,7 +649,7 @@ TEST(SelectionCommands, ASmoothedTriangleSwingsOutBetweenItsCorners) {
     TSelDoc sharp, smooth;
     sharp.controller.SelectPolygon(triangle, 0, true);
     EXPECT_EQ(sharp.Mask().GetPixel(200, 330), 0);
-    smooth.doc.brushManager->selectRounding = true;
+    smooth.options.selectRounding = true;
     smooth.controller.SelectPolygon(triangle, 0, true);
     EXPECT_EQ(smooth.Mask().GetPixel(200, 250), 255);
     EXPECT_EQ(smooth.Mask().GetPixel(200, 330), 255);
@@ -663,8 +663,8 @@ TEST(SelectionCommands, RoundingAmountAboveItsMaximumActsAsTheMaximum) {
         [](TSelDoc& d) { d.controller.SelectRect(100, 100, 120, 80, 120, 80, 0); },
     };
     auto select = [](const std::function<void(TSelDoc&)>& shape, double amount, TSelDoc& d) {
-        d.doc.brushManager->selectRounding = true;
-        d.doc.brushManager->selectRoundingAmount = amount;
+        d.options.selectRounding = true;
+        d.options.selectRoundingAmount = amount;
         shape(d);
     };
     for (size_t i = 0; i < 2; ++i) {
@@ -751,7 +751,7 @@ TEST(SelectionCommands, ForeColorSelectsOpaquePixelsOfExactlyThatColourInTheMerg
     CMangaLayer* above = d.Append(kLayer32bpp);
     above->GetImage32().FillRect(20, 10, 5, 5, 0x80FF0000u);
     above->OnUpdate();
-    d.doc.brushManager->SetForeColor(0x80123456u);  // stored opaque
+    d.options.SetForeColor(0x80123456u);  // stored opaque
     d.SelectBlock();
     // A merged tile cached before is freed with the rest.
     d.doc.GetCompositePixel(0, 0);

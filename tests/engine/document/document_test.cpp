@@ -76,20 +76,15 @@ TEST(Document, NewRecordDefaultsWithEachConstructor) {
     CMangaEngine own;
     ExpectNewDocument(own);
     ASSERT_NE(own.settings, nullptr);
-    EXPECT_NE(own.toolState, nullptr);
     EXPECT_NE(own.snapState, nullptr);
-    EXPECT_NE(own.brushManager, nullptr);
 
     CMangaAppContext context;
     CMangaEngine fromContext(context);
     ExpectNewDocument(fromContext);
     EXPECT_EQ(fromContext.settings, &context.settings);
-    EXPECT_EQ(fromContext.toolState, &context.toolState);
     EXPECT_EQ(fromContext.snapState, &context.snapState);
-    EXPECT_EQ(fromContext.brushManager, &context.brushManager);
 
-    CMangaEngine linked(&context.toolState, &context.brushManager, &context.snapState,
-                        &context.settings);
+    CMangaEngine linked(&context.snapState, &context.settings);
     ExpectNewDocument(linked);
     EXPECT_EQ(linked.settings, &context.settings);
 }

@@ -13,6 +13,7 @@
 
 #include "base/io/file.h"
 #include "engine/color/icc_profiles.h"
+#include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "image/plain/image.h"
 
@@ -269,13 +270,14 @@ TEST(ToolOptionsDefaults, OptionBarStartsAsDocumented) {
     EXPECT_EQ(o.GetProfiles(), &o.profiles);
 }
 
-// A document made without application records has a tool-option block of its own.
-TEST(ToolOptionsDocument, DocumentsReachTheOptions) {
-    neet::CMangaAppContext context;
-    neet::CMangaEngine doc(context);
-    ASSERT_EQ(doc.brushManager, &context.brushManager);
-    doc.brushManager->SetForeColor(0xFF204060u);
-    EXPECT_EQ(context.brushManager.GetForeColor(), 0xFF204060u);
+// A command frame reads the tool options it is linked to, not a copy of them.
+TEST(ToolOptionsDocument, CommandFramesReachTheOptions) {
+    CToolOptions options;
+    neet::CMangaController frame(nullptr, nullptr);
+    frame.SetToolOptions(&options);
+    options.SetForeColor(0xFF204060u);
+    EXPECT_EQ(frame.GetToolOptions().GetForeColor(), 0xFF204060u);
+    EXPECT_EQ(&frame.GetToolOptions(), &options);
 }
 
 // --- Colour profiles --------------------------------------------------------------------------
