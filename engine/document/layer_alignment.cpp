@@ -35,6 +35,21 @@ int32_t ClampToInt(int64_t v) {
                                        std::numeric_limits<int32_t>::max()));
 }
 
+// How far the content run (pos, size) moves along one axis so that its start, middle or end
+// (edge 0, 1, 2) meets the same point of the reference run; centred puts the run's middle, not
+// its edge, on the reference's start or end.
+int64_t AxisShift(int edge, int64_t ref, int64_t refSize, int64_t pos, int64_t size, bool centred) {
+    const int64_t half = centred ? size / 2 : 0;
+    switch (edge) {
+        case 0:
+            return ref - pos - half;
+        case 1:
+            return ref + refSize / 2 - pos - size / 2;
+        default:
+            return ref + refSize - pos - size + half;
+    }
+}
+
 // The content bounds of a layer in document pixels; null when it has none.
 TRect DocumentBounds(CMangaLayer& layer) {
     const TRect b = layer.GetContentBoundsCached();
@@ -72,29 +87,14 @@ void ComputeLayerAlignment(std::vector<int32_t>& moves, CMangaEngine& document, 
         if (b.w <= 0 || b.h <= 0) continue;
         // The reference in the layer's own coordinates, in 64 bits: offsets may be anything.
         const int64_t rx = ref.x - ShiftX(layer), ry = ref.y - ShiftY(layer);
-        const int64_t rw = ref.w, rh = ref.h;
         int64_t dx = 0, dy = 0;
-        switch (mode) {
-            case kAlignLeft:
-                dx = rx - b.x - (centred ? b.w / 2 : 0);
-                break;
-            case kAlignCentre:
-                dx = rx + rw / 2 - b.x - b.w / 2;
-                break;
-            case kAlignRight:
-                dx = rx + rw - b.x - b.w + (centred ? b.w / 2 : 0);
-                break;
-            case kAlignTop:
-                dy = ry - b.y - (centred ? b.h / 2 : 0);
-                break;
-            case kAlignMiddle:
-                dy = ry + rh / 2 - b.y - b.h / 2;
-                break;
-            case kAlignBottom:
-                dy = ry + rh - b.y - b.h + (centred ? b.h / 2 : 0);
-                break;
-            default:
-                break;
+        if (mode >= kAlignLeft && mode <= kAlignBottom) {
+            // The modes run start, centre, end along x, then the same along y.
+            const int edge = mode % 3;
+            if (mode < kAlignTop)
+                dx = AxisShift(edge, rx, ref.w, b.x, b.w, centred);
+            else
+                dy = AxisShift(edge, ry, ref.h, b.y, b.h, centred);
         }
         moves.push_back(i);
         moves.push_back(ClampToInt(dx));

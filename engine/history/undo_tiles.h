@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "engine/layer/image_fwd.h"
 
 namespace neet {
 
 class CBitStream;
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // How a store's save or restore spreads its tiles over threads: by the amount of work, or forced
 // one way (tests and benchmarks compare the two; the records and the image are the same).

@@ -306,14 +306,28 @@ struct TVectorStage {
     int64_t started;
 };
 
+// Keeps a copy of the whole shape as it stands, what undo of a change or a delete puts back;
+// false for no shape or when the copy could not be had.
+bool StageShapeCopy(TVectorStage& stage, const CShapeObject* shape) {
+    if (!shape) return false;
+    stage.item.shape = CopyShape(*shape);
+    return stage.item.shape != nullptr;
+}
+
+// Keeps which shapes a move or rotation of the list's selected shapes takes, the current one
+// and where each stood; false when the places could not be kept.
+bool StageMovedShapes(TVectorStage& stage, const CShapeList& list) {
+    stage.item.indices = MovedShapes(list);
+    stage.item.value3 = list.GetCurrent();
+    return KeepPlaces(list, stage.item.indices, stage.item.places);
+}
+
 }  // namespace
 
 bool CMangaUndo::PushVector(const CShapeObject* shape, int layerIndex, int shapeIndex,
                             const std::string& label) {
-    if (!shape) return false;
     TVectorStage stage(UNDO_VECTOR, layerIndex, shapeIndex, label);
-    if (!(stage.item.shape = CopyShape(*shape))) return false;
-    return CommitStaged(stage.item, stage.started);
+    return StageShapeCopy(stage, shape) && CommitStaged(stage.item, stage.started);
 }
 
 bool CMangaUndo::PushVectorAdd(int layerIndex, int shapeIndex, const std::string& label) {
@@ -323,10 +337,8 @@ bool CMangaUndo::PushVectorAdd(int layerIndex, int shapeIndex, const std::string
 
 bool CMangaUndo::PushVectorDelete(const CShapeObject* shape, int layerIndex, int shapeIndex,
                                   const std::string& label) {
-    if (!shape) return false;
     TVectorStage stage(UNDO_VECTOR_DELETE, layerIndex, shapeIndex, label);
-    if (!(stage.item.shape = CopyShape(*shape))) return false;
-    return CommitStaged(stage.item, stage.started);
+    return StageShapeCopy(stage, shape) && CommitStaged(stage.item, stage.started);
 }
 
 bool CMangaUndo::PushVectorProp(const CShapeObject* shape, int layerIndex, int shapeIndex,
@@ -351,10 +363,7 @@ bool CMangaUndo::PushVectorMoves(const CMangaLayer* layer, int layerIndex, doubl
     const CShapeList& list = layer->GetVectorList().GetList();
     stage.item.real1 = dx;
     stage.item.real2 = dy;
-    stage.item.indices = MovedShapes(list);
-    stage.item.value3 = list.GetCurrent();
-    if (!KeepPlaces(list, stage.item.indices, stage.item.places)) return false;
-    return CommitStaged(stage.item, stage.started);
+    return StageMovedShapes(stage, list) && CommitStaged(stage.item, stage.started);
 }
 
 bool CMangaUndo::PushVectorRotates(const CMangaLayer* layer, int layerIndex, double angle,
@@ -365,10 +374,7 @@ bool CMangaUndo::PushVectorRotates(const CMangaLayer* layer, int layerIndex, dou
     stage.item.real1 = angle;
     stage.item.real2 = cx;
     stage.item.real3 = cy;
-    stage.item.indices = MovedShapes(list);
-    stage.item.value3 = list.GetCurrent();
-    if (!KeepPlaces(list, stage.item.indices, stage.item.places)) return false;
-    return CommitStaged(stage.item, stage.started);
+    return StageMovedShapes(stage, list) && CommitStaged(stage.item, stage.started);
 }
 
 }  // namespace neet

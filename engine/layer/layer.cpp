@@ -60,44 +60,40 @@ bool SizeOneDepth(Img& image, Img& backup, Mip& chain, int w, int h) {
     return chain.ResizeLevels() && ok;
 }
 
-}  // namespace
-
-bool CMangaLayer::IsDepthPrepared(int bits) const {
+// Calls f(image, backup, mip chain) with the images of one depth (1, 8, 16, 32 or 64 bits) and
+// returns what it returns; false for any other number.
+template <class F>
+bool WithDepthImages(TLayerImages& im, int bits, F&& f) {
     switch (bits) {
         case 1:
-            return images->image1.width > 0;
+            return f(im.image1, im.backup1, im.mip1);
         case 8:
-            return images->image8.width > 0;
+            return f(im.image8, im.backup8, im.mip8);
         case 16:
-            return images->image16.width > 0;
+            return f(im.image16, im.backup16, im.mip16);
         case 32:
-            return images->image32.width > 0;
+            return f(im.image32, im.backup32, im.mip32);
         case 64:
-            return images->image64.width > 0;
+            return f(im.image64, im.backup64, im.mip64);
         default:
             return false;
     }
 }
 
+}  // namespace
+
+bool CMangaLayer::IsDepthPrepared(int bits) const {
+    return WithDepthImages(
+        *images, bits, [](const auto& image, const auto&, const auto&) { return image.width > 0; });
+}
+
 bool CMangaLayer::PrepareDepth(int bits) {
     if (IsDepthPrepared(bits)) return true;
     if (!ValidLayerSize(layerWidth, layerHeight)) return false;
-    TLayerImages& im = *images;
     const int w = layerWidth, h = layerHeight;
-    switch (bits) {
-        case 1:
-            return SizeOneDepth(im.image1, im.backup1, im.mip1, w, h);
-        case 8:
-            return SizeOneDepth(im.image8, im.backup8, im.mip8, w, h);
-        case 16:
-            return SizeOneDepth(im.image16, im.backup16, im.mip16, w, h);
-        case 32:
-            return SizeOneDepth(im.image32, im.backup32, im.mip32, w, h);
-        case 64:
-            return SizeOneDepth(im.image64, im.backup64, im.mip64, w, h);
-        default:
-            return false;
-    }
+    return WithDepthImages(*images, bits, [&](auto& image, auto& backup, auto& mip) {
+        return SizeOneDepth(image, backup, mip, w, h);
+    });
 }
 
 // Sizing all five depths would give an empty layer of a 20000 x 20000 canvas about 5 MB of tables
@@ -105,16 +101,12 @@ bool CMangaLayer::PrepareDepth(int bits) {
 bool CMangaLayer::ResizeInUse(int w, int h, int bits) {
     TLayerImages& im = *images;
     bool ok = true;
-    const bool use1 = bits == 1 || IsDepthPrepared(1);
-    const bool use8 = bits == 8 || IsDepthPrepared(8);
-    const bool use16 = bits == 16 || IsDepthPrepared(16);
-    const bool use32 = bits == 32 || IsDepthPrepared(32);
-    const bool use64 = bits == 64 || IsDepthPrepared(64);
-    if (use64) ok = SizeOneDepth(im.image64, im.backup64, im.mip64, w, h) && ok;
-    if (use32) ok = SizeOneDepth(im.image32, im.backup32, im.mip32, w, h) && ok;
-    if (use16) ok = SizeOneDepth(im.image16, im.backup16, im.mip16, w, h) && ok;
-    if (use8) ok = SizeOneDepth(im.image8, im.backup8, im.mip8, w, h) && ok;
-    if (use1) ok = SizeOneDepth(im.image1, im.backup1, im.mip1, w, h) && ok;
+    // Sizing one depth leaves the others as they are, so each is asked just before its turn.
+    const auto size = [&](auto& image, auto& backup, auto& mip) {
+        return SizeOneDepth(image, backup, mip, w, h);
+    };
+    for (int depth : {64, 32, 16, 8, 1})
+        if (depth == bits || IsDepthPrepared(depth)) ok = WithDepthImages(im, depth, size) && ok;
     im.backupGrid.Resize(w, h, 128);
     layerWidth = w;
     layerHeight = h;

@@ -12,19 +12,11 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
+#include "engine/layer/image_fwd.h"
 #include "engine/layer/layer_kind.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
-template <class B, class L>
-class CImageTileMip;
 class CDirtyTileGrid;
 class CHalftoneScreen;
 class CTextLayerData;

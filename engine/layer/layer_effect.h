@@ -7,17 +7,10 @@
 #include <memory>
 
 #include "base/geometry/rect.h"
+#include "engine/layer/image_fwd.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
-template <class B, class L>
-class CImageTileMip;
 struct TEdgeEffectParam;
 
 class CMangaLayerEffect {

@@ -6,16 +6,10 @@
 #include <string>
 
 #include "base/geometry/rect.h"
+#include "engine/layer/image_fwd.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 class CMangaEngine;
 
 // Where a fill records its step: the target's old tiles over rect, taken before anything

@@ -160,19 +160,11 @@ bool DrawComicPage(CImageTile<CImage32, 128>& t, const TShapeStyle& s, int W, in
     }
     const double yT = cy - hh - B, yB = cy + hh + B;
     // Corners: each pair of marks at the bleed edge and at the trim edge.
-    for (double x : {xL, xL + B}) {
+    for (double x : {xL, xL + B, xR, xR - B}) {
         v3(x, yT, yT - L);
         v3(x, yB, yB + L);
     }
-    for (double x : {xR, xR - B}) {
-        v3(x, yT, yT - L);
-        v3(x, yB, yB + L);
-    }
-    for (double y : {yT, yT + B}) {
-        h3(y, xL, xL - L);
-        h3(y, xR, xR + L);
-    }
-    for (double y : {yB, yB - B}) {
+    for (double y : {yT, yT + B, yB, yB - B}) {
         h3(y, xL, xL - L);
         h3(y, xR, xR + L);
     }

@@ -6,18 +6,10 @@
 #include <cstdint>
 
 #include "base/geometry/rect.h"
+#include "engine/layer/image_fwd.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
-template <class B, class L>
-class CImageTileMip;
 class CMangaLayerMask;
 
 // Halvings of the base size, less one, after which both sides first fit within the wanted size

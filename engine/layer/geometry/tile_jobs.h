@@ -7,16 +7,10 @@
 #include <cstdint>
 
 #include "base/geometry/rect.h"
+#include "engine/layer/image_fwd.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 struct TParallelFuncParam;
 
 // Area-average job: destination pixels (x, y) inside both the tile at (originX, originY) and
