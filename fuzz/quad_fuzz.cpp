@@ -102,7 +102,7 @@ std::vector<typename Tile::Pixel> Snapshot(const Tile& img) {
 // Per-depth entries under one name.
 template <class Tile>
 struct Ops;
-#define NEET_FUZZ_DEPTH(BITS, LETTER)                                                             \
+#define NEET_FUZZ_DEPTH(BITS)                                                                     \
     template <>                                                                                   \
     struct Ops<CImageTile##BITS> {                                                                \
         using Tile = CImageTile##BITS;                                                            \
@@ -129,17 +129,17 @@ struct Ops;
                          int k) {                                                                 \
             return RenderMesh##BITS(p, d, s, t, k, nullptr);                                      \
         }                                                                                         \
-        static void Init(CTransformRender& r, Tile& d) { r.Init##LETTER(d); }                     \
+        static void Init(CTransformRender& r, Tile& d) { r.Init(d); }                             \
         static void Setup(CTransformRender& r, TTransformJob* j, const CQuadPlotter& p,           \
                           const TQuadPoints& q, const Tile& s) {                                  \
-            r.SetupJob##LETTER(j, p, q, s);                                                       \
+            r.SetupJob(j, p, q, s);                                                               \
         }                                                                                         \
     };
-NEET_FUZZ_DEPTH(1, B)
-NEET_FUZZ_DEPTH(8, E)
-NEET_FUZZ_DEPTH(16, A)
-NEET_FUZZ_DEPTH(32, C)
-NEET_FUZZ_DEPTH(64, D)
+NEET_FUZZ_DEPTH(1)
+NEET_FUZZ_DEPTH(8)
+NEET_FUZZ_DEPTH(16)
+NEET_FUZZ_DEPTH(32)
+NEET_FUZZ_DEPTH(64)
 #undef NEET_FUZZ_DEPTH
 
 struct TScene {
