@@ -49,6 +49,42 @@ Pixel RandomPixel(TRng& rng) {
     return p;
 }
 
+// RandomPixel over a run of pixels, the same values in the same order: the generator steps in
+// place here, since a call per step took most of the sanitized test's time.
+template <class Pixel>
+void RandomPixels(Pixel* out, int count, TRng& rng) {
+    uint64_t s = rng.s;
+    for (int x = 0; x < count; ++x) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        Pixel p = static_cast<Pixel>(s);
+        if constexpr (sizeof(Pixel) > 1) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            if (s % 2 != 0) {
+                s ^= s << 13;
+                s ^= s >> 7;
+                s ^= s << 17;
+                const int edge = static_cast<int>(s % 6);
+                if constexpr (sizeof(Pixel) == 4) {
+                    static const uint32_t kAlphas[] = {0, 1, 127, 128, 254, 255};
+                    p = (p & 0x00FFFFFFu) | (kAlphas[edge] << 24);
+                } else if constexpr (sizeof(Pixel) == 8) {
+                    static const uint64_t kAlphas[] = {0, 1, 32767, 32768, 65534, 65535};
+                    p = (p & 0x0000FFFFFFFFFFFFull) | (kAlphas[edge] << 48);
+                } else {
+                    static const uint16_t kEdges[] = {0, 1, 32767, 32768, 65534, 65535};
+                    p = kEdges[edge];
+                }
+            }
+        }
+        out[x] = p;
+    }
+    rng.s = s;
+}
+
 // Every tile one of: untouched, a uniform fill (zero or not), painted with random pixels, painted
 // with all-zero rows among random ones, or all zero though allocated. Every image of the list is
 // built alike, each through the same calls; the random pixels are drawn once and copied, as
@@ -79,8 +115,11 @@ void Build(std::initializer_list<Tile*> images, int w, int h, uint64_t seed,
             Pixel* px = reinterpret_cast<Pixel*>(t->pixels);
             for (int y = 0; y < Tile::kTileSize; ++y) {
                 const bool zeroRow = kind == 5 || (kind == 3 && rng.Below(2));
-                for (int x = 0; x < Tile::kTileSize; ++x)
-                    px[y * Tile::kTileSize + x] = zeroRow ? Pixel(0) : RandomPixel<Pixel>(rng);
+                Pixel* row = px + y * Tile::kTileSize;
+                if (zeroRow)
+                    std::memset(row, 0, sizeof(Pixel) * Tile::kTileSize);
+                else
+                    RandomPixels(row, Tile::kTileSize, rng);
             }
             for (Tile* img : images) {
                 if (img == &first) continue;

@@ -42,7 +42,10 @@ std::vector<Pix<T>> Pixels(const Tile<T>& image) {
             const int count = image.width - c * kN < kN ? image.width - c * kN : kN;
             Pix<T>* to = row + c * kN;
             const auto* tile = image.tiles[index];
-            if (!tile) {
+            if (!tile && y % kN != 0) {
+                // The row above holds the same fill, and a copy costs less than a fill loop.
+                std::memcpy(to, to - width, size_t(count) * sizeof(Pix<T>));
+            } else if (!tile) {
                 std::fill(to, to + count, image.fills[index]);
             } else if constexpr (Tile<T>::kBitsPerPixel == 1) {
                 const uint8_t* bits = tile->pixels + (y % kN) * Tile<T>::kTileRowBytes;
