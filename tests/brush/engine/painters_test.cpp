@@ -2,6 +2,7 @@
 // inside which rectangle, and what they do with overlapping dabs, pick-up and bad numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -150,12 +151,7 @@ struct PainterFixture {
     // Refills s in place: a loop over many fixtures keeps its buffers (megabytes per snapshot)
     // rather than fault in fresh pages for every one.
     void Snap(TSnapshot& s) const {
-        for (int id = kD8; id < kImageCount; ++id) {
-            const int n = Size(id);
-            s.pixels[id].resize(size_t(n) * n);
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) s.pixels[id][size_t(y) * n + x] = Get(id, x, y);
-        }
+        for (int id = kD8; id < kImageCount; ++id) Capture(id, s.pixels[id]);
     }
 
     // Pixels of image id that differ from the snapshot; those outside the rectangle (given in
@@ -166,14 +162,79 @@ struct PainterFixture {
         const int dy = IsWork(id) ? engine.originY : 0;
         int changed = 0;
         outside = 0;
+        Capture(id, now_);
+        // Most images of a dab stay as they were: one comparison settles those.
+        if (now_ == before.pixels[id]) return 0;
         for (int y = 0; y < n; ++y) {
             for (int x = 0; x < n; ++x) {
-                if (Get(id, x, y) == before.pixels[id][size_t(y) * n + x]) continue;
+                if (now_[size_t(y) * n + x] == before.pixels[id][size_t(y) * n + x]) continue;
                 ++changed;
                 if (!rect.Contains(x - dx, y - dy)) ++outside;
             }
         }
         return changed;
+    }
+
+private:
+    mutable std::vector<uint64_t> now_;  // kept between calls, as the snapshots are
+
+    // Get at every pixel of the Size x Size square, row by row, read a tile row at a time: a
+    // call per pixel took most of these tests' time.
+    template <class Image>
+    static void CaptureImage(const Image& image, int n, std::vector<uint64_t>& out) {
+        constexpr int kN = Image::kTileSize;
+        out.assign(size_t(n) * n, 0);
+        const int w = std::min(n, image.width), h = std::min(n, image.height);
+        for (int y = 0; y < h; ++y) {
+            uint64_t* row = out.data() + size_t(y) * n;
+            for (int c = 0; c * kN < w; ++c) {
+                const int index = c + (y / kN) * image.columns;
+                const int count = std::min(kN, w - c * kN);
+                uint64_t* to = row + c * kN;
+                const auto* tile = image.tiles[index];
+                if (!tile) {
+                    std::fill(to, to + count, uint64_t(image.fills[index]));
+                } else if constexpr (Image::kBitsPerPixel == 1) {
+                    const uint8_t* bits = tile->pixels + (y % kN) * Image::kTileRowBytes;
+                    for (int x = 0; x < count; ++x) to[x] = (bits[x >> 3] >> (x & 7)) & 1;
+                } else {
+                    using Pixel = typename Image::Pixel;
+                    const Pixel* from =
+                        reinterpret_cast<const Pixel*>(tile->pixels) + (y % kN) * kN;
+                    std::copy(from, from + count, to);
+                }
+            }
+        }
+    }
+
+    void Capture(int id, std::vector<uint64_t>& out) const {
+        const int n = Size(id);
+        switch (id) {
+            case kD8:
+                return CaptureImage(work.density, n, out);
+            case kSD0:
+                return CaptureImage(work.setDensity[0], n, out);
+            case kSC0:
+                return CaptureImage(work.setColour[0], n, out);
+            case kE1:
+                return CaptureImage(work.edge1, n, out);
+            case kE2:
+                return CaptureImage(work.edge2, n, out);
+            case kLiq:
+                return CaptureImage(work.liquify[0], n, out);
+            case kL1:
+                return CaptureImage(layer1, n, out);
+            case kL8:
+                return CaptureImage(layer8, n, out);
+            case kL16:
+                return CaptureImage(layer16, n, out);
+            case kL32:
+                return CaptureImage(layer32, n, out);
+            case kL64:
+                return CaptureImage(layer64, n, out);
+            default:
+                out.assign(size_t(n) * n, 0);
+        }
     }
 };
 
