@@ -14,6 +14,7 @@
 #include "brush/model/brush_info.h"
 #include "engine/document/work_buffer.h"
 #include "image/pixel/blend.h"
+#include "tests/brush/raster/dab_test_util.h"
 
 namespace painters_test {
 
@@ -178,33 +179,14 @@ struct PainterFixture {
 private:
     mutable std::vector<uint64_t> now_;  // kept between calls, as the snapshots are
 
-    // Get at every pixel of the Size x Size square, row by row, read a tile row at a time: a
-    // call per pixel took most of these tests' time.
+    // Get at every pixel of the Size x Size square, row by row: the image's snapshot when it is
+    // that size, which every image here is, else pixel by pixel (0 outside the image).
     template <class Image>
     static void CaptureImage(const Image& image, int n, std::vector<uint64_t>& out) {
-        constexpr int kN = Image::kTileSize;
+        if (image.width == n && image.height == n) return PixelsInto(image, out);
         out.assign(size_t(n) * n, 0);
-        const int w = std::min(n, image.width), h = std::min(n, image.height);
-        for (int y = 0; y < h; ++y) {
-            uint64_t* row = out.data() + size_t(y) * n;
-            for (int c = 0; c * kN < w; ++c) {
-                const int index = c + (y / kN) * image.columns;
-                const int count = std::min(kN, w - c * kN);
-                uint64_t* to = row + c * kN;
-                const auto* tile = image.tiles[index];
-                if (!tile) {
-                    std::fill(to, to + count, uint64_t(image.fills[index]));
-                } else if constexpr (Image::kBitsPerPixel == 1) {
-                    const uint8_t* bits = tile->pixels + (y % kN) * Image::kTileRowBytes;
-                    for (int x = 0; x < count; ++x) to[x] = (bits[x >> 3] >> (x & 7)) & 1;
-                } else {
-                    using Pixel = typename Image::Pixel;
-                    const Pixel* from =
-                        reinterpret_cast<const Pixel*>(tile->pixels) + (y % kN) * kN;
-                    std::copy(from, from + count, to);
-                }
-            }
-        }
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) out[size_t(y) * n + x] = image.GetPixel(x, y);
     }
 
     void Capture(int id, std::vector<uint64_t>& out) const {

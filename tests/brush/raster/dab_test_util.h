@@ -20,13 +20,14 @@ std::vector<uint64_t> Pixels(const Image& image) {
     return out;
 }
 
-// The same for a tiled image, read a tile row at a time: the sanitized tests take
-// many snapshots, and a call per pixel took most of their time.
+// The same for a tiled image, read a tile row at a time into out (its buffer kept for the next
+// snapshot): the sanitized tests take many snapshots, and a call per pixel took most of their
+// time.
 template <class T, int N>
-std::vector<uint64_t> Pixels(const CImageTile<T, N>& image) {
+void PixelsInto(const CImageTile<T, N>& image, std::vector<uint64_t>& out) {
     using Tiled = CImageTile<T, N>;
     const size_t width = size_t(image.width);
-    std::vector<uint64_t> out(width * size_t(image.height));
+    out.resize(width * size_t(image.height));
     for (int y = 0; y < image.height; ++y) {
         uint64_t* row = out.data() + size_t(y) * width;
         for (int c = 0; c * N < image.width; ++c) {
@@ -46,6 +47,12 @@ std::vector<uint64_t> Pixels(const CImageTile<T, N>& image) {
             }
         }
     }
+}
+
+template <class T, int N>
+std::vector<uint64_t> Pixels(const CImageTile<T, N>& image) {
+    std::vector<uint64_t> out;
+    PixelsInto(image, out);
     return out;
 }
 
