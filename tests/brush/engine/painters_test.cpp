@@ -2,6 +2,7 @@
 // inside which rectangle, and what they do with overlapping dabs, pick-up and bad numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "brush/model/brush_info.h"
 #include "engine/document/work_buffer.h"
 #include "image/pixel/blend.h"
+#include "tests/brush/raster/dab_test_util.h"
 
 namespace painters_test {
 
@@ -150,12 +152,7 @@ struct PainterFixture {
     // Refills s in place: a loop over many fixtures keeps its buffers (megabytes per snapshot)
     // rather than fault in fresh pages for every one.
     void Snap(TSnapshot& s) const {
-        for (int id = kD8; id < kImageCount; ++id) {
-            const int n = Size(id);
-            s.pixels[id].resize(size_t(n) * n);
-            for (int y = 0; y < n; ++y)
-                for (int x = 0; x < n; ++x) s.pixels[id][size_t(y) * n + x] = Get(id, x, y);
-        }
+        for (int id = kD8; id < kImageCount; ++id) Capture(id, s.pixels[id]);
     }
 
     // Pixels of image id that differ from the snapshot; those outside the rectangle (given in
@@ -166,14 +163,60 @@ struct PainterFixture {
         const int dy = IsWork(id) ? engine.originY : 0;
         int changed = 0;
         outside = 0;
+        Capture(id, now_);
+        // Most images of a dab stay as they were: one comparison settles those.
+        if (now_ == before.pixels[id]) return 0;
         for (int y = 0; y < n; ++y) {
             for (int x = 0; x < n; ++x) {
-                if (Get(id, x, y) == before.pixels[id][size_t(y) * n + x]) continue;
+                if (now_[size_t(y) * n + x] == before.pixels[id][size_t(y) * n + x]) continue;
                 ++changed;
                 if (!rect.Contains(x - dx, y - dy)) ++outside;
             }
         }
         return changed;
+    }
+
+private:
+    mutable std::vector<uint64_t> now_;  // kept between calls, as the snapshots are
+
+    // Get at every pixel of the Size x Size square, row by row: the image's snapshot when it is
+    // that size, which every image here is, else pixel by pixel (0 outside the image).
+    template <class Image>
+    static void CaptureImage(const Image& image, int n, std::vector<uint64_t>& out) {
+        if (image.width == n && image.height == n) return PixelsInto(image, out);
+        out.assign(size_t(n) * n, 0);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) out[size_t(y) * n + x] = image.GetPixel(x, y);
+    }
+
+    void Capture(int id, std::vector<uint64_t>& out) const {
+        const int n = Size(id);
+        switch (id) {
+            case kD8:
+                return CaptureImage(work.density, n, out);
+            case kSD0:
+                return CaptureImage(work.setDensity[0], n, out);
+            case kSC0:
+                return CaptureImage(work.setColour[0], n, out);
+            case kE1:
+                return CaptureImage(work.edge1, n, out);
+            case kE2:
+                return CaptureImage(work.edge2, n, out);
+            case kLiq:
+                return CaptureImage(work.liquify[0], n, out);
+            case kL1:
+                return CaptureImage(layer1, n, out);
+            case kL8:
+                return CaptureImage(layer8, n, out);
+            case kL16:
+                return CaptureImage(layer16, n, out);
+            case kL32:
+                return CaptureImage(layer32, n, out);
+            case kL64:
+                return CaptureImage(layer64, n, out);
+            default:
+                out.assign(size_t(n) * n, 0);
+        }
     }
 };
 

@@ -13,17 +13,22 @@
 #include "engine/vector/vector_layer.h"
 #include "tests/engine/command/command_fixture.h"
 #include "tests/engine/command/shape_places.h"
+#include "tests/image/tiles/tile_test_util.h"
 
 namespace neet {
 namespace command_test {
 namespace {
 
+// The pixels are read a tile row at a time: a GetPixel call per pixel took most of the walk
+// over allocation failures.
 uint64_t Pixels(const CMangaLayer& layer) {
     uint64_t sum = 0;
     const CImageTile<CImage32, 128>& image = layer.GetImage32();
+    const std::vector<uint32_t> pixels = tile_test::Pixels<CImage32>(image);
+    const uint32_t* at = pixels.data();
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            sum = sum * 1099511628211ull + image.GetPixel(x, y) + uint64_t(x + y * 4096);
+            sum = sum * 1099511628211ull + *at++ + uint64_t(x + y * 4096);
     return sum;
 }
 

@@ -15,6 +15,7 @@
 #include "image/tiles/composite_aligned.h"
 #include "image/tiles/composite_low_depth.h"
 #include "image/tiles/tile_image.h"
+#include "tests/image/tiles/tile_test_util.h"
 
 namespace composite_aligned_test {
 
@@ -189,13 +190,7 @@ struct State {
     std::vector<Pix<D>> fills;  // of unallocated tiles, 0 for allocated ones
     std::vector<uint64_t> counters;
 
-    explicit State(const Tile<D>& t) {
-        // Sized once and written in place: these images hold a million pixels, and growing the
-        // vector pixel by pixel took most of the sanitized test's time.
-        pixels.resize(size_t(t.width) * size_t(t.height));
-        Pix<D>* out = pixels.data();
-        for (int y = 0; y < t.height; ++y)
-            for (int x = 0; x < t.width; ++x) *out++ = t.GetPixel(x, y);
+    explicit State(const Tile<D>& t) : pixels(neet::tile_test::Pixels<D>(t)) {
         for (int i = 0; i < t.tileCount; ++i) {
             allocated.push_back(t.tiles[i] != nullptr);
             fills.push_back(t.tiles[i] ? Pix<D>(0) : t.fills[i]);
@@ -207,8 +202,10 @@ struct State {
 template <class D>
 void ExpectSameState(const State<D>& a, const State<D>& b, const char* what) {
     ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    // Counted only when they differ: a loop over a million pixels costs more than the blend.
     size_t differ = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) differ += a.pixels[i] != b.pixels[i];
+    if (a.pixels != b.pixels)
+        for (size_t i = 0; i < a.pixels.size(); ++i) differ += a.pixels[i] != b.pixels[i];
     EXPECT_EQ(differ, 0u) << what;
     EXPECT_EQ(a.allocated, b.allocated) << what;
     EXPECT_EQ(a.fills, b.fills) << what;
@@ -285,6 +282,8 @@ TYPED_TEST(BlendTilesAlignedTest, SerialFormIsThePerPixelSpan) {
     Tile<S> src;
     Tile<D> base;
     BuildScene(s, src, base);
+    const std::vector<Pix<D>> basePixels = neet::tile_test::Pixels<D>(base);
+    const std::vector<Pix<S>> srcPixels = neet::tile_test::Pixels<S>(src);
     for (const PaintOp op : kOps) {
         for (const bool textured : {false, true}) {
             Tile<D> dst;
@@ -293,17 +292,23 @@ TYPED_TEST(BlendTilesAlignedTest, SerialFormIsThePerPixelSpan) {
             Setup<D>(ctx, op);
             if (textured) ctx.texture = &texture;
             ASSERT_TRUE(neet::BlendTilesAligned(ctx, dst, s.dx, s.dy, src, s.rect)) << op;
+            const std::vector<Pix<D>> got = neet::tile_test::Pixels<D>(dst);
             size_t differ = 0;
             for (int y = 0; y < dst.height; ++y) {
                 for (int x = 0; x < dst.width; ++x) {
                     const int sx = x - s.dx, sy = y - s.dy;
-                    Pix<D> want = base.GetPixel(x, y);
+                    const size_t at = size_t(y) * size_t(dst.width) + size_t(x);
+                    Pix<D> want = basePixels[at];
                     if (s.rect.Contains(sx, sy)) {
                         ctx.x = sx;
                         ctx.y = sy;
-                        want = PaintOne<D, S>(ctx, want, src.GetPixel(sx, sy));
+                        // The rectangle reaches past the source, which reads 0 there.
+                        const bool inside = sx >= 0 && sy >= 0 && sx < src.width && sy < src.height;
+                        const Pix<S> from =
+                            inside ? srcPixels[size_t(sy) * size_t(src.width) + size_t(sx)] : 0;
+                        want = PaintOne<D, S>(ctx, want, from);
                     }
-                    differ += dst.GetPixel(x, y) != want;
+                    differ += got[at] != want;
                 }
             }
             EXPECT_EQ(differ, 0u) << "op " << op << (textured ? " textured" : "");

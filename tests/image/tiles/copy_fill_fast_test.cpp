@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,30 +49,83 @@ Pixel RandomPixel(TRng& rng) {
     return p;
 }
 
+// RandomPixel over a run of pixels, the same values in the same order: the generator steps in
+// place here, since a call per step took most of the sanitized test's time.
+template <class Pixel>
+void RandomPixels(Pixel* out, int count, TRng& rng) {
+    uint64_t s = rng.s;
+    for (int x = 0; x < count; ++x) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        Pixel p = static_cast<Pixel>(s);
+        if constexpr (sizeof(Pixel) > 1) {
+            s ^= s << 13;
+            s ^= s >> 7;
+            s ^= s << 17;
+            if (s % 2 != 0) {
+                s ^= s << 13;
+                s ^= s >> 7;
+                s ^= s << 17;
+                const int edge = static_cast<int>(s % 6);
+                if constexpr (sizeof(Pixel) == 4) {
+                    static const uint32_t kAlphas[] = {0, 1, 127, 128, 254, 255};
+                    p = (p & 0x00FFFFFFu) | (kAlphas[edge] << 24);
+                } else if constexpr (sizeof(Pixel) == 8) {
+                    static const uint64_t kAlphas[] = {0, 1, 32767, 32768, 65534, 65535};
+                    p = (p & 0x0000FFFFFFFFFFFFull) | (kAlphas[edge] << 48);
+                } else {
+                    static const uint16_t kEdges[] = {0, 1, 32767, 32768, 65534, 65535};
+                    p = kEdges[edge];
+                }
+            }
+        }
+        out[x] = p;
+    }
+    rng.s = s;
+}
+
 // Every tile one of: untouched, a uniform fill (zero or not), painted with random pixels, painted
-// with all-zero rows among random ones, or all zero though allocated.
+// with all-zero rows among random ones, or all zero though allocated. Every image of the list is
+// built alike, each through the same calls; the random pixels are drawn once and copied, as
+// drawing them took most of the sanitized test's time.
 template <class Tile>
-void Build(Tile& img, int w, int h, uint64_t seed, typename Tile::Pixel defaultFill) {
+void Build(std::initializer_list<Tile*> images, int w, int h, uint64_t seed,
+           typename Tile::Pixel defaultFill) {
     using Pixel = typename Tile::Pixel;
-    ASSERT_TRUE(img.Resize(w, h));
-    img.defaultFill = defaultFill;
-    img.ClearToDefault();
+    for (Tile* img : images) {
+        ASSERT_TRUE(img->Resize(w, h));
+        img->defaultFill = defaultFill;
+        img->ClearToDefault();
+    }
+    Tile& first = **images.begin();
+    const size_t bytes = static_cast<size_t>(Tile::kTileRowBytes) * Tile::kTileSize;
     TRng rng(seed);
-    for (int r = 0; r < img.rows; ++r) {
-        for (int c = 0; c < img.columns; ++c) {
+    for (int r = 0; r < first.rows; ++r) {
+        for (int c = 0; c < first.columns; ++c) {
             const int kind = rng.Below(6);
             if (kind == 0) continue;
             if (kind == 1) {
-                img.SetTileValue(c, r, rng.Below(3) ? RandomPixel<Pixel>(rng) : Pixel(0));
+                const Pixel value = rng.Below(3) ? RandomPixel<Pixel>(rng) : Pixel(0);
+                for (Tile* img : images) img->SetTileValue(c, r, value);
                 continue;
             }
-            auto* t = img.GetTile(c, r);
+            auto* t = first.GetTile(c, r);
             ASSERT_NE(t, nullptr);
             Pixel* px = reinterpret_cast<Pixel*>(t->pixels);
             for (int y = 0; y < Tile::kTileSize; ++y) {
                 const bool zeroRow = kind == 5 || (kind == 3 && rng.Below(2));
-                for (int x = 0; x < Tile::kTileSize; ++x)
-                    px[y * Tile::kTileSize + x] = zeroRow ? Pixel(0) : RandomPixel<Pixel>(rng);
+                Pixel* row = px + y * Tile::kTileSize;
+                if (zeroRow)
+                    std::memset(row, 0, sizeof(Pixel) * Tile::kTileSize);
+                else
+                    RandomPixels(row, Tile::kTileSize, rng);
+            }
+            for (Tile* img : images) {
+                if (img == &first) continue;
+                auto* twin = img->GetTile(c, r);
+                ASSERT_NE(twin, nullptr);
+                std::memcpy(twin->pixels, t->pixels, bytes);
             }
         }
     }
@@ -125,15 +179,14 @@ TYPED_TEST(TileCopyFillFastTest, CopiesMatchTheRowWalk) {
     using Tile = CImageTile<TypeParam>;
     using Pixel = typename Tile::Pixel;
     Tile src;
-    Build(src, 280, 300, 1, Pixel(0));
+    Build({&src}, 280, 300, 1, Pixel(0));
     int n = 0;
     for (const TRectCase& c : BlitCases()) {
         for (const bool defaultFillSet : {false, true}) {
             const uint64_t seed = 100 + n++;
             const Pixel fill = defaultFillSet ? Pixel(0x2A) : Pixel(0);
             Tile fast, rows;
-            Build(fast, kW, kH, seed, fill);
-            Build(rows, kW, kH, seed, fill);
+            Build({&fast, &rows}, kW, kH, seed, fill);
             rows.UseRowPathsOnly(true);
             const bool a = fast.BltCopy(c.dx, c.dy, src, c.sx, c.sy, c.w, c.h);
             const bool b = rows.BltCopy(c.dx, c.dy, src, c.sx, c.sy, c.w, c.h);
@@ -153,10 +206,9 @@ TYPED_TEST(TileCopyFillFastTest, PasteAndReplaceBlitsMatchTheRowWalk) {
     using Pixel = typename Tile::Pixel;
     for (int round = 0; round < 6; ++round) {
         Tile src;
-        Build(src, round < 3 ? 256 : 190, round < 3 ? 256 : 77, 7 + round, Pixel(0));
+        Build({&src}, round < 3 ? 256 : 190, round < 3 ? 256 : 77, 7 + round, Pixel(0));
         Tile fast, rows;
-        Build(fast, kW, kH, 70 + round, Pixel(0));
-        Build(rows, kW, kH, 70 + round, Pixel(0));
+        Build({&fast, &rows}, kW, kH, 70 + round, Pixel(0));
         rows.UseRowPathsOnly(true);
         const int x = round * 31 - 40, y = round * 45;
         EXPECT_EQ(fast.Paste(x, y, src), rows.Paste(x, y, src));
@@ -214,8 +266,7 @@ TYPED_TEST(TileCopyFillFastTest, FillsMatchTheRowWalk) {
                                      : RandomPixel<Pixel>(values);
         const Pixel fill = n % 3 == 0 ? Pixel(0x11) : Pixel(0);
         Tile fast, rows;
-        Build(fast, kW, kH, seed, fill);
-        Build(rows, kW, kH, seed, fill);
+        Build({&fast, &rows}, kW, kH, seed, fill);
         rows.UseRowPathsOnly(true);
         const std::string what = std::to_string(c.dx) + "," + std::to_string(c.dy) + " " +
                                  std::to_string(c.w) + "x" + std::to_string(c.h);
@@ -238,14 +289,13 @@ TYPED_TEST(TileCopyFillFastTest, FailedTilesMatchTheRowWalk) {
     using Tile = CImageTile<TypeParam>;
     using Pixel = typename Tile::Pixel;
     Tile src;
-    Build(src, 280, 300, 3, Pixel(0));
+    Build({&src}, 280, 300, 3, Pixel(0));
     const std::vector<TRectCase> cases = {
         {0, 0, 0, 0, kW, kH}, {37, 19, 5, 0, 200, 200}, {128, 0, 0, 0, 100, 3}};
     int n = 0;
     for (const TRectCase& c : cases) {
         Tile fast, rows;
-        Build(fast, kW, kH, 50 + n, Pixel(0));
-        Build(rows, kW, kH, 50 + n, Pixel(0));
+        Build({&fast, &rows}, kW, kH, 50 + n, Pixel(0));
         ++n;
         ASSERT_NE(fast.FirstRowBuffer(), nullptr);
         ASSERT_NE(rows.FirstRowBuffer(), nullptr);

@@ -3,6 +3,7 @@
 // first difference a caller could see between two images.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -27,12 +28,34 @@ Pix<T> Value(uint64_t v) {
     }
 }
 
+// What GetPixel reads at every pixel, taken a tile row at a time: the sanitized tests capture
+// images of a million pixels many times over, and a call per pixel took most of their time.
 template <class T>
 std::vector<Pix<T>> Pixels(const Tile<T>& image) {
-    std::vector<Pix<T>> out;
-    out.reserve(size_t(image.width) * size_t(image.height));
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) out.push_back(image.GetPixel(x, y));
+    constexpr int kN = Tile<T>::kTileSize;
+    const size_t width = size_t(image.width);
+    std::vector<Pix<T>> out(width * size_t(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        Pix<T>* row = out.data() + size_t(y) * width;
+        for (int c = 0; c * kN < image.width; ++c) {
+            const int index = c + (y / kN) * image.columns;
+            const int count = image.width - c * kN < kN ? image.width - c * kN : kN;
+            Pix<T>* to = row + c * kN;
+            const auto* tile = image.tiles[index];
+            if (!tile && y % kN != 0) {
+                // The row above holds the same fill, and a copy costs less than a fill loop.
+                std::memcpy(to, to - width, size_t(count) * sizeof(Pix<T>));
+            } else if (!tile) {
+                std::fill(to, to + count, image.fills[index]);
+            } else if constexpr (Tile<T>::kBitsPerPixel == 1) {
+                const uint8_t* bits = tile->pixels + (y % kN) * Tile<T>::kTileRowBytes;
+                for (int x = 0; x < count; ++x) to[x] = Pix<T>((bits[x >> 3] >> (x & 7)) & 1);
+            } else {
+                const Pix<T>* from = reinterpret_cast<const Pix<T>*>(tile->pixels) + (y % kN) * kN;
+                std::memcpy(to, from, size_t(count) * sizeof(Pix<T>));
+            }
+        }
+    }
     return out;
 }
 
