@@ -52,9 +52,11 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     brushTool = std::make_unique<CMangaBrushTool>(links);
     if (view && toolSettings) view->strokeEngine = &toolSettings->engine;
     frame.SetToolOptions(toolSettings);
+    frame.SetSnapState(snapState);
     if (view) {
         view->toolState = toolState;
         view->toolOptions = toolSettings;
+        view->snapState = snapState;
     }
 
     TShapePreviewLinks previewLinks;

@@ -47,7 +47,7 @@ bool PickRulerSceneObject(CMangaView& view, double x, double y) {
 bool RedrawDimmedScenes(CMangaView& view) {
     CMangaEngine* doc = view.GetEngine();
     if (!doc) return false;
-    const bool dim = doc->snapState && doc->snapState->Is3D();
+    const bool dim = view.snapState && view.snapState->Is3D();
     bool any = false;
     for (int i = 0; i < doc->GetLayers()->GetCount(); ++i) {
         CMangaLayer* layer = doc->GetLayer(i);

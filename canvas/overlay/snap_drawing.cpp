@@ -80,8 +80,7 @@ bool NotEmpty(const TRect& r) {
 // --- Shared steps --------------------------------------------------------------------------------
 
 bool CMangaViewPainter::SnapRulerShown() const {
-    const CMangaEngine* e = owner->GetEngine();
-    if (!e || !e->snapState) return false;
+    if (!owner->GetEngine() || !owner->snapState) return false;
     const CMangaSettings& st = owner->Settings();
     if (!st.snapRulerShown) return false;
     const CMangaToolState* tool = owner->toolState;
@@ -141,7 +140,7 @@ void CMangaViewPainter::DrawGrid(CImage32& work, const TRect& area) {
     const CMangaEngine* e = owner->GetEngine();
     if (!e || !NotEmpty(area)) return;
     const CMangaSettings& st = owner->Settings();
-    const int snapKind = e->snapState ? e->snapState->kind : kSnapOff;
+    const int snapKind = owner->snapState ? owner->snapState->kind : kSnapOff;
     if (st.hideGridWhileSnapping && snapKind != kSnapOff) return;
     if (owner->toolState && owner->toolState->IsBrushFamily() && snapKind == kSnapGrid) return;
     const CMangaGridSetting& g = st.grid;
@@ -286,7 +285,7 @@ void CMangaViewPainter::DrawSnapRuler(CImage32& work, const TRect& area) {
         BlendTRect(work, TRect::Intersect(TRect(bx - k2, by - k2, k5, k5), area), st.snapColor,
                    128);
     }
-    switch (owner->GetEngine()->snapState->kind) {
+    switch (owner->snapState->kind) {
         case kSnapParallel:
             DrawParallelRuler(work, area);
             break;
@@ -328,7 +327,7 @@ void CMangaViewPainter::DrawSnapRuler(CImage32& work, const TRect& area) {
 
 void CMangaViewPainter::DrawParallelRuler(CImage32& work, const TRect& area) {
     const CMangaEngine* e = owner->GetEngine();
-    const CMangaSnapState& snap = *e->snapState;
+    const CMangaSnapState& snap = *owner->snapState;
     double cx = 0, cy = 0;
     owner->GetCenterInDocument(cx, cy);
     const TPoint2 M = ToWork(cx, cy);
@@ -389,7 +388,7 @@ void CMangaViewPainter::DrawCrisscrossRuler(CImage32& work, const TRect& area) {
 }
 
 void CMangaViewPainter::DrawVanishingRuler(CImage32& work, const TRect& area) {
-    CMangaSnapState& snap = *owner->GetEngine()->snapState;
+    CMangaSnapState& snap = *owner->snapState;
     const int n = std::clamp(snap.vanishCount, 0, 4);
     if (n < 4) {
         const TPoint2 P = ToWork(snap.cursor.x, snap.cursor.y);
@@ -432,7 +431,7 @@ void CMangaViewPainter::DrawVanishingRuler(CImage32& work, const TRect& area) {
 
 void CMangaViewPainter::DrawRadialRuler(CImage32& work, const TRect& area) {
     const CMangaEngine* e = owner->GetEngine();
-    const CMangaSnapState& snap = *e->snapState;
+    const CMangaSnapState& snap = *owner->snapState;
     const TPoint2 Q = ToWork(snap.centreX, snap.centreY);
     const double L = TruncToInt(Zoom() * 2 * (double(e->GetWidth()) + e->GetHeight()));
     const int opacity = snap.editing ? 196 : 96;
@@ -446,7 +445,7 @@ void CMangaViewPainter::DrawRadialRuler(CImage32& work, const TRect& area) {
 
 void CMangaViewPainter::DrawCircleRuler(CImage32& work, const TRect& area) {
     const CMangaEngine* e = owner->GetEngine();
-    const CMangaSnapState& snap = *e->snapState;
+    const CMangaSnapState& snap = *owner->snapState;
     const TPoint2 Q = ToWork(snap.centreX, snap.centreY);
     const int64_t sum = int64_t(e->GetWidth()) + e->GetHeight();
     const int step = sum < 1000 ? ScaleUI(30) : 100;
@@ -483,13 +482,13 @@ void CMangaViewPainter::DrawCircleRuler(CImage32& work, const TRect& area) {
 // --- Curve ruler in the overlay ------------------------------------------------------------------
 
 bool CMangaViewPainter::CurveRulerShown() const {
-    return SnapRulerShown() && owner->GetEngine()->snapState->kind == kSnapCurve;
+    return SnapRulerShown() && owner->snapState->kind == kSnapCurve;
 }
 
 void CMangaViewPainter::DrawCurveRuler(CImage32& overlay, const TRect& area) {
     if (!CurveRulerShown()) return;
     const CMangaEngine* e = owner->GetEngine();
-    const CMangaSnapState& snap = *e->snapState;
+    const CMangaSnapState& snap = *owner->snapState;
     const CMangaSettings& st = owner->Settings();
     const TRect saved = drawArea;
     drawArea = area;

@@ -34,6 +34,7 @@ class CMangaViewTileCache;
 class CTransform;
 class CTransformFootprint;
 class CMangaSettings;
+struct CMangaSnapState;
 
 // The options of one view update.
 struct TViewUpdateOptions {
@@ -280,6 +281,9 @@ public:
     // The tool options whose symmetry centre the symmetry ruler marks; null marks none. The
     // canvas controller sets it.
     const CToolOptions* toolOptions = nullptr;
+    // The live snap ruler the overlays draw (and whose vanishing point they settle); null draws
+    // none. The canvas controller sets it.
+    CMangaSnapState* snapState = nullptr;
 
 private:
     // The display image with the overlays over it into a rectangle of the screen (inside it);

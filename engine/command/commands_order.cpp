@@ -122,10 +122,11 @@ void RedrawVectors(CMangaEngine& engine, CMangaDocumentView& view,
     view.InvalidateCache();
 }
 
-// What a snapped shape move reads of the document's rulers and the view.
-TMoveSnap MoveSnapOf(const CMangaEngine& engine, const CMangaDocumentView& view) {
+// What a snapped shape move reads of the rulers (the document's and the live one) and the view.
+TMoveSnap MoveSnapOf(const CMangaEngine& engine, const CMangaDocumentView& view,
+                     const CMangaSnapState* live) {
     TMoveSnap snap;
-    snap.state = engine.snapState;
+    snap.state = live;
     snap.grid = engine.settings ? &engine.settings->grid : nullptr;
     snap.guides = &engine.guides;
     snap.guidesShown = engine.settings && engine.settings->guidesShown;
@@ -535,7 +536,7 @@ int CMangaController::ApplyPendingMove(bool snap) {
             RedrawVectors(*engine, *view, shifted);
             return 0;
         }
-        const TMoveSnap rulers = MoveSnapOf(*engine, *view);
+        const TMoveSnap rulers = MoveSnapOf(*engine, *view, snapState);
         for (int i = 0; i < shapes.GetCount(); ++i) {
             CShapeObject* shape = shapes.GetItem(i);
             if (!shapes.IsSelected(i) || !shape->style.visible) continue;

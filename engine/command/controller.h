@@ -24,6 +24,7 @@ class CMangaLayer;
 class CMangaUndo;
 class CMangaDocumentView;
 class CToolOptions;
+struct CMangaSnapState;
 
 // What CMangaController::FillTexture did.
 enum class TTextureFillResult {
@@ -59,6 +60,9 @@ public:
     // frame links; a frame not linked reads the defaults.
     void SetToolOptions(const CToolOptions* options) { toolOptions = options; }
     const CToolOptions& GetToolOptions() const;
+    // The live snap ruler, which snapped moves follow; null (a frame not linked) snaps to none.
+    void SetSnapState(CMangaSnapState* state) { snapState = state; }
+    CMangaSnapState* GetSnapState() const { return snapState; }
 
     // Makes pending liquify work permanent as one "Liquify Done" step.
     void FinishLiquify();
@@ -438,6 +442,7 @@ private:
     CMangaDocumentView* view = nullptr;
     CMangaUndo* undo = nullptr;
     const CToolOptions* toolOptions = nullptr;
+    CMangaSnapState* snapState = nullptr;
 };
 
 }  // namespace neet

@@ -35,11 +35,12 @@ public:
         s.grid.gridShown = false;
         s.grid.pixelGridShown = false;
         s.rulerShown = false;
-        doc.snapState->kind = kSnapOff;
+        snap.kind = kSnapOff;
         tools.tool = kToolBrush;
         view.reset(new CMangaView(&doc));
         view->toolState = &tools;
         view->toolOptions = &options;
+        view->snapState = &snap;
         EXPECT_TRUE(view->SetSize(vw, vh));
         view->GetParam()->SetZoom(zoom);
         view->CenterDocument();
@@ -47,7 +48,7 @@ public:
     ~Scene() { SetMultiThreaded(true); }
 
     CMangaSettings& Settings() { return *doc.settings; }
-    CMangaSnapState& Snap() { return *doc.snapState; }
+    CMangaSnapState& Snap() { return snap; }
     CMangaViewPainter& Painter() { return *view->GetPainter(); }
 
     // A full update; the screen holds the document with its overlays.
@@ -59,6 +60,7 @@ public:
     CMangaEngine doc;
     CMangaToolState tools;
     CToolOptions options;
+    CMangaSnapState snap;
     std::unique_ptr<CMangaView> view;
 };
 

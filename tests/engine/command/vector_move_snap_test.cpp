@@ -36,6 +36,7 @@ std::vector<uint32_t> PixelList(const CMangaLayer& layer) {
 // and a hidden ellipse, the two visible ones selected.
 struct TShapesDoc : TCommandDoc {
     TShapesDoc() : TCommandDoc(kLayerVector) {
+        controller.SetSnapState(&live);
         CMangaLayer* v = Layer();
         doc.AddShape(v, 0)->SetRect(40, 50, 60, 30);
         doc.AddShape(v, 1)->SetPolygon({{199.5, 40.7}, {260.1, 90.9}, {210.25, 130.5}}, false, 1);
@@ -49,6 +50,9 @@ struct TShapesDoc : TCommandDoc {
         v->RefreshAll(true);
     }
     const CShapeObject* Shape(int i) { return Layer()->GetVectorList().GetItem(i); }
+
+    // The live snap ruler the moves follow.
+    CMangaSnapState live;
 };
 
 struct TSnapCase {
@@ -214,7 +218,7 @@ TEST(MoveVectorSnap, TheMovedCornerOrFirstPointLandsOnTheRulerAndUndoesBitForBit
     for (const TSnapCase& c : cases) {
         SCOPED_TRACE(c.name);
         TShapesDoc d;
-        d.doc.snapState->kind = c.kind;
+        d.live.kind = c.kind;
         CMangaGridSetting& grid = d.doc.settings->grid;
         grid.unit = c.unit;
         grid.pixelX = grid.pixelY = 100;
@@ -274,7 +278,7 @@ TEST(MoveVectorSnap, GuidesThatAreNoNumberOrOutOfReachLeaveTheRoundedDrag) {
     for (double position : {nan, std::numeric_limits<double>::infinity(), 1e300, -2e9}) {
         SCOPED_TRACE(position);
         TShapesDoc d;
-        d.doc.snapState->kind = kSnapGuide;
+        d.live.kind = kSnapGuide;
         d.doc.settings->guidesShown = true;
         d.doc.guides = {{0, position}, {1, position}};
         d.controller.DragLayers(13, -2, true);
