@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace neet {
+#include "image/tiles/image_fwd.h"
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
+namespace neet {
 
 // "( x, y )": each coordinate rounded down, or with nearest to the nearest integer, halves away
 // from zero (the fill and selection tools), so -0.5 gives -1 either way and -0.4 gives -1 or 0.

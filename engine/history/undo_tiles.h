@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
-#include "engine/layer/image_fwd.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
 

@@ -12,8 +12,8 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
-#include "engine/layer/image_fwd.h"
 #include "engine/layer/layer_kind.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/geometry/rect.h"
-#include "engine/layer/image_fwd.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
 

@@ -9,14 +9,9 @@
 
 #include "base/system/progress.h"
 #include "formats/registry/codec_registry.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage32;
-template <class T, int N>
-class CImageTile;
 
 // The size fields of the format are 32-bit: no file may be larger.
 constexpr int64_t kMaxBmpFileBytes = 0xFFFFFFFFll;

@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "base/geometry/rect.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage8;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // What the rim kernels are told by the effect.
 struct TEdgeEffectParam {

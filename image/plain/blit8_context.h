@@ -3,12 +3,10 @@
 // leaving the span positions and the written area in the context as the tiled compositors do.
 #pragma once
 
+#include "image/tiles/image_fwd.h"
+
 namespace neet {
 
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
 template <int Bits>
 struct TPaintContext;
 

@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace neet {
+#include "image/tiles/image_fwd.h"
 
-class CImage8;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
+namespace neet {
 
 // A histogram is kHistogramBins counters owned and zeroed by the caller; counting adds to it.
 // 64-bit channels count by their high byte. Colour pixels with alpha 0 are not counted; every

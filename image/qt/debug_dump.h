@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "image/tiles/image_fwd.h"
+
 namespace neet {
 
-class CImage32;
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage64;
 class CDirtyTileGrid;
-template <class T, int N>
-class CImageTile;
 
 // The program's BMP writers live with the codecs, above this library, and install themselves
 // here at start-up (InstallBmpDumpWriters); until then the dumps go through Qt's BMP writer.

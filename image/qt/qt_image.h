@@ -6,15 +6,11 @@
 
 #include <cstdint>
 
+#include "image/tiles/image_fwd.h"
+
 class QImage;
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage32;
-template <class T, int N>
-class CImageTile;
 
 // Sets both axes' dots per metre from dots per inch, rounded half away from zero (350 dpi gives
 // 13780); nothing unless dpi > 0.

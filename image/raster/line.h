@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
+#include "image/tiles/image_fwd.h"
+
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage32;
 struct TRect;
-template <class T, int N>
-class CImageTile;
 
 // Every drawer clips the line to the image along its major axis first and returns false, with
 // nothing written, when an end is not finite, the image has no pixels or the line lies wholly

@@ -7,15 +7,9 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // More shapes than this from one draw can only come from absurd settings.
 constexpr int kMaxSpeedLines = 1 << 20;

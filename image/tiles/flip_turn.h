@@ -4,16 +4,9 @@
 #pragma once
 
 #include "base/system/progress.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // What a whole-image turn does to pixel (x, y) of a W x H image; the codes are the canvas
 // rotation's (0 clockwise, 1 counter-clockwise, 2 flip left to right, 3 flip top to bottom,

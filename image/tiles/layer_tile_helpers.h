@@ -7,16 +7,9 @@
 
 #include "base/system/parallel.h"
 #include "base/system/parallel_queue.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // Runs job once for each record, in parallel, and returns when every job has finished; each
 // job's item is a pointer to its record. The records go to a queue each thread takes the next

@@ -36,16 +36,9 @@
 #include <vector>
 
 #include "base/geometry/rect.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 constexpr int kMipLevelCount = 10;
 

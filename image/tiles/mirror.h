@@ -3,17 +3,11 @@
 #pragma once
 
 #include "base/system/progress.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
 struct TRect;
-template <class T, int N>
-class CImageTile;
 
 // The rectangle is first clipped to the image and then flipped about its own centre line, so a
 // rectangle larger than the image flips the whole image. Pixels move tile row by tile row: a tile

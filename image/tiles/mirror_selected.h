@@ -2,15 +2,11 @@
 // commands when a selection limits them. One function per layer depth.
 #pragma once
 
+#include "image/tiles/image_fwd.h"
+
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage32;
-class CImage64;
 struct TRect;
-template <class T, int N>
-class CImageTile;
 
 // The selection is an 8-bit coverage image whose pixel (x, y) governs layer pixel (x + dx,
 // y + dy) (dx, dy: minus the layer offset); rect, in selection coordinates, is the area to flip

@@ -4,16 +4,9 @@
 #pragma once
 
 #include "base/system/progress.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // Sampling of the source: 0 nearest, 1 bilinear, 2 bicubic (without wrap-around). 1-bit
 // sources always sample nearest.

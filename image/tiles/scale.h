@@ -8,16 +8,9 @@
 
 #include "base/geometry/rect.h"
 #include "base/system/progress.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
-
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 
 // Area average of destination pixel (column, row) of a rescale of the tiled image whose
 // destination pixels are stepX by stepY source pixels (16.16), by the rules of the plain

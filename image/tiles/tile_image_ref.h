@@ -7,15 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-namespace neet {
+#include "image/tiles/image_fwd.h"
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
+namespace neet {
 
 // Bits per pixel of a plain image class of the tiled images, and of a tiled image class.
 template <class T>

@@ -3,17 +3,11 @@
 // preview at its zoom.
 #pragma once
 
+#include "image/tiles/image_fwd.h"
 #include "image/transform/quad_subdivide.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 class CQuadPlotter;
 
 // Each quad copied, every corner's destination made ((x + dx) * scale, (y + dy) * scale), and

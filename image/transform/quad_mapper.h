@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
+#include "image/tiles/image_fwd.h"
+
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 class CQuadPlotter;
 struct TQuadPoints;
 

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "base/system/progress.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
 
-class CImage1;
-class CImage8;
-class CImage16;
-class CImage32;
-class CImage64;
-template <class T, int N>
-class CImageTile;
 class CQuadPlotter;
 class CTransform;
 struct TQuadPoints;

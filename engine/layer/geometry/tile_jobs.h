@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/geometry/rect.h"
-#include "engine/layer/image_fwd.h"
+#include "image/tiles/image_fwd.h"
 
 namespace neet {
 

@@ -1,5 +1,5 @@
-// Forward declarations of the plain and tiled image classes of every depth, for the engine
-// headers that name them only by reference or pointer and so need not pull in their definitions.
+// Forward declarations of the plain and tiled image classes of every depth, for the headers that
+// name them only by reference or pointer and so need not pull in their definitions.
 #pragma once
 
 namespace neet {
