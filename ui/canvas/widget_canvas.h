@@ -383,6 +383,8 @@ private:
     // A turn or mirror of the canvas (a kind of CMangaController::RotateCanvas) that keeps the
     // document point in the view's middle there.
     void turnCanvas(int kind, const char* label);
+    // One step of the settings' view rotation, clockwise or back.
+    void rotateViewStep(bool clockwise);
     void refreshUnlessQueued(int flags);
     void pointerEnter();
     void createScrollBars();

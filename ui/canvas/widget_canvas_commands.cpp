@@ -132,26 +132,23 @@ void WidgetCanvas::resetViewFlipRotation() {
     host().updateNavigator();
 }
 
-void WidgetCanvas::rotateViewLeft() {
+void WidgetCanvas::rotateViewStep(bool clockwise) {
     if (!isValid() || thread->HasPending()) return;
     neet::CWaitCursorScope wait;
     const neet::CMangaSettings* settings = core->GetSettings();
-    const int flags = controller()->RotateViewStep(false, settings ? settings->rotateStep : 90);
+    const int flags = controller()->RotateViewStep(clockwise, settings ? settings->rotateStep : 90);
     view()->UpdateScrollRange();
     onUpdate();
     refresh(flags);
     host().updateNavigator();
 }
 
+void WidgetCanvas::rotateViewLeft() {
+    rotateViewStep(false);
+}
+
 void WidgetCanvas::rotateViewRight() {
-    if (!isValid() || thread->HasPending()) return;
-    neet::CWaitCursorScope wait;
-    const neet::CMangaSettings* settings = core->GetSettings();
-    const int flags = controller()->RotateViewStep(true, settings ? settings->rotateStep : 90);
-    view()->UpdateScrollRange();
-    onUpdate();
-    refresh(flags);
-    host().updateNavigator();
+    rotateViewStep(true);
 }
 
 void WidgetCanvas::toggleActiveLayerOnly() {

@@ -34,10 +34,6 @@ void SetUpDialog(QDialog& dialog, const QString& title, QVBoxLayout*& box) {
     box = new QVBoxLayout(&dialog);
 }
 
-void AddButtons(QDialog& dialog, QVBoxLayout* box) {
-    box->addWidget(okCancelButtons(&dialog));
-}
-
 // A row of caption, edit and unit, 1 : 1 : 1.
 QLineEdit* AddEditRow(QDialog& dialog, QVBoxLayout* box, const QString& caption,
                       const QString& unit, const QString& value) {
@@ -82,7 +78,7 @@ DialogLayerOpacity::DialogLayerOpacity(QWidget* parent)
     SetUpDialog(*this, uiTextGeneral(kTextOpacityTitle), box);
     edit = AddEditRow(*this, box, uiTextGeneral(kTextOpacity), QStringLiteral("%"),
                       QString::number(LayerDialogMemory().opacity.custom));
-    AddButtons(*this, box);
+    box->addWidget(okCancelButtons(this));
     edit->setFocus();
 }
 
@@ -118,7 +114,7 @@ DialogLayerMove::DialogLayerMove(QWidget* parent)
                        QString::number(LayerDialogMemory().move.offsetX));
     yEdit = AddEditRow(*this, box, uiTextGeneral(kTextMoveY), px,
                        QString::number(LayerDialogMemory().move.offsetY));
-    AddButtons(*this, box);
+    box->addWidget(okCancelButtons(this));
 }
 
 bool DialogLayerMove::offsets(int& dx, int& dy) const {
@@ -162,7 +158,7 @@ DialogLayerMerge::DialogLayerMerge(bool backgroundAllowed, QWidget* parent)
     box->addWidget(keepInvisible);
     box->addWidget(keepText);
     box->addWidget(withBackground);
-    AddButtons(*this, box);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogLayerMerge::sizeHint() const {

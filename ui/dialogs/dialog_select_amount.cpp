@@ -29,10 +29,6 @@ QSpinBox* AddAmountRow(QDialog* dialog, QVBoxLayout* box, int value) {
     return spin;
 }
 
-void AddButtons(QDialog* dialog, QVBoxLayout* box) {
-    box->addWidget(okCancelButtons(dialog));
-}
-
 // Typing replaces the value.
 void FocusAll(QSpinBox* spin) {
     spin->setFocus();
@@ -48,7 +44,7 @@ DialogSelectExpand::DialogSelectExpand(QWidget* parent) : QDialog(parent) {
     round = new QCheckBox(uiTextTool(kTextRound), this);
     round->setChecked(SelectionDialogMemory().expand.round);
     box->addWidget(round);
-    AddButtons(this, box);
+    box->addWidget(okCancelButtons(this));
 }
 
 int DialogSelectExpand::amount() const {
@@ -82,7 +78,7 @@ DialogSelectGauss::DialogSelectGauss(QWidget* parent) : QDialog(parent) {
     neet::RemoveHelpButton(*this);
     auto* box = new QVBoxLayout(this);
     spin = AddAmountRow(this, box, SelectionDialogMemory().gauss.radius);
-    AddButtons(this, box);
+    box->addWidget(okCancelButtons(this));
 }
 
 int DialogSelectGauss::radius() const {

@@ -24,10 +24,6 @@ constexpr int kTextNameTitle = 4220;
 constexpr int kKindTexts[] = {75, 76, 77, 78, 79};
 constexpr int kDialogWidth = 300;
 
-void addButtons(QDialog& dialog, QBoxLayout& box) {
-    box.addWidget(okCancelButtons(&dialog));
-}
-
 }  // namespace
 
 QString snapEntryText(const neet::CMangaSnap& snap) {
@@ -44,7 +40,7 @@ DialogSnap::DialogSnap(QWidget* parent)
     auto* box = new QVBoxLayout(this);
     name = new QLineEdit(this);
     box->addWidget(name);
-    addButtons(*this, *box);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogSnap::sizeHint() const {
@@ -67,7 +63,7 @@ DialogSnapEdit::DialogSnapEdit(QWidget* parent)
     row->addWidget(combo, 3);
     row->addWidget(remove, 1);
     box->addLayout(row);
-    addButtons(*this, *box);
+    box->addWidget(okCancelButtons(this));
     connect(remove, &QPushButton::clicked, this, &DialogSnapEdit::onRemove);
 }
 

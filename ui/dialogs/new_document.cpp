@@ -19,41 +19,16 @@
 #include "ui/dialogs/comic/new_comic_document.h"
 #include "ui/dialogs/comic/widget_new_comic.h"
 #include "ui/dialogs/dialog_new_image.h"
+#include "ui/dialogs/new_dialog_keys.h"
 #include "ui/dialogs/size_fields.h"
 #include "ui/dialogs/widget_new_file.h"
 
 namespace {
 
-const QString kGroup = QStringLiteral("newDialog/");
-
-QString key(const char* name) {
-    return kGroup + QLatin1String(name);
-}
-
-// A remembered integer; absent keys and text that is no integer leave the control's default.
-bool readInt(const QSettings* settings, const char* name, int& out) {
-    if (!settings || !settings->contains(key(name))) return false;
-    bool ok = false;
-    const int value = settings->value(key(name)).toInt(&ok);
-    if (!ok) return false;
-    out = value;
-    return true;
-}
-
-bool readText(const QSettings* settings, const char* name, QString& out) {
-    if (!settings || !settings->contains(key(name))) return false;
-    out = settings->value(key(name)).toString();
-    return true;
-}
-
-void write(QSettings* settings, const char* name, const QVariant& value) {
-    if (settings) settings->setValue(key(name), value);
-}
-
 // A colour channel of the remembered background, held to a byte.
 void readChannel(const QSettings* settings, const char* name, int shift, uint32_t& color) {
     int value = 0;
-    if (!readInt(settings, name, value)) return;
+    if (!ReadNewDialogInt(settings, name, value)) return;
     value = std::clamp(value, 0, 255);
     color = (color & ~(0xFFu << shift)) | (uint32_t(value) << shift);
 }
@@ -62,15 +37,15 @@ void restoreStandard(WidgetNewStandard& tab, const QSettings* settings,
                      const QString& historyPath) {
     int value = 0;
     QString text;
-    if (readInt(settings, "width", value)) tab.setWidthPixels(value);
-    if (readInt(settings, "height", value)) tab.setHeightPixels(value);
-    if (readInt(settings, "dpi", value)) tab.setDpi(value);
-    if (readInt(settings, "layer", value)) tab.setLayerIndex(value);
-    if (readInt(settings, "widthUnit", value)) tab.setWidthUnit(value);
-    if (readInt(settings, "heightUnit", value)) tab.setHeightUnit(value);
-    if (readText(settings, "widthStr", text)) tab.setWidthText(text);
-    if (readText(settings, "heightStr", text)) tab.setHeightText(text);
-    if (readInt(settings, "bgIndex", value)) WidgetNewStandard::setBgIndex(value);
+    if (ReadNewDialogInt(settings, "width", value)) tab.setWidthPixels(value);
+    if (ReadNewDialogInt(settings, "height", value)) tab.setHeightPixels(value);
+    if (ReadNewDialogInt(settings, "dpi", value)) tab.setDpi(value);
+    if (ReadNewDialogInt(settings, "layer", value)) tab.setLayerIndex(value);
+    if (ReadNewDialogInt(settings, "widthUnit", value)) tab.setWidthUnit(value);
+    if (ReadNewDialogInt(settings, "heightUnit", value)) tab.setHeightUnit(value);
+    if (ReadNewDialogText(settings, "widthStr", text)) tab.setWidthText(text);
+    if (ReadNewDialogText(settings, "heightStr", text)) tab.setHeightText(text);
+    if (ReadNewDialogInt(settings, "bgIndex", value)) WidgetNewStandard::setBgIndex(value);
     uint32_t color = 0xFFFFFFFFu;
     readChannel(settings, "bgColorR", 16, color);
     readChannel(settings, "bgColorG", 8, color);
@@ -109,19 +84,19 @@ WidgetCanvas* createStandard(WidgetNewStandard& tab, QWidget* mainWindow, QSetti
     if (background == 1) document->bgColor = tab.bgColor();
     canvas->canvas()->UpdateView();
 
-    write(settings, "width", width);
-    write(settings, "height", height);
-    write(settings, "widthUnit", tab.widthUnit());
-    write(settings, "heightUnit", tab.heightUnit());
-    write(settings, "widthStr", tab.widthText());
-    write(settings, "heightStr", tab.heightText());
-    write(settings, "dpi", dpi);
-    write(settings, "layer", tab.layerIndex());
-    write(settings, "bgIndex", background);
+    WriteNewDialogKey(settings, "width", width);
+    WriteNewDialogKey(settings, "height", height);
+    WriteNewDialogKey(settings, "widthUnit", tab.widthUnit());
+    WriteNewDialogKey(settings, "heightUnit", tab.heightUnit());
+    WriteNewDialogKey(settings, "widthStr", tab.widthText());
+    WriteNewDialogKey(settings, "heightStr", tab.heightText());
+    WriteNewDialogKey(settings, "dpi", dpi);
+    WriteNewDialogKey(settings, "layer", tab.layerIndex());
+    WriteNewDialogKey(settings, "bgIndex", background);
     if (background == 1) {
-        write(settings, "bgColorR", int((document->bgColor >> 16) & 0xFF));
-        write(settings, "bgColorG", int((document->bgColor >> 8) & 0xFF));
-        write(settings, "bgColorB", int(document->bgColor & 0xFF));
+        WriteNewDialogKey(settings, "bgColorR", int((document->bgColor >> 16) & 0xFF));
+        WriteNewDialogKey(settings, "bgColorG", int((document->bgColor >> 8) & 0xFF));
+        WriteNewDialogKey(settings, "bgColorB", int(document->bgColor & 0xFF));
     }
     tab.addHistory();
     if (!historyPath.isEmpty()) tab.saveHistory(historyPath);
@@ -134,24 +109,24 @@ void openFromTemplate(DialogNew& dialog, QSettings* settings, const TNewTemplate
     const WidgetNewFile* tab = dialog.templateTab();
     const QString path = tab->chosenPath();
     if (!path.isEmpty() && templates.open) templates.open(path);
-    write(settings, "tabIndex", DialogNew::kTemplateTab);
-    if (!path.isEmpty()) write(settings, "templateIndex", tab->chosenIndex());
-    write(settings, "profileRGB", dialog.profileRGB());
-    write(settings, "profileCMYK", dialog.profileCMYK());
+    WriteNewDialogKey(settings, "tabIndex", DialogNew::kTemplateTab);
+    if (!path.isEmpty()) WriteNewDialogKey(settings, "templateIndex", tab->chosenIndex());
+    WriteNewDialogKey(settings, "profileRGB", dialog.profileRGB());
+    WriteNewDialogKey(settings, "profileCMYK", dialog.profileCMYK());
 }
 
 }  // namespace
 
 void restoreNewDialog(DialogNew& dialog, QSettings* settings, const QString& historyPath) {
     int tabIndex = 0;
-    if (readInt(settings, "tabIndex", tabIndex)) dialog.setRememberedTab(tabIndex);
+    if (ReadNewDialogInt(settings, "tabIndex", tabIndex)) dialog.setRememberedTab(tabIndex);
     // The animation tab keeps its number whichever tabs come before it.
     if (tabIndex == WidgetNewAnime::kTabNumber)
         dialog.setRememberedTab(dialog.tabWidget()->indexOf(dialog.animeTab()));
     restoreNewAnime(*dialog.animeTab(), settings);
     QString path;
-    if (readText(settings, "profileRGB", path)) dialog.setProfileRGB(path);
-    if (readText(settings, "profileCMYK", path)) dialog.setProfileCMYK(path);
+    if (ReadNewDialogText(settings, "profileRGB", path)) dialog.setProfileRGB(path);
+    if (ReadNewDialogText(settings, "profileCMYK", path)) dialog.setProfileCMYK(path);
     restoreStandard(*dialog.standardTab(), settings, historyPath);
     restoreComicTab(*dialog.comicTab(), settings);
 }
@@ -170,9 +145,10 @@ WidgetCanvas* createFromNewDialog(DialogNew& dialog, QWidget* mainWindow, QSetti
     if (neet::CMangaICCProfiles* icc =
             canvas->engine() ? canvas->engine()->GetICCProfiles() : nullptr)
         dialog.profileChooser()->applyToDocument(*icc);
-    write(settings, "tabIndex", animeTab ? WidgetNewAnime::kTabNumber : dialog.currentTab());
-    write(settings, "profileRGB", dialog.profileRGB());
-    write(settings, "profileCMYK", dialog.profileCMYK());
+    WriteNewDialogKey(settings, "tabIndex",
+                      animeTab ? WidgetNewAnime::kTabNumber : dialog.currentTab());
+    WriteNewDialogKey(settings, "profileRGB", dialog.profileRGB());
+    WriteNewDialogKey(settings, "profileCMYK", dialog.profileCMYK());
     return canvas;
 }
 

@@ -10,6 +10,7 @@
 #include "canvas/core/manager.h"
 #include "text/messages/palette_text.h"
 #include "ui/dialogs/dialog_palette.h"
+#include "ui/panels/panel_tool_bar.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
@@ -29,11 +30,10 @@ WidgetColorHistory::WidgetColorHistory(QWidget* parent, neet::CToolOptions* opts
     : WidgetPanelFrame(QStringLiteral("WidgetColorHistory"), parent),
       options(optionsOrDefault(opts)),
       grid(new WidgetPaletteGrid(this)),
-      toolBar(new QToolBar(this)),
-      actDelete(toolAction(":/images/icon_trash", uiTextPalette(kTextDelete), this)),
-      actClear(toolAction(":/images/icon_reset", uiTextPalette(kTextClear), this)) {
+      toolBar(PanelToolBar(this)),
+      actDelete(PanelToolAction(":/images/icon_trash", uiTextPalette(kTextDelete), this)),
+      actClear(PanelToolAction(":/images/icon_reset", uiTextPalette(kTextClear), this)) {
     grid->setEntries(&history);
-    toolBar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
     toolBar->addAction(actDelete);
     toolBar->addAction(actClear);
     auto* layout = new QVBoxLayout(this);

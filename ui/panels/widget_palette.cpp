@@ -13,6 +13,7 @@
 #include "canvas/core/manager.h"
 #include "text/messages/palette_text.h"
 #include "ui/dialogs/dialog_palette.h"
+#include "ui/panels/panel_tool_bar.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
@@ -48,17 +49,16 @@ WidgetPalette::WidgetPalette(QWidget* parent, neet::CToolOptions* toolOptions)
     neet::AppendDefaultPalette(palettes[0]);
     grid = new WidgetPaletteGrid(this);
     grid->setEntries(&palettes[0]);
-    auto* bar = new QToolBar(this);
-    bar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
+    auto* bar = PanelToolBar(this);
     combo = new QComboBox(bar);
     combo->setMinimumWidth(neet::ScaleUI(40));
     combo->setMaxVisibleItems(40);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int i = 0; i < neet::kPaletteGroupCount; ++i) combo->addItem(groupText(i, QString()));
     bar->addWidget(combo);
-    actAdd = toolAction(":/images/icon_file", uiTextPalette(kTextAdd), this);
+    actAdd = PanelToolAction(":/images/icon_file", uiTextPalette(kTextAdd), this);
     bar->addAction(actAdd);
-    actDelete = toolAction(":/images/icon_trash", uiTextPalette(kTextDelete), this);
+    actDelete = PanelToolAction(":/images/icon_trash", uiTextPalette(kTextDelete), this);
     bar->addAction(actDelete);
     bar->addSeparator();
     label = new QLabel(QString::fromLatin1(kNoName), bar);

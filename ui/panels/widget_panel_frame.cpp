@@ -1,20 +1,10 @@
 #include "ui/panels/widget_panel_frame.h"
 
-#include <QAction>
 #include <QHideEvent>
 #include <QShowEvent>
 
-#include "ui/hub/ui_hub.h"
-
 WidgetPanelFrame::WidgetPanelFrame(const QString& name, QWidget* parent) : QFrame(parent) {
     setObjectName(name);
-}
-
-QAction* WidgetPanelFrame::toolAction(const char* icon, const QString& tip, QObject* parent) {
-    QAction* action = UIHub::createAction(QString::fromLatin1(icon), QString(), parent, true);
-    action->setStatusTip(tip);
-    action->setToolTip(tip);
-    return action;
 }
 
 void WidgetPanelFrame::showEvent(QShowEvent* event) {

@@ -4,8 +4,6 @@
 
 #include <QFrame>
 
-class QAction;
-
 class WidgetPanelFrame : public QFrame {
     Q_OBJECT
 
@@ -21,10 +19,6 @@ public:
     void setHeld(bool value) { held = value; }
 
 protected:
-    // A tool-bar button without text: the icon (a resource path without ".png") follows the
-    // window style, the tip shows in the status bar and over the button.
-    static QAction* toolAction(const char* icon, const QString& tip, QObject* parent);
-
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -21,6 +21,7 @@
 #include "text/hints/canvas_hint.h"
 #include "text/messages/new_image_text.h"
 #include "ui/canvas/widget_canvas.h"
+#include "ui/dialogs/new_dialog_keys.h"
 #include "ui/dialogs/number_box.h"
 #include "ui/dialogs/size_fields.h"
 
@@ -36,28 +37,6 @@ int TextInt(const QString& text, int fallback) {
     const qlonglong value = text.trimmed().toLongLong(&ok, 10);
     if (!ok) return fallback;
     return int(std::clamp<qlonglong>(value, INT32_MIN, INT32_MAX));
-}
-
-const QString kGroup = QStringLiteral("newDialog/");
-
-bool ReadKey(const QSettings* settings, const char* name, int& out) {
-    const QString key = kGroup + QLatin1String(name);
-    if (!settings || !settings->contains(key)) return false;
-    bool ok = false;
-    const int value = settings->value(key).toInt(&ok);
-    if (ok) out = value;
-    return ok;
-}
-
-bool ReadKeyText(const QSettings* settings, const char* name, QString& out) {
-    const QString key = kGroup + QLatin1String(name);
-    if (!settings || !settings->contains(key)) return false;
-    out = settings->value(key).toString();
-    return true;
-}
-
-void WriteKey(QSettings* settings, const char* name, const QVariant& value) {
-    if (settings) settings->setValue(kGroup + QLatin1String(name), value);
 }
 
 }  // namespace
@@ -236,16 +215,16 @@ void WidgetNewAnime::onComboBG(int) {}
 void restoreNewAnime(WidgetNewAnime& tab, const QSettings* settings) {
     int value = 0;
     QString text;
-    if (ReadKey(settings, "animeWidth", value)) tab.setWidthPixels(value);
-    if (ReadKey(settings, "animeHeight", value)) tab.setHeightPixels(value);
-    if (ReadKey(settings, "animeDpi", value)) tab.setDpi(value);
-    if (ReadKey(settings, "animeWidthUnit", value)) tab.setWidthUnit(value);
-    if (ReadKey(settings, "animeHeightUnit", value)) tab.setHeightUnit(value);
-    if (ReadKeyText(settings, "animeWidthStr", text)) tab.widthEdit->setText(text);
-    if (ReadKeyText(settings, "animeHeightStr", text)) tab.heightEdit->setText(text);
-    if (ReadKey(settings, "animeFrame", value)) tab.setFrameCount(value);
-    if (ReadKey(settings, "animeFps", value)) tab.setFps(value);
-    if (ReadKey(settings, "animeBgIndex", value)) tab.setBgIndex(value);
+    if (ReadNewDialogInt(settings, "animeWidth", value)) tab.setWidthPixels(value);
+    if (ReadNewDialogInt(settings, "animeHeight", value)) tab.setHeightPixels(value);
+    if (ReadNewDialogInt(settings, "animeDpi", value)) tab.setDpi(value);
+    if (ReadNewDialogInt(settings, "animeWidthUnit", value)) tab.setWidthUnit(value);
+    if (ReadNewDialogInt(settings, "animeHeightUnit", value)) tab.setHeightUnit(value);
+    if (ReadNewDialogText(settings, "animeWidthStr", text)) tab.widthEdit->setText(text);
+    if (ReadNewDialogText(settings, "animeHeightStr", text)) tab.heightEdit->setText(text);
+    if (ReadNewDialogInt(settings, "animeFrame", value)) tab.setFrameCount(value);
+    if (ReadNewDialogInt(settings, "animeFps", value)) tab.setFps(value);
+    if (ReadNewDialogInt(settings, "animeBgIndex", value)) tab.setBgIndex(value);
 }
 
 WidgetCanvas* createNewAnime(WidgetNewAnime& tab, QWidget* mainWindow, QSettings* settings) {
@@ -295,15 +274,15 @@ WidgetCanvas* createNewAnime(WidgetNewAnime& tab, QWidget* mainWindow, QSettings
     e->UpdateAll(0);
     canvas->canvas()->UpdateView();
 
-    WriteKey(settings, "animeWidth", width);
-    WriteKey(settings, "animeHeight", height);
-    WriteKey(settings, "animeWidthUnit", tab.widthUnit());
-    WriteKey(settings, "animeHeightUnit", tab.heightUnit());
-    WriteKey(settings, "animeWidthStr", tab.widthEdit->text());
-    WriteKey(settings, "animeHeightStr", tab.heightEdit->text());
-    WriteKey(settings, "animeDpi", dpi);
-    WriteKey(settings, "animeFrame", frames);
-    WriteKey(settings, "animeFps", rate);
-    WriteKey(settings, "animeBgIndex", tab.bgIndex());
+    WriteNewDialogKey(settings, "animeWidth", width);
+    WriteNewDialogKey(settings, "animeHeight", height);
+    WriteNewDialogKey(settings, "animeWidthUnit", tab.widthUnit());
+    WriteNewDialogKey(settings, "animeHeightUnit", tab.heightUnit());
+    WriteNewDialogKey(settings, "animeWidthStr", tab.widthEdit->text());
+    WriteNewDialogKey(settings, "animeHeightStr", tab.heightEdit->text());
+    WriteNewDialogKey(settings, "animeDpi", dpi);
+    WriteNewDialogKey(settings, "animeFrame", frames);
+    WriteNewDialogKey(settings, "animeFps", rate);
+    WriteNewDialogKey(settings, "animeBgIndex", tab.bgIndex());
     return canvas.release();
 }

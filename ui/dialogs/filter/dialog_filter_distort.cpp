@@ -24,13 +24,6 @@ constexpr int kDistortDialogWidth = 350;
 const char* const kWaveAmplitudeCaption = "Amplitude";
 const char* const kWaveLengthCaption = "Wavelength";
 
-QSlider* DistortSlider(QWidget* parent, int min, int max, int value) {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
-    slider->setRange(min, max);
-    slider->setValue(value);
-    return slider;
-}
-
 QString PixelsText(int value) {
     return QString::number(value) + " px";
 }
@@ -44,7 +37,7 @@ DialogFilterSwirl::DialogFilterSwirl(QWidget* parent)
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     // Every opening starts unturned.
-    angle = DistortSlider(this, -720, 720, 0);
+    angle = HorizontalSlider(this, -720, 720, 0, false);
     value = new QLabel("0 deg", this);
     addRow(nullptr, angle, value, 0, 7, 1);
     addButtons();
@@ -86,8 +79,8 @@ DialogFilterWave::DialogFilterWave(QWidget* parent)
     : DialogFilterFrame(FilterMemory().wave.position, kWaveText, kDistortTiming, parent) {
     setWindowTitle(text(0));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    amplitude = DistortSlider(this, 0, 100, FilterMemory().wave.amplitude);
-    length = DistortSlider(this, 4, 400, FilterMemory().wave.length);
+    amplitude = HorizontalSlider(this, 0, 100, FilterMemory().wave.amplitude, false);
+    length = HorizontalSlider(this, 4, 400, FilterMemory().wave.length, false);
     amplitudeValue = new QLabel(this);
     lengthValue = new QLabel(this);
     addRow(new QLabel(kWaveAmplitudeCaption, this), amplitude, amplitudeValue, 2, 6, 1);

@@ -19,10 +19,6 @@ namespace {
 constexpr int kTextTitle = 3200;
 constexpr int kTextNote = 3201;
 
-void addButtons(QDialog& dialog, QBoxLayout& box) {
-    box.addWidget(okCancelButtons(&dialog));
-}
-
 QString number(double v) {
     return QString::number(v, 'g', 6);
 }
@@ -51,7 +47,7 @@ DialogTabletAPI::DialogTabletAPI(QWidget* parent) : QDialog(parent) {
     box->addLayout(columns);
     box->addWidget(new QLabel(QString(), this));
     box->addWidget(new QLabel(uiTextGeneral(kTextNote), this));
-    addButtons(*this, *box);
+    box->addWidget(okCancelButtons(this));
 }
 
 void DialogTabletAPI::setChoice(int value) {
@@ -92,7 +88,7 @@ DialogLastStroke::DialogLastStroke(QWidget* parent)
     auto* box = new QVBoxLayout(this);
     view = new QTextEdit(this);
     box->addWidget(view);
-    addButtons(*this, *box);
+    box->addWidget(okCancelButtons(this));
 }
 
 QSize DialogLastStroke::sizeHint() const {

@@ -20,6 +20,7 @@
 #include "ui/dialogs/ok_cancel.h"
 #include "ui/dialogs/scene3d/object_list_view3d.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/panels/panel_tool_bar.h"
 
 namespace {
 
@@ -94,9 +95,8 @@ Dialog3D::Dialog3D(QWidget* parent) : QDialog(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QToolBar(this);
+    auto* bar = PanelToolBar(this);
     bar->setOrientation(Qt::Vertical);
-    bar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
     actCamera = UIHub::createAction(":/images/3d_add_camera", text(10), this, true);
     actSelect = UIHub::createAction(":/images/3d_select", text(11), this, true);
     actMove = UIHub::createAction(":/images/3d_move", text(12), this, true);

@@ -22,6 +22,7 @@
 #include "ui/dialogs/scene3d/dialog3d.h"
 #include "ui/dialogs/scene3d/object_list_view3d.h"
 #include "ui/hub/ui_hub.h"
+#include "ui/panels/panel_tool_bar.h"
 
 namespace {
 
@@ -302,8 +303,7 @@ Widget3DPanel::Widget3DPanel(Dialog3D* o) : QWidget(o), owner(o) {
     layout->setSpacing(0);
     prop = new Widget3DPanelProp(o);
     list = new Widget3DPanelList(o);
-    auto* bar = new QToolBar(this);
-    bar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
+    auto* bar = PanelToolBar(this);
     addBox = UIHub::createAction(":/images/3d_add_box", uiText3D(20), this, true);
     addPlane = UIHub::createAction(":/images/3d_add_plane", uiText3D(21), this, true);
     addCamera = UIHub::createAction(":/images/3d_add_camera", uiText3D(22), this, true);

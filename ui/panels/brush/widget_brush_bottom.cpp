@@ -7,10 +7,9 @@
 #include <QMessageBox>
 #include <QToolBar>
 
-#include "base/system/ui_scale.h"
 #include "text/messages/brush_list_text.h"
-#include "ui/hub/ui_hub.h"
 #include "ui/panels/brush/widget_brush_list.h"
+#include "ui/panels/panel_tool_bar.h"
 
 namespace {
 
@@ -23,14 +22,13 @@ WidgetBrushBottom::WidgetBrushBottom(WidgetBrushList* brushList, QWidget* parent
     : QWidget(parent), list(brushList) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    bar = new QToolBar(this);
-    bar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
+    bar = PanelToolBar(this);
     column->addWidget(bar);
-    store = makeAction(":/images/icon_shop", 21);
-    add = makeAction(":/images/icon_file", 0);
-    folder = makeAction(":/images/icon_folder", 7);
-    duplicate = makeAction(":/images/icon_copy", 1);
-    remove = makeAction(":/images/icon_trash", 2);
+    store = PanelToolAction(":/images/icon_shop", text(21), bar);
+    add = PanelToolAction(":/images/icon_file", text(0), bar);
+    folder = PanelToolAction(":/images/icon_folder", text(7), bar);
+    duplicate = PanelToolAction(":/images/icon_copy", text(1), bar);
+    remove = PanelToolAction(":/images/icon_trash", text(2), bar);
     bar->addAction(store);
     bar->addSeparator();
     bar->addAction(add);
@@ -59,13 +57,6 @@ WidgetBrushBottom::WidgetBrushBottom(WidgetBrushList* brushList, QWidget* parent
 
 QString WidgetBrushBottom::text(int id) {
     return uiTextBrushList(id);
-}
-
-QAction* WidgetBrushBottom::makeAction(const char* icon, int tip) {
-    QAction* action = UIHub::createAction(QString::fromLatin1(icon), QString(), bar, true);
-    action->setToolTip(text(tip));
-    action->setStatusTip(text(tip));
-    return action;
 }
 
 QAction* WidgetBrushBottom::menuAction(int id) const {

@@ -57,7 +57,6 @@ public slots:
     void updatePanel();
 
 private:
-    QAction* makeAction(const char* icon, int tip);
     void refreshAfterAdd();
 
     WidgetBrushList* list;

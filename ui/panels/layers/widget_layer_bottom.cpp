@@ -5,30 +5,28 @@
 #include <QToolBar>
 
 #include "base/system/key_state.h"
-#include "base/system/ui_scale.h"
 #include "canvas/controller/controller.h"
 #include "engine/document/document.h"
 #include "text/messages/layer_text.h"
 #include "ui/canvas/canvas_host.h"
 #include "ui/canvas/widget_canvas.h"
-#include "ui/hub/ui_hub.h"
+#include "ui/panels/panel_tool_bar.h"
 
 WidgetLayerBottom::WidgetLayerBottom(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    bar = new QToolBar(this);
-    bar->setIconSize(QSize(neet::ScaleUI(20), neet::ScaleUI(20)));
+    bar = PanelToolBar(this);
     column->addWidget(bar);
 
-    add = makeAction(":/images/icon_file", 0);
-    add8 = makeAction(":/images/icon_8bit", 4);
-    add1 = makeAction(":/images/icon_1bit", 5);
-    addFolder = makeAction(":/images/icon_folder", 6);
-    duplicate = makeAction(":/images/icon_copy", 1);
-    merge = makeAction(":/images/icon_join", 2);
-    remove = makeAction(":/images/icon_trash", 3);
+    add = PanelToolAction(":/images/icon_file", text(0), bar);
+    add8 = PanelToolAction(":/images/icon_8bit", text(4), bar);
+    add1 = PanelToolAction(":/images/icon_1bit", text(5), bar);
+    addFolder = PanelToolAction(":/images/icon_folder", text(6), bar);
+    duplicate = PanelToolAction(":/images/icon_copy", text(1), bar);
+    merge = PanelToolAction(":/images/icon_join", text(2), bar);
+    remove = PanelToolAction(":/images/icon_trash", text(3), bar);
     // Made for its enable and slot, but left off the bar.
-    addMask = makeAction(":/images/icon_layermask", 8);
+    addMask = PanelToolAction(":/images/icon_layermask", text(8), bar);
     bar->addAction(add);
     bar->addAction(add8);
     bar->addAction(add1);
@@ -57,13 +55,6 @@ QString WidgetLayerBottom::text(int item) {
 
 bool WidgetLayerBottom::addsBelow(bool shiftOrCtrl, bool addBelowBox) {
     return shiftOrCtrl != addBelowBox;
-}
-
-QAction* WidgetLayerBottom::makeAction(const char* icon, int tipItem) {
-    QAction* action = UIHub::createAction(QString::fromLatin1(icon), QString(), bar, true);
-    action->setToolTip(text(tipItem));
-    action->setStatusTip(text(tipItem));
-    return action;
 }
 
 void WidgetLayerBottom::requestAdd(int kind) {

@@ -56,7 +56,6 @@ public slots:
     void updatePanel();
 
 private:
-    QAction* makeAction(const char* icon, int tipItem);
     // Floating work committed, then the kind asked for at the place the keys and box choose.
     void requestAdd(int kind);
 
