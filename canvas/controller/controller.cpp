@@ -53,6 +53,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
     if (view && toolSettings) view->strokeEngine = &toolSettings->engine;
     frame.SetToolOptions(toolSettings);
     frame.SetSnapState(snapState);
+    frame.SetSettings(settings);
     if (view) {
         view->toolState = toolState;
         view->toolOptions = toolSettings;

@@ -75,10 +75,11 @@ std::unique_ptr<CMangaSession> CMangaManager::NewSession() {
     std::unique_ptr<CMangaEngine> engine = NewEngine();
     if (!engine) return nullptr;
     std::unique_ptr<CMangaSession> session(new (std::nothrow) CMangaSession(std::move(engine)));
-    // The session's commands read the shared tool options and live snap ruler.
+    // The session's commands read the shared tool options, live snap ruler and settings.
     if (session && session->GetController()) {
         session->GetController()->SetToolOptions(brushManager.get());
         session->GetController()->SetSnapState(snapState.get());
+        session->GetController()->SetSettings(settings.get());
     }
     return session;
 }

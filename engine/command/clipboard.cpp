@@ -142,8 +142,9 @@ const CMangaSelection* ActiveSelection(const CMangaEngine& engine, TRect& bounds
     return selection;
 }
 
-void SetOrigin(CMangaEngine& engine, int x, int y, bool withDpi) {
-    CMangaSettings* settings = engine.settings;
+// The copy's origin and source kept in the application's settings for the paste; nothing
+// without them.
+void SetOrigin(CMangaSettings* settings, CMangaEngine& engine, int x, int y, bool withDpi) {
     if (!settings) return;
     settings->copyOriginX = x;
     settings->copyOriginY = y;
@@ -265,7 +266,7 @@ bool CopyToClipboard(CMangaController& controller, CSystemClipboard& clipboard) 
             sent = CopyImage(clipboard, layer->GetImage16(), ox, oy, selection, bounds, origin);
         }
     }
-    SetOrigin(*engine, origin.x, origin.y, true);
+    SetOrigin(controller.GetSettings(), *engine, origin.x, origin.y, true);
     return sent;
 }
 
@@ -283,7 +284,7 @@ bool CopyMergedToClipboard(CMangaController& controller, CSystemClipboard& clipb
     if (!engine->RenderToTiledImage(nullptr, merged, option)) return false;
     TOrigin origin;
     const bool sent = CopyImage(clipboard, merged, 0, 0, selection, bounds, origin);
-    SetOrigin(*engine, origin.x, origin.y, true);
+    SetOrigin(controller.GetSettings(), *engine, origin.x, origin.y, true);
     return sent;
 }
 
@@ -300,13 +301,13 @@ int CutToClipboard(CMangaController& controller, CSystemClipboard& clipboard, bo
     TRect bounds;
     const CMangaSelection* selection = ActiveSelection(*engine, bounds);
     if (!selection && !wholeLayer) {
-        SetOrigin(*engine, 0, 0, false);
-        if (engine->settings) engine->settings->copySource = engine;
+        SetOrigin(controller.GetSettings(), *engine, 0, 0, false);
+        if (CMangaSettings* settings = controller.GetSettings()) settings->copySource = engine;
         return 0;
     }
     if (!layer->IsBitmap() ||
         !(layer->Is1bpp() || layer->Is8bpp() || layer->Is32bpp() || layer->Is64bpp())) {
-        if (engine->settings) engine->settings->copySource = engine;
+        if (CMangaSettings* settings = controller.GetSettings()) settings->copySource = engine;
         return 0;
     }
     const bool whole = !selection;
@@ -343,10 +344,10 @@ int CutToClipboard(CMangaController& controller, CSystemClipboard& clipboard, bo
                             });
     }
     if (!done) return 0;
-    if (engine->settings) {
-        engine->settings->copyOriginX = bounds.x;
-        engine->settings->copyOriginY = bounds.y;
-        engine->settings->copySource = engine;
+    if (CMangaSettings* settings = controller.GetSettings()) {
+        settings->copyOriginX = bounds.x;
+        settings->copyOriginY = bounds.y;
+        settings->copySource = engine;
     }
     engine->MarkChangedWithParents(layer);
     if (whole)
@@ -481,7 +482,8 @@ int PasteClipboardContent(CMangaController& controller, const TClipboardContent&
     CMangaEngine* engine = controller.GetEngine();
     if (!engine || content.depth <= 0) return 0;
     int32_t x = 0, y = 0;
-    if (engine->settings) engine->settings->GetCopyOrigin(x, y, engine);
+    if (const CMangaSettings* settings = controller.GetSettings())
+        settings->GetCopyOrigin(x, y, engine);
     if (content.depth == 32)
         PasteAsLayer(controller, &content.image32, nullptr, nullptr, x, y, "Paste (32bpp)");
     else if (content.depth == 8)

@@ -847,8 +847,7 @@ TTextureFillResult CMangaController::FillTexture(const CImageTile32* colour, con
     param.maskOffsetX = ox;
     param.maskOffsetY = oy;
     static const CDitherSettings kDefaultDither;
-    const CDitherSettings& dither =
-        engine->settings ? engine->settings->ditherSettings : kDefaultDither;
+    const CDitherSettings& dither = settings ? settings->ditherSettings : kDefaultDither;
     static const char* const kLabel = "Fill (Texture)";
     CWaitCursorScope cursor;
 

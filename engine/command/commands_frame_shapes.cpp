@@ -58,7 +58,7 @@ bool CMangaController::DivideShapeFrame(int x0, int y0, int x1, int y1, bool noG
     TGapSplit gx, gy;
     if (!noGap) {
         const CMangaSettings defaults;
-        const CMangaSettings& s = e->settings ? *e->settings : defaults;
+        const CMangaSettings& s = settings ? *settings : defaults;
         const bool pixels = s.frameGapUnit == 1;
         gx = SplitGap(FrameGapPixels(s.frameGapX, pixels, e->GetDpi()));
         gy = SplitGap(FrameGapPixels(s.frameGapY, pixels, e->GetDpi()));

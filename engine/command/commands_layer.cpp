@@ -176,7 +176,7 @@ void CMangaController::AddLayer(int kind, bool below) {
     bool clip = false;
     e->ShouldNewLayerClip(clip);
 
-    if ((kind == 0 || kind == 1) && e->settings && e->settings->newFolderCombines &&
+    if ((kind == 0 || kind == 1) && settings && settings->newFolderCombines &&
         e->layers.CountSelected() > 1) {
         CombineInFolder();
         return;
@@ -443,7 +443,7 @@ void CMangaController::CombineInFolder() {
     }
     const CMangaLayer* top = e->GetLayer(e->GetLayerIndexById(topId));
     folder->SetParentId(top ? top->GetParentId() : -1);
-    if (e->settings && e->settings->layerFolderType == 1) folder->SetBlendMode(1);
+    if (settings && settings->layerFolderType == 1) folder->SetBlendMode(1);
 
     std::vector<int32_t> moved;
     moved.reserve(ids.size());

@@ -122,14 +122,15 @@ void RedrawVectors(CMangaEngine& engine, CMangaDocumentView& view,
     view.InvalidateCache();
 }
 
-// What a snapped shape move reads of the rulers (the document's and the live one) and the view.
+// What a snapped shape move reads of the rulers (the document's and the live one), the
+// application's grid and guide switch, and the view.
 TMoveSnap MoveSnapOf(const CMangaEngine& engine, const CMangaDocumentView& view,
-                     const CMangaSnapState* live) {
+                     const CMangaSnapState* live, const CMangaSettings* settings) {
     TMoveSnap snap;
     snap.state = live;
-    snap.grid = engine.settings ? &engine.settings->grid : nullptr;
+    snap.grid = settings ? &settings->grid : nullptr;
     snap.guides = &engine.guides;
-    snap.guidesShown = engine.settings && engine.settings->guidesShown;
+    snap.guidesShown = settings && settings->guidesShown;
     snap.zoom = view.GetShapeParam().zoom;
     snap.docWidth = engine.GetWidth();
     snap.docHeight = engine.GetHeight();
@@ -536,7 +537,7 @@ int CMangaController::ApplyPendingMove(bool snap) {
             RedrawVectors(*engine, *view, shifted);
             return 0;
         }
-        const TMoveSnap rulers = MoveSnapOf(*engine, *view, snapState);
+        const TMoveSnap rulers = MoveSnapOf(*engine, *view, snapState, settings);
         for (int i = 0; i < shapes.GetCount(); ++i) {
             CShapeObject* shape = shapes.GetItem(i);
             if (!shapes.IsSelected(i) || !shape->style.visible) continue;

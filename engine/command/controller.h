@@ -25,6 +25,7 @@ class CMangaUndo;
 class CMangaDocumentView;
 class CToolOptions;
 struct CMangaSnapState;
+class CMangaSettings;
 
 // What CMangaController::FillTexture did.
 enum class TTextureFillResult {
@@ -63,6 +64,11 @@ public:
     // The live snap ruler, which snapped moves follow; null (a frame not linked) snaps to none.
     void SetSnapState(CMangaSnapState* state) { snapState = state; }
     CMangaSnapState* GetSnapState() const { return snapState; }
+    // The application's settings: the view and input options the commands read (dither, panel
+    // gaps, grid, folder options) and what they leave behind (the copy origin). Null (a frame
+    // not linked) reads the defaults and leaves nothing behind.
+    void SetSettings(CMangaSettings* value) { settings = value; }
+    CMangaSettings* GetSettings() const { return settings; }
 
     // Makes pending liquify work permanent as one "Liquify Done" step.
     void FinishLiquify();
@@ -443,6 +449,7 @@ private:
     CMangaUndo* undo = nullptr;
     const CToolOptions* toolOptions = nullptr;
     CMangaSnapState* snapState = nullptr;
+    CMangaSettings* settings = nullptr;
 };
 
 }  // namespace neet

@@ -148,9 +148,10 @@ void PreviewWagaraFilter(KeshelCanvas& canvas, const CImageTile32& pattern, doub
         TTextureFillParam param = WagaraFillParam(angle, layer->GetProtectAlpha() != 0);
         param.maskOffsetX = job.offsetX;
         param.maskOffsetY = job.offsetY;
+        // The preview dithers as the command will: with the settings its frame was given.
         static const CDitherSettings kDefaultDither;
-        const CDitherSettings& dither =
-            engine.settings ? engine.settings->ditherSettings : kDefaultDither;
+        const CMangaSettings* settings = canvas.GetController()->Frame().GetSettings();
+        const CDitherSettings& dither = settings ? settings->ditherSettings : kDefaultDither;
         CImageTile32* target32 = layer->Is32bpp() ? entry->image32.get() : nullptr;
         CImageTile8* target8 = layer->Is8bpp() ? entry->image8.get() : nullptr;
         CImageTile1* target1 = nullptr;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/form/main_window_form.h"
+#include "canvas/core/manager.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "tests/app/documents/documents_support.h"
@@ -58,7 +59,7 @@ TEST_F(DebugDisplaysWindowTest, EachDisplayShowsAfterAStrokeAndGoesWhenUnchecked
     // The canvas without its scroll bars, which the toggles' relayout may move.
     const int w = plain.width() - 40, h = plain.height() - 40;
     const MainWindowForm& form = *window->form();
-    const neet::CMangaSettings& settings = *canvas->engine()->settings;
+    const neet::CMangaSettings& settings = *canvas->manager()->GetSettings();
     struct Display {
         QAction* action;
         const bool* flag;

@@ -54,6 +54,8 @@ struct TCommandDoc {
 
     explicit TCommandDoc(int32_t kind) {
         controller.SetToolOptions(&options);
+        // The application's settings, as the canvas links them: the document's own record here.
+        controller.SetSettings(doc.settings);
         EXPECT_TRUE(doc.Initialize(kW, kH, kind));
         EXPECT_TRUE(doc.tileCache->Resize(kW, kH));
         doc.tileCache->enabled = true;

@@ -29,6 +29,7 @@ struct TFrameDoc : TCommandDoc {
     CMangaSettings settings;
     TFrameDoc() : TCommandDoc(kLayerVector) {
         doc.settings = &settings;
+        controller.SetSettings(&settings);
         // Pixels, so that the cases read as the gaps they set.
         settings.frameGapUnit = 1;
     }
@@ -131,6 +132,21 @@ TEST(FrameShapeDivide, AHorizontalCutTakesTheYGapAndThePieceKeepsTheWholeStyle) 
     EXPECT_EQ(made.name, L"Panel 1");
     EXPECT_EQ(made.r, 4);
     EXPECT_EQ(d.Shape(1)->GetOwner(), &d.doc);
+}
+
+// The gaps are the application's, given to the frame; the record the document links plays no part.
+TEST(FrameShapeDivide, TheCutTakesTheGapsOfTheFramesSettings) {
+    CMangaSettings documentOwn;
+    documentOwn.frameGapUnit = 1;
+    documentOwn.frameGapY = 30;
+    TFrameDoc d;
+    d.settings.frameGapY = 9;
+    d.doc.settings = &documentOwn;
+    d.AddFrameRect(10, 20, 300, 200, 4);
+    ASSERT_TRUE(d.controller.DivideFrameByLine(0, 100, 400, 100, false));
+    ASSERT_EQ(d.Shapes().GetCount(), 2);
+    EXPECT_EQ(Text(d.Shape(0)->box), "10,20 300x75");
+    EXPECT_EQ(Text(d.Shape(1)->box), "10,104 300x116");
 }
 
 TEST(FrameShapeDivide, WithCtrlTheRectanglesMeetAtTheCutWhateverTheGap) {

@@ -524,7 +524,7 @@ TEST(AddLayer, AFolderGathersSeveralSelectedLayersWhenSetTo) {
         SCOPED_TRACE(c.combines);
         SCOPED_TRACE(c.others.size());
         TTreeDoc d;
-        d.doc.settings->newFolderCombines = c.combines;
+        d.controller.GetSettings()->newFolderCombines = c.combines;
         d.Select(3, c.others);
         d.controller.AddLayer(0, false);
         EXPECT_EQ(d.Steps(), c.steps);
@@ -742,7 +742,7 @@ TEST(CombineInFolder, GathersTheSelectionKeepingInnerParents) {
     for (const int folderType : {0, 1}) {
         SCOPED_TRACE(folderType);
         TTreeDoc d;
-        d.doc.settings->layerFolderType = folderType;
+        d.controller.GetSettings()->layerFolderType = folderType;
         // The open folder on top of the gathered layers brings its member along.
         d.Select(2, {0});
         const TDocumentDigest before = DigestDocument(d.doc);

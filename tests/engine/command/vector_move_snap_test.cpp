@@ -219,14 +219,14 @@ TEST(MoveVectorSnap, TheMovedCornerOrFirstPointLandsOnTheRulerAndUndoesBitForBit
         SCOPED_TRACE(c.name);
         TShapesDoc d;
         d.live.kind = c.kind;
-        CMangaGridSetting& grid = d.doc.settings->grid;
+        CMangaGridSetting& grid = d.controller.GetSettings()->grid;
         grid.unit = c.unit;
         grid.pixelX = grid.pixelY = 100;
         grid.subdivisions = 4;
         grid.cmX = grid.cmY = 1.0;
         grid.mmX = grid.mmY = 2.0;
         d.doc.guides = c.guides;
-        d.doc.settings->guidesShown = c.guidesShown;
+        d.controller.GetSettings()->guidesShown = c.guidesShown;
         TViewShapeParam shown;
         shown.zoom = c.zoom;
         d.view.SetShapeParam(shown);
@@ -279,7 +279,7 @@ TEST(MoveVectorSnap, GuidesThatAreNoNumberOrOutOfReachLeaveTheRoundedDrag) {
         SCOPED_TRACE(position);
         TShapesDoc d;
         d.live.kind = kSnapGuide;
-        d.doc.settings->guidesShown = true;
+        d.controller.GetSettings()->guidesShown = true;
         d.doc.guides = {{0, position}, {1, position}};
         d.controller.DragLayers(13, -2, true);
         d.Layer()->BeginMove();
