@@ -43,13 +43,14 @@ constexpr int kDivisions = 4;
 
 struct TScene {
     neet::CMangaEngine doc;
+    neet::CMangaSettings settings;
     neet::CMangaToolState tools;
     std::unique_ptr<neet::CMangaView> view;
 
     TScene() {
         doc.Initialize(kDocW, kDocH, neet::kLayer32bpp);
         doc.checkerBG = false;
-        neet::CMangaSettings& s = *doc.settings;
+        neet::CMangaSettings& s = settings;
         s.grid.gridShown = true;
         s.grid.pixelGridShown = true;
         s.grid.unit = neet::kGridDivisions;
@@ -65,6 +66,7 @@ struct TScene {
         sym.count = kCopies;
         view.reset(new neet::CMangaView(&doc));
         view->toolState = &tools;
+        view->settings = &settings;
         view->SetSize(kViewW, kViewH);
         view->GetParam()->SetZoom(kZoom);
         view->CenterDocument();

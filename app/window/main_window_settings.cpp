@@ -205,6 +205,7 @@ void MainWindow::readSettingGroups() {
         readSettingBool(s, "env/undoLayerVisible", app->undoLayerVisible);
         app->layerFolderType = readSetting(s, "env/layerFolderType", app->layerFolderType).toInt();
         readSettingBool(s, "env/layerThumbMin", app->layerThumbMin);
+        manager.ApplySettingsToDocuments();
     }
     readSettingInt(s, "env/layerCustomOpacity", p.layerCustomOpacity);
     p.layerRemoveWarning = false;

@@ -210,6 +210,7 @@ void runPreferences(MainWindow& window) {
     p.webViewDomain =
         etc.server->currentIndex() == 1 ? secondaryServiceHost() : primaryServiceHost();
 
+    manager.ApplySettingsToDocuments();
     if (WidgetCanvas* canvas = window.currentCanvas()) {
         if (neet::CMangaEngine* e = canvas->engine()) e->UpdateAllThumbnails();
         window.updateCanvasTitle(canvas);

@@ -58,6 +58,7 @@ CMangaCanvasController::CMangaCanvasController(CMangaView* view, CMangaUndo* his
         view->toolState = toolState;
         view->toolOptions = toolSettings;
         view->snapState = snapState;
+        view->settings = settings;
     }
 
     TShapePreviewLinks previewLinks;

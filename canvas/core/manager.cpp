@@ -67,8 +67,17 @@ CMangaManager::~CMangaManager() {
 }
 
 std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
-    return std::unique_ptr<CMangaEngine>(new (std::nothrow)
+    std::unique_ptr<CMangaEngine> engine(new (std::nothrow)
                                              CMangaEngine(snapState.get(), settings.get()));
+    if (engine && settings) engine->display = settings->GetDocumentDisplay();
+    return engine;
+}
+
+void CMangaManager::ApplySettingsToDocuments() {
+    if (!settings) return;
+    const TDocumentDisplay display = settings->GetDocumentDisplay();
+    for (const auto& slot : documents)
+        if (slot && slot->GetEngine()) slot->GetEngine()->display = display;
 }
 
 std::unique_ptr<CMangaSession> CMangaManager::NewSession() {

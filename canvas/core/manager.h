@@ -71,8 +71,12 @@ public:
     CMangaTabletState* GetTabletState() const { return tabletState.get(); }
     CMangaOwnClipboard& GetOwnClipboard() { return ownClipboard; }
 
-    // A new document linked to this core's records; null when memory ran out.
+    // A new document linked to this core's records and drawn as its settings ask; null when
+    // memory ran out.
     std::unique_ptr<CMangaEngine> NewEngine();
+    // After the settings changed: every held document draws its layers as they now ask (the
+    // layers' pictures follow at their next refresh).
+    void ApplySettingsToDocuments();
     // A new, empty document of this core's records in a session of its own; null, or a session
     // that is not valid, when memory ran out.
     std::unique_ptr<CMangaSession> NewSession();

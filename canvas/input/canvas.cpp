@@ -567,7 +567,7 @@ const CImage32& KeshelCanvas::RenderReduced(int width, int height,
 
 const CImage32& KeshelCanvas::RenderReducedForBench(int width, int height, bool reuse) {
     CMangaReducedDrawOptions options;
-    if (GetEngine()) options.background = GetDisplayBackground(*GetEngine());
+    if (GetEngine() && GetView()) options.background = GetDisplayBackground(*GetView());
     const CTransform* transform = view ? view->GetTransform() : nullptr;
     options.showSelection = !transform || transform->IsIdle() ? 1 : 0;
     options.includeDraft = 1;

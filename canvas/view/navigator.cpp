@@ -91,7 +91,7 @@ void CMangaNavigator::UpdateImage(CMangaView* view, int width, int height, uint6
 void CMangaNavigator::DrawReducedPicture(CMangaView& view) {
     CMangaEngine* engine = view.GetEngine();
     CMangaReducedDrawOptions options;
-    options.background = GetDisplayBackground(*engine);
+    options.background = GetDisplayBackground(view);
     options.showSelection = 0;
     options.includeDraft = 1;
     options.applyFlipX = 1;

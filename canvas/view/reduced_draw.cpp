@@ -11,7 +11,6 @@
 #include "base/system/parallel.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_renderer.h"
-#include "canvas/view/view_settings.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/layer/layer.h"
@@ -54,10 +53,9 @@ void FlattenOnto(CImage32& target, uint32_t background) {
     }
 }
 
-void DrawSelectionTint(CMangaEngine& doc, CImage32& target, int level, int slot, int colOffset,
-                       int rowOffset) {
+void DrawSelectionTint(const CMangaSettings& settings, CMangaEngine& doc, CImage32& target,
+                       int level, int slot, int colOffset, int rowOffset) {
     // The settings first: asking the mask walks all its tiles.
-    const CMangaSettings& settings = ViewSettingsOf(&doc);
     const bool pen = settings.selectToolActive;
     const bool highlight = settings.selectHighlight == 2 || settings.selectHighlight == 3;
     if (!pen && !highlight) return;
@@ -162,7 +160,7 @@ void DrawReducedStrip(CMangaView& view, CImage32& target, double zoom,
     }
     if (doc->checkerBG) FlattenOnto(target, options.background);
     if (options.showSelection && level >= 0 && residual == 1.0)
-        DrawSelectionTint(*doc, target, level, slot, colOffset, rowOffset);
+        DrawSelectionTint(view.Settings(), *doc, target, level, slot, colOffset, rowOffset);
 }
 
 }  // namespace
@@ -263,6 +261,7 @@ bool RenderFitPow2(CMangaView& view, CImage32& target, int maxWidth, int maxHeig
     // A view of its own: the strips run the walk with the worker slots only.
     std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
     if (!temporary) return false;
+    temporary->settings = view.settings;
     DrawReducedParallel(*temporary, target, scale, options);
     if (options.applyFlipX && view.GetParam() && view.GetParam()->IsFlippedX()) {
         for (int y = 0; y < target.height; ++y) {
@@ -282,6 +281,7 @@ bool RedrawFitPow2Rect(CMangaView& view, CImage32& target, double scale, const T
     const bool flip = options.applyFlipX && view.GetParam() && view.GetParam()->IsFlippedX();
     std::unique_ptr<CMangaView> temporary(new (std::nothrow) CMangaView(doc));
     if (!temporary) return false;
+    temporary->settings = view.settings;
     const auto unmirror = [flip](CImage32& image) {
         if (!flip) return;
         for (int y = 0; y < image.height; ++y) {
@@ -448,9 +448,12 @@ bool RenderReducedDocument(CMangaEngine& document, CImage32& target) {
     return ResampleImage32(target, *reduced, 0, 0, target.width, target.height, kResampleArea);
 }
 
-uint32_t GetDisplayBackground(const CMangaEngine& document) {
+uint32_t GetDisplayBackground(const CMangaView& view) {
+    const CMangaEngine* engine = view.GetEngine();
+    if (!engine) return 0;
+    const CMangaEngine& document = *engine;
     if (!document.checkerBG) return document.bgColor;
-    const CMangaSettings& settings = ViewSettingsOf(&document);
+    const CMangaSettings& settings = view.Settings();
     const uint32_t a = document.checkerDark ? settings.checkerDark1 : settings.checkerLight1;
     const uint32_t b = document.checkerDark ? settings.checkerDark2 : settings.checkerLight2;
     uint32_t out = a & 0xFF000000u;

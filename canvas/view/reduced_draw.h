@@ -61,7 +61,8 @@ int ReducedHalvings(int documentWidth, int documentHeight, int targetWidth, int 
 // that power of two, then area-averaged onto the target. False, the target untouched, for an
 // empty target or when the picture cannot be had.
 bool RenderReducedDocument(CMangaEngine& document, CImage32& target);
-// The display background: the background colour, or the mean of the checkerboard colours.
-uint32_t GetDisplayBackground(const CMangaEngine& document);
+// The display background of the view's document: the background colour, or the mean of the
+// checkerboard colours the view draws by; 0 without a document.
+uint32_t GetDisplayBackground(const CMangaView& view);
 
 }  // namespace neet

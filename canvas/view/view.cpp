@@ -20,7 +20,6 @@
 #include "canvas/view/transform_footprint.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
-#include "canvas/view/view_settings.h"
 #include "canvas/view/view_tile_cache.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/app_settings.h"
@@ -70,7 +69,8 @@ CMangaView::~CMangaView() {
 }
 
 const CMangaSettings& CMangaView::Settings() const {
-    return ViewSettingsOf(engine);
+    static const CMangaSettings defaults;
+    return settings ? *settings : defaults;
 }
 
 bool CMangaView::SetSize(int w, int h) {

@@ -118,6 +118,7 @@ public:
         pointerRect.Clear();
     }
     bool IsPointerInside() const { return pointerInside; }
+    // The application's settings the view draws by: its link, or the defaults without one.
     const CMangaSettings& Settings() const;
 
     // Screen, its copy, display and overlay images and the tile cache take the size; the work
@@ -284,6 +285,9 @@ public:
     // The live snap ruler the overlays draw (and whose vanishing point they settle); null draws
     // none. The canvas controller sets it.
     CMangaSnapState* snapState = nullptr;
+    // The settings the view draws by (grid, rulers, checkerboard, zoom steps); null draws by
+    // the defaults. The canvas controller sets it.
+    const CMangaSettings* settings = nullptr;
 
 private:
     // The display image with the overlays over it into a rectangle of the screen (inside it);

@@ -73,7 +73,7 @@ void CMangaViewParam::SnapScroll() {
 }
 
 const std::vector<double>& CMangaViewParam::ZoomSteps() const {
-    const std::vector<double>* steps = owner ? ZoomStepsOf(owner->GetEngine()) : nullptr;
+    const std::vector<double>* steps = owner ? ZoomStepsOf(owner->Settings()) : nullptr;
     return steps && !steps->empty() ? *steps : DefaultZoomSteps();
 }
 

@@ -16,7 +16,6 @@
 #include "base/system/ui_scale.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_layer_cache.h"
-#include "canvas/view/view_settings.h"
 #include "engine/anime/anime.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/app_settings.h"
@@ -762,7 +761,7 @@ void CMangaViewRenderer::RenderContent(CImage32* target, const TRect& rect, int 
                                        int slot) {
     if (!target || !target->HasPixels()) return;
     CMangaEngine* doc = GetEngine();
-    const CMangaSettings& settings = ViewSettingsOf(doc);
+    const CMangaSettings& settings = view->Settings();
     if (!doc) {
         Fill(*target, settings.referenceBackground);
         return;
@@ -833,7 +832,7 @@ void CMangaViewRenderer::RenderLayers(CImage32* target, const TRect& rect, int l
                                       int slot) {
     CMangaEngine* doc = GetEngine();
     if (!target || !doc || !target->HasPixels() || level < 0 || level > kMipLevelCount) return;
-    const CMangaSettings& settings = ViewSettingsOf(doc);
+    const CMangaSettings& settings = view->Settings();
     if (settings.onionBelow) DrawOnionSkin(target, rect, level, scale, slot);
     const bool slotHasBuffers = slot >= -1 && slot < kLayerScratchSlots;
     if (slotHasBuffers) doc->InvalidateLayerCaches(slot);
@@ -846,7 +845,7 @@ void CMangaViewRenderer::DrawOnionSkin(CImage32* target, const TRect& rect, int 
     CMangaEngine* doc = GetEngine();
     CMangaAnime* anime = doc ? doc->GetAnime() : nullptr;
     if (!target || !anime || !anime->enabled || !anime->showNextPrev) return;
-    const CMangaSettings& settings = ViewSettingsOf(doc);
+    const CMangaSettings& settings = view->Settings();
     const int ox = ToTargetPosition(0, rect.x, scale);
     const int oy = ToTargetPosition(0, rect.y, scale);
     const int count = std::min(std::max(anime->GetOnionCount(), 0), kAnimeMaxOnionCount);
@@ -891,7 +890,7 @@ void CMangaViewRenderer::DrawFloatingImages(CImage32* target, const TRect& rect,
 void CMangaViewRenderer::FillOutsideCanvas(CImage32* target, const TRect& rect, double scale) {
     CMangaEngine* doc = GetEngine();
     if (!target || !doc) return;
-    const uint32_t colour = ViewSettingsOf(doc).referenceBackground;
+    const uint32_t colour = view->Settings().referenceBackground;
     const int64_t w = doc->GetWidth(), h = doc->GetHeight();
     if (int64_t(rect.x) + rect.w > w) {
         const int c = int(w * scale) % 128;

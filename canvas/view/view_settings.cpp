@@ -1,19 +1,12 @@
-// The settings a view reads.
+// The zoom steps a view takes from the application's settings.
 #include "canvas/view/view_settings.h"
 
 #include "engine/document/app_settings.h"
-#include "engine/document/document.h"
 
 namespace neet {
 
-const CMangaSettings& ViewSettingsOf(const CMangaEngine* document) {
-    static const CMangaSettings defaults;
-    return document && document->settings ? *document->settings : defaults;
-}
-
-const std::vector<double>* ZoomStepsOf(const CMangaEngine* document) {
-    const std::vector<double>& steps = ViewSettingsOf(document).zoomSteps;
-    return steps.empty() ? nullptr : &steps;
+const std::vector<double>* ZoomStepsOf(const CMangaSettings& settings) {
+    return settings.zoomSteps.empty() ? nullptr : &settings.zoomSteps;
 }
 
 }  // namespace neet

@@ -20,7 +20,6 @@
 #include "canvas/view/view_bands.h"
 #include "canvas/view/view_layer_cache.h"
 #include "canvas/view/view_renderer.h"
-#include "canvas/view/view_settings.h"
 #include "canvas/view/view_tile_cache.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"

@@ -27,6 +27,14 @@ int32_t CMangaSettings::GetThumbnailSize() const {
     return ScaleUI(thumbnailSize);
 }
 
+TDocumentDisplay CMangaSettings::GetDocumentDisplay() const {
+    TDocumentDisplay d;
+    d.penByTile = penTileMode != 0;
+    d.thumbnailSize = thumbnailSize;
+    d.thumbnailsOfTiles = layerThumbMin;
+    return d;
+}
+
 void CMangaSettings::SetCopyResolution(int32_t dpi) {
     copyResolution = dpi == 0 ? kDefaultCopyResolution : dpi;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/document/document_display.h"
 #include "engine/document/snap_state.h"
 #include "image/raster/halftone.h"
 
@@ -83,7 +84,7 @@ public:
 
     // --- Panels --------------------------------------------------------------------------------
     // Layer thumbnail side in design pixels; GetThumbnailSize applies the interface scale.
-    int32_t thumbnailSize = 36;
+    int32_t thumbnailSize = kDefaultThumbnailSize;
     bool layerThumbMin = false;   // "env/layerThumbMin": thumbnails of the tiled part only
     int32_t layerFolderType = 0;  // "env/layerFolderType": 1 gives new folders blend "normal"
     // Adding a folder while several layers are selected gathers them into it.
@@ -124,6 +125,8 @@ public:
 
     // --- Operations ----------------------------------------------------------------------------
     int32_t GetThumbnailSize() const;
+    // What of these settings a document's layer refresh reads.
+    TDocumentDisplay GetDocumentDisplay() const;
 
     // 0 stands for "unknown" and stores the default 600.
     void SetCopyResolution(int32_t dpi);

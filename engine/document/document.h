@@ -13,6 +13,7 @@
 #include "base/system/object_list.h"
 #include "base/system/progress.h"
 #include "engine/document/app_settings.h"
+#include "engine/document/document_display.h"
 #include "engine/document/drawing_aids.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_options.h"
@@ -173,6 +174,8 @@ public:
     bool eraseThroughSkipsClipping = false;
     bool showActiveOnly = false;
     int32_t highDepth = 0;
+    // Set by the window that shows the document from the application's settings.
+    TDocumentDisplay display;
 
     // --- Layers and selections ----------------------------------------------------------------
     CMangaObjectList layers;

@@ -395,7 +395,10 @@ struct TListState {
 };
 
 std::unique_ptr<CMangaEngine> NewShell(const CMangaEngine& document) {
-    return NewObject<CMangaEngine>(document.snapState, document.settings);
+    std::unique_ptr<CMangaEngine> shell =
+        NewObject<CMangaEngine>(document.snapState, document.settings);
+    if (shell) shell->display = document.display;
+    return shell;
 }
 
 bool ValidIndices(const CMangaEngine& document, const std::vector<int32_t>& indices) {

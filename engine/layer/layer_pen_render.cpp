@@ -26,7 +26,7 @@ CImageTile32* PenSecondImage(CMangaLayer& layer) {
 
 bool PenTileMode(const CMangaLayer& layer) {
     const CMangaEngine* doc = layer.GetEngine();
-    return !doc || !doc->settings || doc->settings->penTileMode != 0;
+    return !doc || doc->display.penByTile;
 }
 
 }  // namespace

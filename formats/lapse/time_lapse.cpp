@@ -110,7 +110,7 @@ bool CMangaTimeLapse::RecordFrame(KeshelCanvas& canvas, bool force, int delay) {
     if (!doc || !view) return false;
 
     CMangaReducedDrawOptions options;
-    options.background = GetDisplayBackground(*doc);
+    options.background = GetDisplayBackground(*view);
     options.showSelection = showSelection ? 1 : 0;
     options.includeDraft = includeDraft ? 1 : 0;
     options.applyFlipX = mirror ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/color/icc_profiles.h"
 #include "engine/document/app_settings.h"
@@ -71,8 +72,8 @@ WidgetCanvas* createStandard(WidgetNewStandard& tab, QWidget* mainWindow, QSetti
     const int width = std::clamp(tab.widthPixels(), 1, kNewImageMaxSide);
     const int height = std::clamp(tab.heightPixels(), 1, kNewImageMaxSide);
     const int dpi = tab.dpi();
-    const neet::CMangaEngine* engine = canvas->engine();
-    const neet::CMangaSettings* appSettings = engine ? engine->settings : nullptr;
+    const neet::CMangaSettings* appSettings =
+        canvas->manager() ? canvas->manager()->GetSettings() : nullptr;
     int kind = appSettings ? appSettings->GetNewColorLayerKind() : neet::kLayer32bpp;
     if (tab.layerIndex() == 1)
         kind = appSettings ? appSettings->GetNewGrayLayerKind() : neet::kLayer8bpp;

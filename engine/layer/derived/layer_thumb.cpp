@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/system/ui_scale.h"
 #include "engine/document/document.h"
 #include "engine/layer/derived/layer_derived.h"
 #include "engine/layer/derived/layer_derived_internal.h"
@@ -20,13 +21,12 @@ namespace neet {
 namespace {
 
 int ThumbnailSide(const CMangaEngine* engine) {
-    const int n = (engine && engine->settings) ? engine->settings->GetThumbnailSize()
-                                               : CMangaSettings().GetThumbnailSize();
+    const int n = ScaleUI(engine ? engine->display.thumbnailSize : kDefaultThumbnailSize);
     return std::max(n, 1);
 }
 
 bool CropToTiles(const CMangaEngine* engine) {
-    return engine && engine->settings && engine->settings->layerThumbMin;
+    return engine && engine->display.thumbnailsOfTiles;
 }
 
 // The source size fitted into the square; sides of at least 1, so a very long layer still gets

@@ -465,6 +465,28 @@ TEST_F(SettingsDialogsTest, HandChangeReloadsEveryCanvasAndSettingsSurviveAResta
     window->saveAll();
 }
 
+// Every open document draws its layer thumbnails as the preference now asks, and so does the
+// next one made.
+TEST_F(SettingsDialogsTest, ThumbnailsOfTheTiledPartReachEveryOpenDocument) {
+    WidgetCanvas* first = NewDocument(64, 64, 72);
+    WidgetCanvas* second = NewDocument(64, 64, 72);
+    ASSERT_TRUE(first && second);
+    const bool before = App().layerThumbMin;
+    for (bool on : {!before, before}) {
+        Answer<DialogEnv>(window->form()->action_FileEnv, [on](DialogEnv* d) {
+            d->pageLayer->thumbMin->click();
+            EXPECT_EQ(d->pageLayer->thumbMin->isChecked(), on);
+            ClickOk(d);
+        });
+        EXPECT_EQ(App().layerThumbMin, on);
+        EXPECT_EQ(first->engine()->display.thumbnailsOfTiles, on);
+        EXPECT_EQ(second->engine()->display.thumbnailsOfTiles, on);
+        WidgetCanvas* next = NewDocument(32, 32, 72);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->engine()->display.thumbnailsOfTiles, on);
+    }
+}
+
 TEST_F(SettingsDialogsTest, PenSettingsLoadReturnAndLeaveUnchangedOnCancel) {
     App().SetTabletMode(1);
     App().rightSpoit = true;

@@ -10,6 +10,7 @@
 #include "base/system/ui_scale.h"
 #include "brush/engine/brush_manager.h"
 #include "engine/command/controller.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
@@ -55,6 +56,40 @@ TEST(Manager, DocumentsShareTheCoreRecords) {
     EXPECT_EQ(e->settings, m.GetSettings());
     EXPECT_NE(d->GetUndo(), nullptr);
     EXPECT_EQ(d->GetId(), 0);
+}
+
+// A held document draws its layers as the core's settings ask, from its making and after each
+// change of the settings; a document made elsewhere keeps the defaults.
+TEST(Manager, DocumentsDrawAsTheSettingsAsk) {
+    CMangaManager m;
+    ASSERT_NE(m.GetSettings(), nullptr);
+    m.GetSettings()->layerThumbMin = true;
+    m.GetSettings()->penTileMode = 0;
+    m.GetSettings()->thumbnailSize = 48;
+    CMangaSession* first = m.AttachSession();
+    ASSERT_NE(first, nullptr);
+    const TDocumentDisplay& made = first->GetEngine()->display;
+    EXPECT_TRUE(made.thumbnailsOfTiles);
+    EXPECT_FALSE(made.penByTile);
+    EXPECT_EQ(made.thumbnailSize, 48);
+    CMangaSession* second = m.AttachSession();
+    ASSERT_NE(second, nullptr);
+
+    m.GetSettings()->layerThumbMin = false;
+    m.GetSettings()->penTileMode = 1;
+    m.GetSettings()->thumbnailSize = 40;
+    EXPECT_TRUE(first->GetEngine()->display.thumbnailsOfTiles);  // until they are applied
+    m.ApplySettingsToDocuments();
+    for (CMangaSession* d : {first, second}) {
+        const TDocumentDisplay& now = d->GetEngine()->display;
+        EXPECT_FALSE(now.thumbnailsOfTiles);
+        EXPECT_TRUE(now.penByTile);
+        EXPECT_EQ(now.thumbnailSize, 40);
+    }
+    const CMangaEngine alone;
+    EXPECT_FALSE(alone.display.thumbnailsOfTiles);
+    EXPECT_TRUE(alone.display.penByTile);
+    EXPECT_EQ(alone.display.thumbnailSize, kDefaultThumbnailSize);
 }
 
 TEST(Manager, ThirtyThreeDocumentsDoNotFit) {

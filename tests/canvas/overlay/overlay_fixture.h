@@ -41,13 +41,14 @@ public:
         view->toolState = &tools;
         view->toolOptions = &options;
         view->snapState = &snap;
+        view->settings = &settings;
         EXPECT_TRUE(view->SetSize(vw, vh));
         view->GetParam()->SetZoom(zoom);
         view->CenterDocument();
     }
     ~Scene() { SetMultiThreaded(true); }
 
-    CMangaSettings& Settings() { return *doc.settings; }
+    CMangaSettings& Settings() { return settings; }
     CMangaSnapState& Snap() { return snap; }
     CMangaViewPainter& Painter() { return *view->GetPainter(); }
 
@@ -58,6 +59,7 @@ public:
     }
 
     CMangaEngine doc;
+    CMangaSettings settings;
     CMangaToolState tools;
     CToolOptions options;
     CMangaSnapState snap;

@@ -321,8 +321,8 @@ protected:
         SetDarkTheme(false);
         ASSERT_TRUE(doc.Initialize(600, 400, kLayer32bpp));
         doc.SetDpi(350);
-        doc.settings = &settings;
         view = std::make_unique<CMangaView>(&doc);
+        view->settings = &settings;
         ASSERT_TRUE(view->SetSize(160, 120));
     }
     void TearDown() override { SetDarkTheme(false); }

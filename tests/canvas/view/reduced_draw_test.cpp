@@ -554,13 +554,23 @@ TEST(ReducedDraw, RenderReducedDocumentFillsTheTarget) {
 
 TEST(ReducedDraw, DisplayBackground) {
     auto doc = PlainDocument(4, 4, 0xFF123456u);
-    EXPECT_EQ(GetDisplayBackground(*doc), 0xFF123456u);
+    CMangaView view(doc.get());
+    EXPECT_EQ(GetDisplayBackground(view), 0xFF123456u);
     doc->checkerBG = true;
     // Defaults F8F8F8 and E8E8E8: (0xF8 + 0xE8) / 2 = 0xF0.
-    EXPECT_EQ(GetDisplayBackground(*doc), 0xFFF0F0F0u);
+    EXPECT_EQ(GetDisplayBackground(view), 0xFFF0F0F0u);
     doc->checkerDark = true;
     // 404040 and 202020: 0x30.
-    EXPECT_EQ(GetDisplayBackground(*doc), 0xFF303030u);
+    EXPECT_EQ(GetDisplayBackground(view), 0xFF303030u);
+    // The checkerboard the view's settings give: 101010 and 303030 mean 202020.
+    CMangaSettings settings;
+    settings.checkerDark1 = 0xFF101010u;
+    settings.checkerDark2 = 0xFF303030u;
+    view.settings = &settings;
+    EXPECT_EQ(GetDisplayBackground(view), 0xFF202020u);
+    // A view without a document has no background.
+    CMangaView empty(nullptr);
+    EXPECT_EQ(GetDisplayBackground(empty), 0u);
 }
 
 }  // namespace reduced_draw_test

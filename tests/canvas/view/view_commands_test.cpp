@@ -42,6 +42,7 @@ struct TViewDoc {
         doc = core.NewEngine();
         EXPECT_TRUE(doc->Initialize(w, h, kLayer32bpp));
         view = std::make_unique<CMangaView>(doc.get());
+        view->settings = core.GetSettings();
         EXPECT_TRUE(view->SetSize(viewW, viewH));
         undo = std::make_unique<CMangaUndo>(doc.get());
         commands = std::make_unique<CMangaController>(view.get(), undo.get());

@@ -7,6 +7,7 @@
 
 #include "canvas/view/view.h"
 #include "canvas/view/view_param.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 
 namespace neet {
@@ -308,11 +309,19 @@ TEST_F(ViewParamTest, ScrollBarsRoundTripTheScroll) {
     EXPECT_EQ(p.GetScrollX(), 5.0);
 }
 
-TEST_F(ViewParamTest, ZoomTableComesFromTheDocumentSettings) {
-    ASSERT_NE(doc.settings, nullptr);
+TEST_F(ViewParamTest, ZoomTableComesFromTheViewsSettings) {
+    // A view without settings steps through the default table.
     EXPECT_EQ(view->GetParam()->ZoomSteps().size(), 25u);
     EXPECT_EQ(view->GetParam()->ZoomSteps().front(), 0.015625);
     EXPECT_EQ(view->GetParam()->ZoomSteps().back(), 64.0);
+    CMangaSettings settings;
+    settings.zoomSteps = {0.5, 1.0, 2.0};
+    view->settings = &settings;
+    EXPECT_EQ(view->GetParam()->ZoomSteps(), settings.zoomSteps);
+    // An emptied table falls back to the default one.
+    settings.zoomSteps.clear();
+    EXPECT_EQ(view->GetParam()->ZoomSteps().size(), 25u);
+    view->settings = nullptr;
 }
 
 }  // namespace view_param_test

@@ -291,7 +291,7 @@ TEST(ViewRenderer, OutsideTheDocumentShowsTheReferenceBackground) {
     ASSERT_TRUE(doc.Initialize(1000, 300, kLayer32bpp));
     doc.checkerBG = false;
     doc.bgColor = 0xFFFFFFFFu;
-    const uint32_t outside = doc.settings->referenceBackground;
+    const uint32_t outside = CMangaSettings().referenceBackground;
     EXPECT_EQ(outside, 0xFF707070u);
     CMangaView view(&doc);
     // W = 1000 at scale 1: column 104 of the tile at x = 896 is the first outside; row 300 mod
@@ -321,7 +321,7 @@ TEST(ViewRenderer, CheckerboardUnderTransparentPixels) {
         doc->checkerDark = round % 2 == 1;
         RebuildLevels(*doc);
         CMangaView view(doc.get());
-        const CMangaSettings& st = *doc->settings;
+        const CMangaSettings& st = view.Settings();
         const uint32_t c1 = doc->checkerDark ? st.checkerDark1 : st.checkerLight1;
         const uint32_t c2 = doc->checkerDark ? st.checkerDark2 : st.checkerLight2;
         const int cell = 16;
@@ -398,8 +398,9 @@ TEST(ViewRenderer, SelectionTintAndSelectPenColour) {
     sel->mask.FillRect(40, 30, 100, 60, 255);
     sel->mask.FillRect(60, 40, 20, 20, 100);
     sel->RebuildLevels();
+    CMangaSettings st;
     CMangaView view(&doc);
-    CMangaSettings& st = *doc.settings;
+    view.settings = &st;
 
     // Normal display: no tint.
     st.selectHighlight = 1;

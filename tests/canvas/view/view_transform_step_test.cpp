@@ -44,8 +44,8 @@ protected:
         ASSERT_TRUE(doc.Initialize(900, 700, kLayer32bpp));
         doc.checkerBG = false;
         doc.bgColor = 0xFFFFFFFFu;
-        doc.settings->grid.gridShown = false;
-        doc.settings->rulerShown = false;
+        settings.grid.gridShown = false;
+        settings.rulerShown = false;
         CMangaLayer* layer = doc.GetLayer(0);
         // Coloured blocks over part of the document, half-transparent in one band, so that the
         // box leaves holes where it moves away and mixes with what lies under it.
@@ -67,6 +67,7 @@ protected:
     void MakeView(const TViewCase& c) {
         if (view) CancelTransform(*view->GetTransform(), doc, view.get());
         view.reset(new CMangaView(&doc));
+        view->settings = &settings;
         ASSERT_TRUE(view->SetSize(640, 480));
         view->GetParam()->SetZoom(c.zoom);
         view->GetParam()->SetAngle(c.angle);
@@ -149,6 +150,7 @@ protected:
     }
 
     CMangaEngine doc;
+    CMangaSettings settings;
     std::unique_ptr<CMangaView> view;
 };
 

@@ -43,8 +43,8 @@ protected:
         doc.checkerBG = false;
         doc.bgColor = 0xFFFFFFFFu;
         // Only document pixels on screen: no grid lines or ruler strips over them.
-        doc.settings->grid.gridShown = false;
-        doc.settings->rulerShown = false;
+        settings.grid.gridShown = false;
+        settings.rulerShown = false;
         layer = doc.GetLayer(0);
         for (int by = 0; by < 700; by += 50)
             for (int bx = 0; bx < 900; bx += 50)
@@ -61,6 +61,7 @@ protected:
     }
     std::unique_ptr<CMangaView> MakeView(int w, int h, double zoom, double angle, bool flip) {
         std::unique_ptr<CMangaView> v(new CMangaView(&doc));
+        v->settings = &settings;
         EXPECT_TRUE(v->SetSize(w, h));
         v->GetParam()->SetZoom(zoom);
         v->GetParam()->SetAngle(angle);
@@ -80,6 +81,7 @@ protected:
     }
 
     CMangaEngine doc;
+    CMangaSettings settings;
     CMangaLayer* layer = nullptr;
 };
 
@@ -232,7 +234,7 @@ TEST_F(UpdateTest, AFullRedrawStraightToTheDisplayLeavesTheWorkImageTheSamePictu
     v->InvalidateDocumentRect(TRect(100, 100, 80, 60));
     v->UpdateAll();
     EXPECT_EQ(CountDifferent(*v->GetWorkImage(), *v->GetDisplayImage()), 0);
-    EXPECT_EQ(v->GetWorkImage()->RowPtr(2)[2], doc.settings->referenceBackground);
+    EXPECT_EQ(v->GetWorkImage()->RowPtr(2)[2], settings.referenceBackground);
     v->UpdateAll();
     v->GetParam()->SetAngle(0.4);
     v->UpdateAll();
@@ -364,7 +366,7 @@ TEST_F(UpdateTest, AFramesRectanglesDrawnTogetherEqualAFullRedrawHereAndOnThePoo
 // centimetre grid with its tenths once they are 100 view pixels apart, millimetres, pixels,
 // dense divisions, the pixel lattice from zoom 6), and a partial redraw over it is a full one.
 TEST_F(UpdateTest, TheGridDrawnTileByTileIsTheGridDrawnInOneCall) {
-    CMangaGridSetting& grid = doc.settings->grid;
+    CMangaGridSetting& grid = settings.grid;
     const CMangaGridSetting saved = grid;
     doc.SetDpi(350);
     const struct {
@@ -450,7 +452,7 @@ TEST_F(UpdateTest, EachOverlaySourceShowsAndLeavesWithASmallUpdateAsWithAFullRed
         TRect change;
         std::function<void(CMangaView&, bool)> set;
     } cases[] = {
-        {"rulers", corner, [&](CMangaView&, bool on) { doc.settings->rulerShown = on; }},
+        {"rulers", corner, [&](CMangaView&, bool on) { settings.rulerShown = on; }},
         {"guide", inside,
          [&](CMangaView&, bool on) {
              doc.guides.clear();
@@ -471,7 +473,7 @@ TEST_F(UpdateTest, EachOverlaySourceShowsAndLeavesWithASmallUpdateAsWithAFullRed
              b.rect = TRect(int(sx), int(sy), 10, 10);
              b.visible = true;
          }},
-        {"tile outlines", inside, [&](CMangaView&, bool on) { doc.settings->debugLayerTile = on; }},
+        {"tile outlines", inside, [&](CMangaView&, bool on) { settings.debugLayerTile = on; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,7 +505,7 @@ TEST_F(UpdateTest, EachOverlaySourceShowsAndLeavesWithASmallUpdateAsWithAFullRed
         EXPECT_EQ(CountDifferentIn(*v->GetScreenImage(), *plain->GetScreenImage(), shown), 0);
         Paint(d.x, d.y, d.w, d.h, 0xFF123456u);
     }
-    doc.settings->rulerShown = false;
+    settings.rulerShown = false;
 }
 
 // What of the view the overlay may have drawn on is kept in up to eight rectangles apart; a
@@ -581,7 +583,7 @@ TEST_F(UpdateTest, OverlappingOverlayRectanglesBlendOntoTheScreenOnce) {
     for (const bool threaded : {false, true}) {
         SCOPED_TRACE(threaded);
         SetMultiThreaded(threaded);
-        doc.settings->rulerShown = true;
+        settings.rulerShown = true;
         std::unique_ptr<CMangaView> v = MakeView(700, 520, 1.0, 0, false);
         for (const TRect place : {TRect(300, 200, 60, 40), TRect(330, 220, 60, 40),
                                   TRect(5, 300, 30, 30), TRect(600, 4, 50, 50)}) {
@@ -601,7 +603,7 @@ TEST_F(UpdateTest, OverlappingOverlayRectanglesBlendOntoTheScreenOnce) {
         // A button half over the other one changes colour where they overlap.
         EXPECT_NE(want.RowPtr(230)[340], want.RowPtr(205)[310]);
     }
-    doc.settings->rulerShown = false;
+    settings.rulerShown = false;
 }
 
 // A clock on which rendering a tile takes 12 ms and everything else no time: it moves whenever
@@ -702,7 +704,7 @@ class DrainTest : public UpdateTest, public ::testing::WithParamInterface<bool> 
 
 TEST_P(DrainTest, DrainWhileAnotherThreadAddsLosesNothing) {
     std::unique_ptr<CMangaView> v = MakeView(1280, 1280, 1.0, 0, false);
-    doc.settings->canvasThread = GetParam();
+    settings.canvasThread = GetParam();
     const CImage32* screen = v->GetScreenImage();
     constexpr int kCells = 100;
     std::atomic<bool> done{false};
@@ -788,10 +790,10 @@ TEST_F(UpdateTest, SpritesAndUpdateRegionsLandOnTheScreenOnly) {
     v->UpdateFull();
     EXPECT_EQ(v->GetScreenImage()->RowPtr(51)[101], under);
     // "Show Update Region" tints every presented rectangle.
-    doc.settings->debugUpdateRegion = true;
+    settings.debugUpdateRegion = true;
     v->UpdateFull();
     EXPECT_NE(v->GetScreenImage()->RowPtr(51)[101], under);
-    doc.settings->debugUpdateRegion = false;
+    settings.debugUpdateRegion = false;
 }
 
 TEST_F(UpdateTest, PreviewRedrawRunsOnlyWhenSwitchedOnAndWithinItsBudget) {
@@ -799,7 +801,7 @@ TEST_F(UpdateTest, PreviewRedrawRunsOnlyWhenSwitchedOnAndWithinItsBudget) {
     v->UpdateAll();
     EXPECT_FALSE(v->RedrawPreview(false));
     EXPECT_FALSE(v->GetTileCache()->HasDirty());
-    doc.settings->previewRedraw = true;
+    settings.previewRedraw = true;
     watched = v->GetTileCache();
     lastOccupied = watched->CountOccupied();
     SetTimeSource(FakeClock);

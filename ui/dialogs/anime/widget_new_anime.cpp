@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/system/wait_cursor.h"
+#include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/anime/anime.h"
 #include "engine/document/app_settings.h"
@@ -236,9 +237,9 @@ WidgetCanvas* createNewAnime(WidgetNewAnime& tab, QWidget* mainWindow, QSettings
     const int frames = tab.frameCount();
     const bool folders = tab.createFolders();
     const int rate = tab.fps();
-    const neet::CMangaEngine* engine = canvas->engine();
-    const int kind =
-        engine && engine->settings ? engine->settings->GetNewColorLayerKind() : neet::kLayer32bpp;
+    const neet::CMangaSettings* app =
+        canvas->manager() ? canvas->manager()->GetSettings() : nullptr;
+    const int kind = app ? app->GetNewColorLayerKind() : neet::kLayer32bpp;
     if (!canvas->isValid() || !canvas->canvas()->InitDocument(width, height, kind, dpi))
         return nullptr;
     canvas->updateMaterialButtons();

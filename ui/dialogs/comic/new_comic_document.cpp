@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
@@ -48,8 +49,8 @@ WidgetCanvas* createComicDocument(WidgetNewComic& tab, QWidget* mainWindow, QSet
     auto canvas = std::make_unique<WidgetCanvas>(mainWindow);
     const int width = std::clamp(tab.canvasWidth(), 1, kNewImageMaxSide);
     const int height = std::clamp(tab.canvasHeight(), 1, kNewImageMaxSide);
-    const neet::CMangaEngine* engine = canvas->engine();
-    const neet::CMangaSettings* app = engine ? engine->settings : nullptr;
+    const neet::CMangaSettings* app =
+        canvas->manager() ? canvas->manager()->GetSettings() : nullptr;
     const int kind = app ? app->GetNewColorLayerKind() : neet::kLayer32bpp;
     if (!canvas->isValid() || !canvas->canvas()->InitDocument(width, height, kind, tab.dpi()))
         return nullptr;

@@ -19,6 +19,7 @@ class CImageView;
 class CMangaController;
 class CMangaEngine;
 class CMangaLayer;
+class CMangaSettings;
 }  // namespace neet
 
 // The keys held at an event (read at that moment, not from the Qt event alone).
@@ -187,7 +188,8 @@ private:
                         const TRowRecord& r, bool hovered);
     // The composite of the folder at index beside its icon; rendered again only when the folder,
     // its contents or the document size changed since the last render.
-    void paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& doc, int index, int bx);
+    void paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& doc,
+                            const neet::CMangaSettings* settings, int index, int bx);
 
     QScrollBar* bar = nullptr;
     int imageY = 0;

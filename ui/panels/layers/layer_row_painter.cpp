@@ -406,7 +406,8 @@ void LayerListView::paintRow(neet::CImage32& row, neet::CMangaController* contro
     // 8. The right side.
     paintRightSide(row, controller, r, hovered);
     // 9. The folder preview while the pointer is on the folder's icon.
-    if (l.IsFolder() && r.layer == previewFolder) paintFolderPreview(row, *doc, r.layer, bx);
+    if (l.IsFolder() && r.layer == previewFolder)
+        paintFolderPreview(row, *doc, controller->GetSettings(), r.layer, bx);
     if (!hovered) {
         layerThumbRect = savedLayer;
         maskThumbRect = savedMask;
@@ -451,8 +452,8 @@ uint64_t FolderPreviewKey(const neet::CMangaEngine& doc, int index) {
 
 }  // namespace
 
-void LayerListView::paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& doc, int index,
-                                       int bx) {
+void LayerListView::paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& doc,
+                                       const neet::CMangaSettings* settings, int index, int bx) {
     const neet::CImage32& icon = scaled[kIconFolderOpen];
     const neet::TRect fit =
         neet::FitAspectSize(icon.Width() - 4, icon.Height() - 4, doc.GetWidth(), doc.GetHeight());
@@ -464,6 +465,7 @@ void LayerListView::paintFolderPreview(neet::CImage32& row, neet::CMangaEngine& 
     if (!fresh) {
         // The list's own view of the document: the canvas's view keeps its caches untouched.
         neet::CMangaView view(&doc);
+        view.settings = settings;
         previewId = -1;
         if (!previewImage.Resize(fit.w, fit.h) ||
             !neet::DrawLayerThumbnail(view, previewImage, index))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/system/ui_scale.h"
 #include "engine/document/document.h"
 #include "engine/layer/derived/layer_derived.h"
 #include "engine/layer/layer.h"
@@ -39,7 +40,7 @@ class LayerThumb : public ::testing::Test {
 protected:
     void SetUp() override {
         doc = MakeTestDocument(1000, 500);
-        side = doc->settings->GetThumbnailSize();
+        side = ScaleUI(doc->display.thumbnailSize);
     }
     std::unique_ptr<CMangaEngine> doc;
     int side = 0;
@@ -150,7 +151,7 @@ TEST_F(LayerThumb, EmptyLayerGivesZeros) {
 }
 
 TEST_F(LayerThumb, CroppedToTheTilesWithContent) {
-    doc->settings->layerThumbMin = true;
+    doc->display.thumbnailsOfTiles = true;
     CMangaLayer layer;
     ASSERT_TRUE(layer.Init(kLayer32bpp, 1000, 500, doc.get()));
     layer.GetImage32().FillRect(300, 200, 10, 10, 0xFFFF0000u);  // in the tile at (256, 128)
@@ -186,7 +187,7 @@ TEST_F(LayerThumb, CroppedToTheTilesWithContent) {
 }
 
 TEST_F(LayerThumb, CroppedSmallOneBitLayerAndCropOnTheImageEdge) {
-    doc->settings->layerThumbMin = true;
+    doc->display.thumbnailsOfTiles = true;
     // A 1-bit layer cropped to one tile read at level 0 (128 fits twice 72).
     CMangaLayer bits;
     ASSERT_TRUE(bits.Init(kLayer1bpp, 300, 300, doc.get()));
