@@ -44,6 +44,7 @@ constexpr int kDivisions = 4;
 struct TScene {
     neet::CMangaEngine doc;
     neet::CMangaToolState tools;
+    neet::CMangaSnapState snap;
     std::unique_ptr<neet::CMangaView> view;
 
     TScene() {
@@ -56,15 +57,16 @@ struct TScene {
         s.grid.divX = s.grid.divY = kDivisions;
         s.rulerShown = true;
         tools.tool = neet::kToolBrush;
-        doc.snapState->kind = neet::kSnapRadial;
-        doc.snapState->centreX = kRadialX;
-        doc.snapState->centreY = kRadialY;
+        snap.kind = neet::kSnapRadial;
+        snap.centreX = kRadialX;
+        snap.centreY = kRadialY;
         neet::TSymmetry& sym = neet::GetBrushSymmetry();
         sym = neet::TSymmetry();
         sym.mode = neet::TSymmetry::kRotation;
         sym.count = kCopies;
         view.reset(new neet::CMangaView(&doc));
         view->toolState = &tools;
+        view->snapState = &snap;
         view->SetSize(kViewW, kViewH);
         view->GetParam()->SetZoom(kZoom);
         view->CenterDocument();

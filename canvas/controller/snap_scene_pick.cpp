@@ -38,6 +38,7 @@ bool PickRulerSceneObject(CMangaView& view, double x, double y) {
     CWaitCursorScope wait;
     list.SetCurrent(hit);
     list.SelectOnly(hit);
+    hitShape->GetScene().SetDim(view.snapState && view.snapState->Is3D());
     hitShape->UpdateCache();
     view.OnLayerChanged(hitLayer);
     view.UpdateAll();
@@ -57,6 +58,7 @@ bool RedrawDimmedScenes(CMangaView& view) {
         for (int j = 0; j < shapes.GetCount(); ++j) {
             CShapeObject* s = shapes.GetItem(j);
             if (!s || s->GetKind() != kShapeScene || s->GetScene().GetDim() == dim) continue;
+            s->GetScene().SetDim(dim);
             s->UpdateCache();
             changed = true;
         }

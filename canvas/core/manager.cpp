@@ -67,8 +67,7 @@ CMangaManager::~CMangaManager() {
 }
 
 std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
-    return std::unique_ptr<CMangaEngine>(new (std::nothrow)
-                                             CMangaEngine(snapState.get(), settings.get()));
+    return std::unique_ptr<CMangaEngine>(new (std::nothrow) CMangaEngine(settings.get()));
 }
 
 std::unique_ptr<CMangaSession> CMangaManager::NewSession() {
@@ -80,6 +79,7 @@ std::unique_ptr<CMangaSession> CMangaManager::NewSession() {
         session->GetController()->SetToolOptions(brushManager.get());
         session->GetController()->SetSnapState(snapState.get());
         session->GetController()->SetSettings(settings.get());
+        session->GetUndo()->SetSnapState(snapState.get());
     }
     return session;
 }

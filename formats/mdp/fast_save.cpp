@@ -52,7 +52,7 @@ bool SaveMDPFastImpl(CMangaEngine& document, MDPFastSaveParam& param, const std:
 
     // The previous file's layer list: ids, kinds and sizes, no pixels.
     int64_t started = GetTimeMs();
-    CMangaEngine previous(document.snapState, document.settings);
+    CMangaEngine previous(document.settings);
     MDPLoadOptions load = param.loadOptions;
     load.readPixels = 0;
     load.append = 0;

@@ -50,10 +50,10 @@ TEST(Manager, DocumentsShareTheCoreRecords) {
     ASSERT_TRUE(d->IsValid());
     CMangaEngine* e = d->GetEngine();
     EXPECT_EQ(&d->GetController()->GetToolOptions(), m.GetBrushManager());
-    EXPECT_EQ(e->snapState, m.GetSnapState());
     EXPECT_EQ(d->GetController()->GetSnapState(), m.GetSnapState());
     EXPECT_EQ(e->settings, m.GetSettings());
-    EXPECT_NE(d->GetUndo(), nullptr);
+    ASSERT_NE(d->GetUndo(), nullptr);
+    EXPECT_EQ(d->GetUndo()->GetSnapState(), m.GetSnapState());
     EXPECT_EQ(d->GetId(), 0);
 }
 

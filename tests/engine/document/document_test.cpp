@@ -76,15 +76,13 @@ TEST(Document, NewRecordDefaultsWithEachConstructor) {
     CMangaEngine own;
     ExpectNewDocument(own);
     ASSERT_NE(own.settings, nullptr);
-    EXPECT_NE(own.snapState, nullptr);
 
     CMangaAppContext context;
     CMangaEngine fromContext(context);
     ExpectNewDocument(fromContext);
     EXPECT_EQ(fromContext.settings, &context.settings);
-    EXPECT_EQ(fromContext.snapState, &context.snapState);
 
-    CMangaEngine linked(&context.snapState, &context.settings);
+    CMangaEngine linked(&context.settings);
     ExpectNewDocument(linked);
     EXPECT_EQ(linked.settings, &context.settings);
 }
