@@ -38,7 +38,6 @@ bool PickRulerSceneObject(CMangaView& view, double x, double y) {
     CWaitCursorScope wait;
     list.SetCurrent(hit);
     list.SelectOnly(hit);
-    hitShape->GetScene().SetDim(view.snapState && view.snapState->Is3D());
     hitShape->UpdateCache();
     view.OnLayerChanged(hitLayer);
     view.UpdateAll();
@@ -49,6 +48,8 @@ bool RedrawDimmedScenes(CMangaView& view) {
     CMangaEngine* doc = view.GetEngine();
     if (!doc) return false;
     const bool dim = view.snapState && view.snapState->Is3D();
+    // Scenes drawn later, loaded or restored ones too, read the document's flag.
+    doc->SetDimScenes(dim);
     bool any = false;
     for (int i = 0; i < doc->GetLayers()->GetCount(); ++i) {
         CMangaLayer* layer = doc->GetLayer(i);
@@ -58,7 +59,6 @@ bool RedrawDimmedScenes(CMangaView& view) {
         for (int j = 0; j < shapes.GetCount(); ++j) {
             CShapeObject* s = shapes.GetItem(j);
             if (!s || s->GetKind() != kShapeScene || s->GetScene().GetDim() == dim) continue;
-            s->GetScene().SetDim(dim);
             s->UpdateCache();
             changed = true;
         }

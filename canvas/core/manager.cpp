@@ -9,6 +9,7 @@
 #include "brush/engine/brush_manager.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 
@@ -67,7 +68,10 @@ CMangaManager::~CMangaManager() {
 }
 
 std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
-    return std::unique_ptr<CMangaEngine>(new (std::nothrow) CMangaEngine(settings.get()));
+    std::unique_ptr<CMangaEngine> engine(new (std::nothrow) CMangaEngine(settings.get()));
+    // Scenes opened under the 3D ruler show dimmed from the start.
+    if (engine && snapState) engine->SetDimScenes(snapState->Is3D());
+    return engine;
 }
 
 std::unique_ptr<CMangaSession> CMangaManager::NewSession() {

@@ -10,7 +10,6 @@
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
 #include "engine/document/layer_alignment.h"
-#include "engine/document/snap_state.h"
 #include "engine/document/tool_options.h"
 #include "engine/history/undo.h"
 #include "engine/history/undo_effect.h"
@@ -164,8 +163,6 @@ bool CMangaController::FillStarterScene(CMangaLayer& layer) {
     shape->SetOwner(e);
     double cx = 0.0, cy = 0.0;
     if (view) view->GetViewCentre(cx, cy);
-    // A scene made under the 3D ruler is dimmed at once, as the ruler dims the others.
-    shape->GetScene().SetDim(snapState && snapState->Is3D());
     if (!MakeStarterScene(*shape, cx, cy, e->GetWidth(), e->GetHeight())) return false;
     return view ? view->OnLayerChanged(&layer) : layer.RefreshAll(true);
 }

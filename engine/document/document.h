@@ -99,6 +99,10 @@ public:
     bool IsWorking() const { return working; }
     bool GetShowActiveOnly() const { return showActiveOnly; }
     void SetShowActiveOnly(bool b) { showActiveOnly = b; }
+    // Whether 3D scene pictures draw dimmed, as they do under the 3D ruler. Whoever changes the
+    // live ruler keeps it in step; it is a display state and never saved.
+    bool GetDimScenes() const { return dimScenes; }
+    void SetDimScenes(bool b) { dimScenes = b; }
     CMangaObjectList* GetLayers() { return &layers; }
     const CMangaObjectList* GetLayers() const { return &layers; }
     CMangaAnime* GetAnime() { return anime.get(); }
@@ -168,6 +172,7 @@ public:
     // Erasing through layers passes over clipping layers.
     bool eraseThroughSkipsClipping = false;
     bool showActiveOnly = false;
+    bool dimScenes = false;
     int32_t highDepth = 0;
 
     // --- Layers and selections ----------------------------------------------------------------

@@ -732,6 +732,7 @@ bool CMangaUndoDocument::RestoreAll(CMangaEngine* document, TProgressFunc progre
         document->selections[document->selectionCount++] = sel.release();
     document->currentSelection = std::max(document->selectionCount - 1, 0);
     if (hasSnapState && liveRuler) *liveRuler = snapState;
+    if (liveRuler) document->SetDimScenes(liveRuler->Is3D());
     list.ClearSelection();
     document->RestoreLayerSelection(layerSelection);
     return true;

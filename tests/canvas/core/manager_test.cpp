@@ -11,6 +11,7 @@
 #include "brush/engine/brush_manager.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 
@@ -55,6 +56,25 @@ TEST(Manager, DocumentsShareTheCoreRecords) {
     ASSERT_NE(d->GetUndo(), nullptr);
     EXPECT_EQ(d->GetUndo()->GetSnapState(), m.GetSnapState());
     EXPECT_EQ(d->GetId(), 0);
+}
+
+// A document opened while the 3D ruler is chosen draws its scenes dimmed from the start; under
+// any other ruler they are bright.
+TEST(Manager, NewDocumentsDimTheirScenesOnlyUnderThe3DRuler) {
+    const struct {
+        int32_t kind;
+        bool dim;
+    } cases[] = {{kSnap3D, true}, {kSnapOff, false}, {kSnapGrid, false}, {kSnapVanishing, false}};
+    for (const auto& c : cases) {
+        CMangaManager m;
+        m.GetSnapState()->kind = c.kind;
+        const std::unique_ptr<CMangaEngine> e = m.NewEngine();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->GetDimScenes(), c.dim) << c.kind;
+        CMangaSession* d = m.AttachSession();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetEngine()->GetDimScenes(), c.dim) << c.kind;
+    }
 }
 
 TEST(Manager, ThirtyThreeDocumentsDoNotFit) {

@@ -681,6 +681,34 @@ TEST(UndoPayloadDocument, RestoreAllBringsTheWholeDocumentBack) {
     EXPECT_EQ(DocDigest(*doc, false), captured);
 }
 
+// A whole restore brings the ruler back, and the document's scenes follow it: dimmed when the
+// restored ruler is the 3D one, bright otherwise. Without a live ruler both are left alone.
+TEST(UndoPayloadDocument, RestoreAllKeepsTheScenesDimmingInStepWithTheRuler) {
+    const struct {
+        int32_t captured;
+        bool dimBefore;
+        bool withRuler;
+        bool dimAfter;
+    } cases[] = {
+        {kSnap3D, false, true, true},   {kSnapGrid, true, true, false},
+        {kSnapOff, true, true, false},  {kSnap3D, true, true, true},
+        {kSnap3D, false, false, false}, {kSnapGrid, true, false, true},
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeRichDoc();
+        Live().kind = c.captured;
+        CMangaUndoDocument payload;
+        ASSERT_TRUE(payload.CaptureAll(doc.get(), nullptr, &Live()));
+        // Another ruler was chosen since, and the document followed it.
+        const int32_t since = c.captured == kSnap3D ? kSnapCurve : kSnap3D;
+        Live().kind = since;
+        doc->SetDimScenes(c.dimBefore);
+        ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr, c.withRuler ? &Live() : nullptr));
+        EXPECT_EQ(doc->GetDimScenes(), c.dimAfter) << c.captured << ' ' << c.withRuler;
+        EXPECT_EQ(Live().kind, c.withRuler ? c.captured : since);
+    }
+}
+
 TEST(UndoPayloadDocument, CaptureAllOfADocumentWithoutLayers) {
     CMangaEngine empty;
     ASSERT_TRUE(empty.Reset(100, 80));

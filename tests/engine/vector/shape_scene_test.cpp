@@ -168,7 +168,7 @@ TEST(ShapeScene, PictureIsTheFrameSizeHeldToItsLimit) {
     }
 }
 
-TEST(ShapeScene, PictureDimsUnselectedObjectsOfADimmedScene) {
+TEST(ShapeScene, PictureDimsUnselectedObjectsWhileTheDocumentDimsScenes) {
     auto doc = MakeDoc(800, 600);
     CShapeObject s;
     s.SetOwner(doc.get());
@@ -177,8 +177,8 @@ TEST(ShapeScene, PictureDimsUnselectedObjectsOfADimmedScene) {
     ASSERT_TRUE(plain.CopyFrom(s.image32));
     EXPECT_FALSE(s.GetScene().GetDim());
 
-    // The 3D ruler dims the scene; the picture drawn again shows it.
-    s.GetScene().SetDim(true);
+    // The 3D ruler dims the document's scenes; the picture drawn again shows it.
+    doc->SetDimScenes(true);
     ASSERT_TRUE(s.UpdateCache());
     EXPECT_TRUE(s.GetScene().GetDim());
     int lighter = 0;
