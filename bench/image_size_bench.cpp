@@ -93,14 +93,14 @@ void ResampleDocument(benchmark::State& state) {
             break;
         }
         auto capture = std::make_unique<neet::CMangaUndoDocument>();
-        if (reuse && !capture->CaptureAll(doc.get(), nullptr)) {
+        if (reuse && !capture->CaptureAll(doc.get(), nullptr, nullptr)) {
             state.SkipWithError("capture failed");
             break;
         }
         state.ResumeTiming();
         timer.start();
         const bool ok =
-            doc->ResizeImage(side, side, nullptr, false, reuse ? capture.get() : nullptr);
+            doc->ResizeImage(side, side, nullptr, nullptr, false, reuse ? capture.get() : nullptr);
         ns += timer.nsecsElapsed();
         if (!ok) {
             state.SkipWithError("resample failed");
@@ -319,7 +319,7 @@ void BM_PairedImageSizeAgainstPixman(benchmark::State& state) {
         state.PauseTiming();
         std::unique_ptr<neet::CMangaEngine> doc = MakeDocument(kLayers);
         auto capture = std::make_unique<neet::CMangaUndoDocument>();
-        if (!doc || !capture->CaptureAll(doc.get(), nullptr)) {
+        if (!doc || !capture->CaptureAll(doc.get(), nullptr, nullptr)) {
             state.SkipWithError("document could not be made");
             break;
         }
@@ -330,7 +330,7 @@ void BM_PairedImageSizeAgainstPixman(benchmark::State& state) {
             const double c0 = ThreadCpuMs();
             if (ours) {
                 const int64_t slabs = pool->Counts().slabs;
-                doc->ResizeImage(side, side, nullptr, false, capture.get());
+                doc->ResizeImage(side, side, nullptr, nullptr, false, capture.get());
                 freshMb.push_back(double(pool->Counts().slabs - slabs) *
                                   double(neet::CTilePool::kSlabBytes) / double(1 << 20) / kLayers);
             } else {

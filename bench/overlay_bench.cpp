@@ -45,6 +45,7 @@ struct TScene {
     neet::CMangaEngine doc;
     neet::CMangaSettings settings;
     neet::CMangaToolState tools;
+    neet::CMangaSnapState snap;
     std::unique_ptr<neet::CMangaView> view;
 
     TScene() {
@@ -57,9 +58,9 @@ struct TScene {
         s.grid.divX = s.grid.divY = kDivisions;
         s.rulerShown = true;
         tools.tool = neet::kToolBrush;
-        doc.snapState->kind = neet::kSnapRadial;
-        doc.snapState->centreX = kRadialX;
-        doc.snapState->centreY = kRadialY;
+        snap.kind = neet::kSnapRadial;
+        snap.centreX = kRadialX;
+        snap.centreY = kRadialY;
         neet::TSymmetry& sym = neet::GetBrushSymmetry();
         sym = neet::TSymmetry();
         sym.mode = neet::TSymmetry::kRotation;
@@ -67,6 +68,7 @@ struct TScene {
         view.reset(new neet::CMangaView(&doc));
         view->toolState = &tools;
         view->settings = &settings;
+        view->snapState = &snap;
         view->SetSize(kViewW, kViewH);
         view->GetParam()->SetZoom(kZoom);
         view->CenterDocument();

@@ -28,6 +28,7 @@
 #include "app/window/settings_commands.h"
 #include "base/system/clock.h"
 #include "canvas/controller/controller.h"
+#include "canvas/controller/snap_gestures.h"
 #include "canvas/core/manager.h"
 #include "canvas/input/canvas.h"
 #include "engine/document/document.h"
@@ -159,6 +160,8 @@ void MainWindow::onCanvasWatchTick() {
         updateUndoRedoEnables();
         updateToolbarEnables();
         updateSnapButton();
+        // The ruler may have changed while another window was in front.
+        if (active) neet::RedrawDimmedScenes(*active->view());
         updateStatusText(active);
         if (naviWidget) naviWidget->updateAll();
         lastActiveCanvas = active;

@@ -207,6 +207,8 @@ void MainWindow::loadSnap(int index) {
     engine->snaps.front().ToState(snapState());
     applySnapButton();
     checkSnapMenu();
+    // A saved ruler is never the 3D one: pictures dimmed by it brighten.
+    for (WidgetCanvas* other : canvasList()) neet::RedrawDimmedScenes(*other->view());
     canvas->onUpdateDirty();
 }
 

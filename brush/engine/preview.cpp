@@ -153,7 +153,6 @@ public:
 private:
     bool Prepare(int w, int h);
 
-    CMangaAppContext context;
     std::unique_ptr<CMangaEngine> document;
     CDirtyTileGrid grid;
     // The dabs of a set, placed anew for each preview in storage kept from one to the next: a
@@ -397,7 +396,7 @@ bool CPreviewScene::Prepare(int w, int h) {
         return true;
     }
     ready = false;
-    document.reset(new CMangaEngine(context));
+    document.reset(new CMangaEngine());
     if (!document->Initialize(w, h, kLayer32bpp) || !document->GetLayer(0)) return false;
     if (!document->backup32) document->backup32.reset(new CImageTile<CImage32, 128>());
     CBrushWorkBuffer& work = document->brushWork;

@@ -8,6 +8,7 @@
 #include "engine/command/clipboard.h"
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
+#include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_parts.h"
 #include "engine/selection/selection.h"
@@ -20,9 +21,10 @@ bool StoreOwnClipboard(CMangaManager& manager, const CMangaEngine& source) {
     clipboard.rect = TRect();
     std::unique_ptr<CMangaSession> document = manager.NewSession();
     if (!document || !document->IsValid()) return false;
-    // The manager's live ruler is the open documents' own: cutting the copy to the selection
-    // must not move it.
-    document->GetEngine()->snapState = nullptr;
+    // The copy is shown in no window: cutting it to the selection, or any later change of its
+    // canvas, must leave the open documents' live ruler where it is.
+    document->GetController()->SetSnapState(nullptr);
+    document->GetUndo()->SetSnapState(nullptr);
     if (!document->GetEngine()->CopySelectedLayersFrom(source)) return false;
     TRect rect(0, 0, source.GetWidth(), source.GetHeight());
     const CMangaSelection* selection = source.GetSelection(source.currentSelection);

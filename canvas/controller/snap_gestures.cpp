@@ -148,6 +148,7 @@ int CVectorEditTool::OnSnapRulerPress(int pressButton, bool& consumed) {
     if (s.panel.Contains(vx, vy)) {
         if (s.closeButton.Contains(vx, vy)) {
             s.kind = kSnapOff;
+            if (links.view) RedrawDimmedScenes(*links.view);
             flags |= kFlagChild | kFlagAlign;
         } else if (s.flipVButton.Contains(vx, vy)) {
             s.FlipCurveY();

@@ -33,7 +33,8 @@ class CMangaView;
 bool PickRulerSceneObject(CMangaView& view, double x, double y);
 
 // The scene pictures of the view's document drawn again where their dimming no longer matches
-// the ruler (dimmed while the 3D object ruler is chosen), with their layers. True when any was.
+// the ruler (dimmed while the 3D object ruler is chosen), with their layers; the document's
+// GetDimScenes follows the ruler too. True when any picture was drawn.
 bool RedrawDimmedScenes(CMangaView& view);
 
 }  // namespace neet

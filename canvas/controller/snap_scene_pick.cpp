@@ -48,6 +48,8 @@ bool RedrawDimmedScenes(CMangaView& view) {
     CMangaEngine* doc = view.GetEngine();
     if (!doc) return false;
     const bool dim = view.snapState && view.snapState->Is3D();
+    // Scenes drawn later, loaded or restored ones too, read the document's flag.
+    doc->SetDimScenes(dim);
     bool any = false;
     for (int i = 0; i < doc->GetLayers()->GetCount(); ++i) {
         CMangaLayer* layer = doc->GetLayer(i);

@@ -8,7 +8,9 @@
 #include "base/system/wait_cursor.h"
 #include "brush/engine/brush_manager.h"
 #include "engine/command/controller.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 
@@ -67,9 +69,10 @@ CMangaManager::~CMangaManager() {
 }
 
 std::unique_ptr<CMangaEngine> CMangaManager::NewEngine() {
-    std::unique_ptr<CMangaEngine> engine(new (std::nothrow)
-                                             CMangaEngine(snapState.get(), settings.get()));
+    std::unique_ptr<CMangaEngine> engine(new (std::nothrow) CMangaEngine());
     if (engine && settings) engine->display = settings->GetDocumentDisplay();
+    // Scenes opened under the 3D ruler show dimmed from the start.
+    if (engine && snapState) engine->SetDimScenes(snapState->Is3D());
     return engine;
 }
 
@@ -89,6 +92,7 @@ std::unique_ptr<CMangaSession> CMangaManager::NewSession() {
         session->GetController()->SetToolOptions(brushManager.get());
         session->GetController()->SetSnapState(snapState.get());
         session->GetController()->SetSettings(settings.get());
+        session->GetUndo()->SetSnapState(snapState.get());
     }
     return session;
 }

@@ -396,7 +396,7 @@ bool CMangaController::ChangeResolution(int width, int height, int dpi, int64_t*
     const CMangaUndoDocument* saved =
         undo->GetUndoItem((undo->GetPosition() + kUndoSteps - 1) % kUndoSteps)->document.get();
     bool unrestored = false;
-    if (!e->ResizeImage(width, height, progress, nearest, saved, &unrestored)) {
+    if (!e->ResizeImage(width, height, progress, snapState, nearest, saved, &unrestored)) {
         e->SetDpi(oldDpi);
         // A layer the resize could not write back keeps its pixels in the step: it stays, so
         // that undo can bring them back.
@@ -417,7 +417,7 @@ bool CMangaController::ResizeCanvas(const TRect& rect, bool cropLayers, TProgres
         return false;
     if (!undo->PushAll(e, label, nullptr)) return false;
     const int oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
-    if (!e->CropCanvas(rect, cropLayers, progress)) {
+    if (!e->CropCanvas(rect, cropLayers, progress, snapState)) {
         undo->DiscardNewest();
         return false;
     }
@@ -440,7 +440,7 @@ bool CMangaController::Trim(bool cropLayers, TProgressFunc progress) {
 
     if (!undo->PushAll(e, "Trimming", progress)) return false;
     const int oldWidth = e->GetWidth(), oldHeight = e->GetHeight();
-    if (!e->CropCanvas(bounds, cropLayers, progress)) return false;
+    if (!e->CropCanvas(bounds, cropLayers, progress, snapState)) return false;
     // The canvas change made new selections; the current one is dropped when it was a rectangle.
     if (plainRectangle) {
         if (CMangaSelection* s = e->GetSelection(e->currentSelection)) {
@@ -470,7 +470,7 @@ bool CMangaController::RotateCanvas(int kind, TProgressFunc progress) {
     // The step keeps the layouts from before the turn, so it is recorded first and taken back
     // when the turn cannot be had (a refused turn leaves the canvas exactly as it was).
     if (!undo->PushRotate(e, kind, kLabels[kind])) return false;
-    if (!e->RotateFlipCanvas(turn, progress)) {
+    if (!e->RotateFlipCanvas(turn, progress, snapState)) {
         undo->DiscardNewest();
         return false;
     }

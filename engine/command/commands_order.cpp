@@ -11,6 +11,7 @@
 #include "engine/command/command_scopes_internal.h"
 #include "engine/command/controller.h"
 #include "engine/command/pen_commands.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
 #include "engine/history/undo.h"

@@ -148,15 +148,17 @@ void CMangaEngine::GetAnchorOffset(int w, int h, int anchor, int& x, int& y) con
     y = int(std::min<int64_t>(std::max<int64_t>(oy, INT32_MIN), INT32_MAX));
 }
 
-bool CMangaEngine::ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress) {
+bool CMangaEngine::ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress,
+                                CMangaSnapState* liveRuler) {
     w = ClampCanvasSide(w);
     h = ClampCanvasSide(h);
     int x = 0, y = 0;
     GetAnchorOffset(w, h, anchor, x, y);
-    return CropCanvas(TRect(x, y, w, h), crop, progress);
+    return CropCanvas(TRect(x, y, w, h), crop, progress, liveRuler);
 }
 
-bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progress) {
+bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progress,
+                              CMangaSnapState* liveRuler) {
     if (rect.w < 1 || rect.h < 1 || rect.w > kDocumentMaxSide || rect.h > kDocumentMaxSide)
         return false;
     CCanvasOperation frame(*this);
@@ -198,13 +200,13 @@ bool CMangaEngine::CropCanvas(const TRect& rect, bool crop, TProgressFunc progre
         delete selections[j];
         selections[j] = newSelections[size_t(j)].release();
     }
-    OffsetDrawingAids(-rect.x, -rect.y);
+    OffsetDrawingAids(-rect.x, -rect.y, liveRuler);
     ReportProgressCount(progress, total, total);
     return true;
 }
 
-bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool nearest,
-                               const CLayerPixelsCapture* saved, bool* unrestored) {
+bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, CMangaSnapState* liveRuler,
+                               bool nearest, const CLayerPixelsCapture* saved, bool* unrestored) {
     if (unrestored) *unrestored = false;
     // The factors come from the size the canvas really gets.
     w = ClampCanvasSide(w);
@@ -275,11 +277,11 @@ bool CMangaEngine::ResizeImage(int w, int h, TProgressFunc progress, bool neares
     }
     for (int i = 0; i < n; ++i)
         if (CMangaLayer* layer = GetLayer(i)) MarkChangedWithParents(layer);
-    ScaleDrawingAids(sx, sy);
+    ScaleDrawingAids(sx, sy, liveRuler);
     return true;
 }
 
-bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
+bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress, CMangaSnapState* liveRuler) {
     if (kind < kTurnClockwise || kind > kTurnHalf) return false;
     const bool quarter = kind == kTurnClockwise || kind == kTurnCounterClockwise;
     const int W = width, H = height;
@@ -347,19 +349,19 @@ bool CMangaEngine::RotateFlipCanvas(int kind, TProgressFunc progress) {
     // Guides, rulers and the live ruler turn with the canvas, in continuous coordinates.
     switch (kind) {
         case kTurnClockwise:
-            TransformDrawingAids(0, -1, 1, 0, H, 0);
+            TransformDrawingAids(0, -1, 1, 0, H, 0, liveRuler);
             break;
         case kTurnCounterClockwise:
-            TransformDrawingAids(0, 1, -1, 0, 0, W);
+            TransformDrawingAids(0, 1, -1, 0, 0, W, liveRuler);
             break;
         case kTurnFlipHorizontal:
-            TransformDrawingAids(-1, 0, 0, 1, W, 0);
+            TransformDrawingAids(-1, 0, 0, 1, W, 0, liveRuler);
             break;
         case kTurnFlipVertical:
-            TransformDrawingAids(1, 0, 0, -1, 0, H);
+            TransformDrawingAids(1, 0, 0, -1, 0, H, liveRuler);
             break;
         default:
-            TransformDrawingAids(-1, 0, 0, -1, W, H);
+            TransformDrawingAids(-1, 0, 0, -1, W, H, liveRuler);
             break;
     }
     ReportProgressCount(progress, total, total);

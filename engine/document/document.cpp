@@ -27,19 +27,7 @@ int ClampSide(int v) {
 
 }  // namespace
 
-CMangaEngine::CMangaEngine() : ownContext(new CMangaAppContext()) {
-    snapState = &ownContext->snapState;
-    settings = &ownContext->settings;
-    Construct();
-}
-
-CMangaEngine::CMangaEngine(CMangaAppContext& context)
-    : snapState(&context.snapState), settings(&context.settings) {
-    Construct();
-}
-
-CMangaEngine::CMangaEngine(CMangaSnapState* snapStateLink, CMangaSettings* settingsLink)
-    : snapState(snapStateLink), settings(settingsLink) {
+CMangaEngine::CMangaEngine() {
     Construct();
 }
 

@@ -1,7 +1,7 @@
 // One open document: its size, resolution, paper, title and time stamps, the layer list with the
 // panel's selected flags, the selection slots, the rulers, guides and comic page guide, the
-// active layer's backups and the merged-image caches, with the small records the document reads
-// of the application (live ruler, settings).
+// active layer's backups and the merged-image caches, and the copy of the display settings its
+// layer refresh reads.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,8 @@
 #include "base/geometry/rect.h"
 #include "base/system/object_list.h"
 #include "base/system/progress.h"
-#include "engine/document/app_settings.h"
 #include "engine/document/document_display.h"
 #include "engine/document/drawing_aids.h"
-#include "engine/document/snap_state.h"
-#include "engine/document/tool_options.h"
-#include "engine/document/tool_state.h"
 #include "engine/document/work_buffer.h"
 
 namespace neet {
@@ -33,20 +29,12 @@ class CMangaLayer;
 class CMangaSelection;
 class CMangaEngine;
 class CLayerPixelsCapture;
+struct CMangaSnapState;
 
 constexpr int32_t kDocumentMaxSide = CBrushWorkBuffer::kMaxSide;
 constexpr int32_t kDocumentMaxLayers = kPtrListCapacity;
 constexpr int32_t kDocumentMaxSelections = 16;
 constexpr int32_t kDocumentDefaultDpi = 600;
-
-// --- What the document reads of the application ----------------------------------------------
-
-// The application records a document links to, held together for documents that no window
-// shows (brush previews, files opened only for their merged image or thumbnail).
-struct CMangaAppContext {
-    CMangaSnapState snapState;
-    CMangaSettings settings;
-};
 
 // --- Objects the document owns; the compositor, animation, tile cache and colour management
 // live in engine/render, engine/anime and engine/color.
@@ -63,10 +51,7 @@ class CMangaICCProfiles;
 
 class CMangaEngine {
 public:
-    // A document of its own application records, for documents no window shows.
     CMangaEngine();
-    explicit CMangaEngine(CMangaAppContext& context);
-    CMangaEngine(CMangaSnapState* snapState, CMangaSettings* settings);
     ~CMangaEngine();
     CMangaEngine(const CMangaEngine&) = delete;
     CMangaEngine& operator=(const CMangaEngine&) = delete;
@@ -103,6 +88,10 @@ public:
     bool IsWorking() const { return working; }
     bool GetShowActiveOnly() const { return showActiveOnly; }
     void SetShowActiveOnly(bool b) { showActiveOnly = b; }
+    // Whether 3D scene pictures draw dimmed, as they do under the 3D ruler. Whoever changes the
+    // live ruler keeps it in step; it is a display state and never saved.
+    bool GetDimScenes() const { return dimScenes; }
+    void SetDimScenes(bool b) { dimScenes = b; }
     CMangaObjectList* GetLayers() { return &layers; }
     const CMangaObjectList* GetLayers() const { return &layers; }
     CMangaAnime* GetAnime() { return anime.get(); }
@@ -127,10 +116,6 @@ public:
     // Empties the merged-row cache and the composite image.
     void ClearComposite();
     void DeleteAllSelections();
-
-    // --- Links --------------------------------------------------------------------------------
-    CMangaSnapState* snapState = nullptr;
-    CMangaSettings* settings = nullptr;
 
     // --- State and settings -------------------------------------------------------------------
     bool modified = false;
@@ -173,6 +158,7 @@ public:
     // Erasing through layers passes over clipping layers.
     bool eraseThroughSkipsClipping = false;
     bool showActiveOnly = false;
+    bool dimScenes = false;
     int32_t highDepth = 0;
     // Set by the window that shows the document from the application's settings.
     TDocumentDisplay display;
@@ -496,16 +482,17 @@ public:
     void StoreSnapFromState(const CMangaSnapState& state, const std::wstring& name);
     // Fits the comic guide to the document's size and resolution; returns its margin.
     double ResetComicGuide();
-    // The guides, the stored rulers and the linked live ruler moved or scaled with the canvas
-    // (vertical guides by x, horizontal ones by y). Non-finite factors change nothing and
-    // return false.
-    void OffsetDrawingAids(int dx, int dy);
-    bool ScaleDrawingAids(double sx, double sy);
+    // The guides, the stored rulers and liveRuler (the window's ruler, may be null) moved or
+    // scaled with the canvas (vertical guides by x, horizontal ones by y). Non-finite factors
+    // change nothing and return false.
+    void OffsetDrawingAids(int dx, int dy, CMangaSnapState* liveRuler);
+    bool ScaleDrawingAids(double sx, double sy, CMangaSnapState* liveRuler);
     // The same under the map p -> (xx p.x + xy p.y + tx, yx p.x + yy p.y + ty) of a flip or
     // quarter turn: guides keep or exchange their direction with the axes, and when the axes
     // exchange a defined single-page comic guide exchanges its widths and heights (units stay).
     // False, nothing changed, for a value that is not finite or a map that tilts the axes.
-    bool TransformDrawingAids(double xx, double xy, double yx, double yy, double tx, double ty);
+    bool TransformDrawingAids(double xx, double xy, double yx, double yy, double tx, double ty,
+                              CMangaSnapState* liveRuler);
     // (end of rulers, guides and comic guide)
 
     // --- Active layer, panel selection, adding layers ------------------------------------------
@@ -724,8 +711,9 @@ public:
     uint64_t GetTotalMemorySize() const;
 
     // Canvas geometry. Each changes the canvas, every layer (pixels, offsets, masks), every
-    // selection, the guides, the stored rulers and the linked live ruler together, and keeps the
-    // active layer and panel selection. `working` is set while they run. False, with the
+    // selection, the guides, the stored rulers and liveRuler together, and keeps the active
+    // layer and panel selection. liveRuler is the ruler of the window the change is made in;
+    // null for a document no window works in. `working` is set while they run. False, with the
     // document as it was, when memory cannot be had or an argument is refused.
 
     // Resamples every layer and selection to w x h (sides clamped to 1 .. kDocumentMaxSide);
@@ -735,25 +723,38 @@ public:
     // image asking the pool; a failure then writes the lent tiles back from it. unrestored, when
     // given, tells whether such a failure could not write them all back (the layers it missed are
     // left at their fills, their pixels only in saved).
-    bool ResizeImage(int w, int h, TProgressFunc progress, bool nearest = false,
-                     const CLayerPixelsCapture* saved = nullptr, bool* unrestored = nullptr);
+    bool ResizeImage(int w, int h, TProgressFunc progress, CMangaSnapState* liveRuler,
+                     bool nearest = false, const CLayerPixelsCapture* saved = nullptr,
+                     bool* unrestored = nullptr);
     // The canvas becomes w x h placed by anchor 0..8 (rows top, middle, bottom; columns left,
     // centre, right); crop drops what falls outside, otherwise layers keep it off-canvas.
-    bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress);
+    bool ResizeCanvas(int w, int h, int anchor, bool crop, TProgressFunc progress,
+                      CMangaSnapState* liveRuler);
     // Whether a raster layer is offset or its image differs from the canvas in size.
     bool HasLayersOutsideCanvas() const;
     // Where a w x h canvas placed by anchor starts on the current one; an unknown anchor is 0.
     void GetAnchorOffset(int w, int h, int anchor, int& x, int& y) const;
     // The canvas becomes rect, given in the current canvas's coordinates.
-    bool CropCanvas(const TRect& rect, bool crop, TProgressFunc progress);
+    bool CropCanvas(const TRect& rect, bool crop, TProgressFunc progress,
+                    CMangaSnapState* liveRuler);
     // kind: 0 quarter turn clockwise, 1 counter-clockwise, 2 mirror left-right, 3 mirror
     // top-bottom, 4 half turn; other kinds are refused.
-    bool RotateFlipCanvas(int kind, TProgressFunc progress);
-    bool RotateCanvasRight(TProgressFunc progress) { return RotateFlipCanvas(0, progress); }
-    bool RotateCanvasLeft(TProgressFunc progress) { return RotateFlipCanvas(1, progress); }
-    bool FlipCanvasHorizontal(TProgressFunc progress) { return RotateFlipCanvas(2, progress); }
-    bool FlipCanvasVertical(TProgressFunc progress) { return RotateFlipCanvas(3, progress); }
-    bool RotateCanvas180(TProgressFunc progress) { return RotateFlipCanvas(4, progress); }
+    bool RotateFlipCanvas(int kind, TProgressFunc progress, CMangaSnapState* liveRuler);
+    bool RotateCanvasRight(TProgressFunc progress, CMangaSnapState* liveRuler) {
+        return RotateFlipCanvas(0, progress, liveRuler);
+    }
+    bool RotateCanvasLeft(TProgressFunc progress, CMangaSnapState* liveRuler) {
+        return RotateFlipCanvas(1, progress, liveRuler);
+    }
+    bool FlipCanvasHorizontal(TProgressFunc progress, CMangaSnapState* liveRuler) {
+        return RotateFlipCanvas(2, progress, liveRuler);
+    }
+    bool FlipCanvasVertical(TProgressFunc progress, CMangaSnapState* liveRuler) {
+        return RotateFlipCanvas(3, progress, liveRuler);
+    }
+    bool RotateCanvas180(TProgressFunc progress, CMangaSnapState* liveRuler) {
+        return RotateFlipCanvas(4, progress, liveRuler);
+    }
     // One layer's own move: raster, text and vector layers move their edit target.
     struct TLayerOffset {
         int32_t index = 0;
@@ -777,9 +778,6 @@ private:
     void Construct();
     void CreateSubObjects();
     void FreeRowCache();
-
-    // Links of the records a document without a window owns itself.
-    std::unique_ptr<CMangaAppContext> ownContext;
 };
 
 }  // namespace neet

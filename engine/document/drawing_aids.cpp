@@ -252,22 +252,22 @@ double CMangaEngine::ResetComicGuide() {
     return comicGuide.Reset(GetWidth(), GetHeight(), GetDpi());
 }
 
-void CMangaEngine::OffsetDrawingAids(int dx, int dy) {
+void CMangaEngine::OffsetDrawingAids(int dx, int dy, CMangaSnapState* liveRuler) {
     for (CMangaGuide& g : guides) g.position += g.direction == 0 ? dx : dy;
     for (CMangaSnap& s : snaps) s.Offset(dx, dy);
-    if (snapState) snapState->Offset(dx, dy);
+    if (liveRuler) liveRuler->Offset(dx, dy);
 }
 
-bool CMangaEngine::ScaleDrawingAids(double sx, double sy) {
+bool CMangaEngine::ScaleDrawingAids(double sx, double sy, CMangaSnapState* liveRuler) {
     if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
     for (CMangaGuide& g : guides) g.position *= g.direction == 0 ? sx : sy;
     for (CMangaSnap& s : snaps) s.Scale(sx, sy);
-    if (snapState) snapState->Scale(sx, sy);
+    if (liveRuler) liveRuler->Scale(sx, sy);
     return true;
 }
 
 bool CMangaEngine::TransformDrawingAids(double xx, double xy, double yx, double yy, double tx,
-                                        double ty) {
+                                        double ty, CMangaSnapState* liveRuler) {
     for (double v : {xx, xy, yx, yy, tx, ty})
         if (!std::isfinite(v)) return false;
     const bool keep = xy == 0.0 && yx == 0.0 && xx != 0.0 && yy != 0.0;
@@ -286,7 +286,7 @@ bool CMangaEngine::TransformDrawingAids(double xx, double xy, double yx, double 
         }
     }
     for (CMangaSnap& s : snaps) s.Transform(xx, xy, yx, yy, tx, ty);
-    if (snapState) snapState->Transform(xx, xy, yx, yy, tx, ty);
+    if (liveRuler) liveRuler->Transform(xx, xy, yx, yy, tx, ty);
     if (exchange && comicGuide.defined && !comicGuide.spread) {
         std::swap(comicGuide.innerWidth, comicGuide.innerHeight);
         std::swap(comicGuide.outerWidth, comicGuide.outerHeight);

@@ -224,7 +224,8 @@ bool CMangaEngine::CopySelectedLayersFrom(const CMangaEngine& other) {
     if (!AddSelect(width, height)) ok = false;
     if (cut) {
         const TRect bounds = selection->mask.GetContentBounds();
-        if (bounds.w > 0 && bounds.h > 0 && !CropCanvas(bounds, true, nullptr)) ok = false;
+        // The copy is a document of its own: no window's ruler moves with its crop.
+        if (bounds.w > 0 && bounds.h > 0 && !CropCanvas(bounds, true, nullptr, nullptr)) ok = false;
     }
     SetActiveLayer(layers.GetCount() - 1);
     return ok;

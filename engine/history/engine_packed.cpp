@@ -27,14 +27,15 @@ bool CMangaEnginePacked::Pack(CMangaEngine* document, TProgressFunc progress) {
     if (!payload) return false;
     // Mode 1 compresses every tile that is not empty or of one value.
     payload->mode = 1;
-    if (!payload->CaptureAll(document, progress)) return false;
+    // A snapshot is the document alone; no ruler goes with it.
+    if (!payload->CaptureAll(document, progress, nullptr)) return false;
     packed = std::move(payload);
     return true;
 }
 
 bool CMangaEnginePacked::Unpack(CMangaEngine* target, TProgressFunc progress) const {
     if (!packed) return true;
-    if (!target || !packed->RestoreAll(target, progress)) return false;
+    if (!target || !packed->RestoreAll(target, progress, nullptr)) return false;
     for (int i = 0; i < target->layers.GetCount(); ++i)
         if (CMangaLayer* layer = target->GetLayer(i)) layer->OnUpdate();
     return true;

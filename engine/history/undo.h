@@ -28,6 +28,7 @@ class CDirtyTileGrid;
 class CShapeObject;
 class CMangaSelection;
 class CMangaDocumentView;
+struct CMangaSnapState;
 template <class T>
 class CMangaUndoTiles;
 class CMangaUndoLayer;
@@ -189,6 +190,11 @@ public:
     CMangaUndo& operator=(const CMangaUndo&) = delete;
 
     CMangaEngine* GetEngine() const { return engine; }
+    // The live ruler of the window the document is worked in: whole-document steps keep it and
+    // canvas turns taken back or done again move it. Null (a history not linked) leaves every
+    // ruler alone.
+    void SetSnapState(CMangaSnapState* state) { snapState = state; }
+    CMangaSnapState* GetSnapState() const { return snapState; }
 
     // --- The ring ------------------------------------------------------------------------------
     // Begin drops the undone steps, empties both items of the next slot and returns its undo
@@ -395,6 +401,7 @@ private:
     void MoveForward();
 
     CMangaEngine* engine = nullptr;
+    CMangaSnapState* snapState = nullptr;
     std::unique_ptr<CMangaUndoItem[]> undoItems;
     std::unique_ptr<CMangaUndoItem[]> redoItems;
     int count = 0;

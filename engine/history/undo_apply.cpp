@@ -94,7 +94,7 @@ bool CaptureMask(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEng
 // Fills redo with the present state of what undoItem restores. False, redo half made, when
 // memory runs out.
 bool CaptureRedo(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEngine* document,
-                 int mode) {
+                 int mode, const CMangaSnapState* liveRuler) {
     redo.code = undoItem.code;
     redo.label = undoItem.label;
     redo.rect = undoItem.rect;
@@ -110,7 +110,7 @@ bool CaptureRedo(const CMangaUndoItem& undoItem, CMangaUndoItem& redo, CMangaEng
     switch (undoItem.code) {
         case UNDO_ALL:
             redo.document = NewUndoPayload<CMangaUndoDocument>();
-            return redo.document && redo.document->CaptureAll(document, nullptr);
+            return redo.document && redo.document->CaptureAll(document, nullptr, liveRuler);
         case UNDO_DPI:
             redo.value1 = undoItem.value2;
             return true;
@@ -250,7 +250,8 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
     switch (item.code) {
         case UNDO_ALL:
             if (!item.document) return true;
-            if (!item.document->RestoreAll(document, nullptr)) return false;
+            if (!item.document->RestoreAll(document, nullptr, apply.history->GetSnapState()))
+                return false;
             document->SetModified();
             if (document->GetWidth() != apply.oldWidth || document->GetHeight() != apply.oldHeight)
                 apply.view->CenterDocument();
@@ -268,10 +269,11 @@ bool RestoreStep(CMangaUndoItem& item, const TUndoApply& apply) {
         case UNDO_ROT: {
             const int turn = CanvasTurnFor(item.rotation, apply.undo);
             if (turn < 0) return true;
-            if (!document->RotateFlipCanvas(turn, nullptr)) return false;
+            CMangaSnapState* ruler = apply.history->GetSnapState();
+            if (!document->RotateFlipCanvas(turn, nullptr, ruler)) return false;
             if (PutLayouts(document, item)) return true;
             // The turn back is exact; the layouts then go back as they were.
-            document->RotateFlipCanvas(CanvasTurnFor(item.rotation, !apply.undo), nullptr);
+            document->RotateFlipCanvas(CanvasTurnFor(item.rotation, !apply.undo), nullptr, ruler);
             if (apply.present) PutLayouts(document, *apply.present);
             return false;
         }
@@ -328,7 +330,7 @@ CMangaUndoItem* CMangaUndo::FetchUndo(CMangaEngine* document) {
     if (!CanUndo() || !document) return nullptr;
     const int slot = Wrap(position + undoneOffset - 1);
     CMangaUndoItem staged;
-    if (!CaptureRedo(undoItems[slot], staged, document, tileCompression)) return nullptr;
+    if (!CaptureRedo(undoItems[slot], staged, document, tileCompression, snapState)) return nullptr;
     MoveBack();
     redoItems[slot] = std::move(staged);
     return &undoItems[slot];

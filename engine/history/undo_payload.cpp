@@ -395,8 +395,7 @@ struct TListState {
 };
 
 std::unique_ptr<CMangaEngine> NewShell(const CMangaEngine& document) {
-    std::unique_ptr<CMangaEngine> shell =
-        NewObject<CMangaEngine>(document.snapState, document.settings);
+    std::unique_ptr<CMangaEngine> shell = NewObject<CMangaEngine>();
     if (shell) shell->display = document.display;
     return shell;
 }
@@ -591,7 +590,8 @@ void CMangaUndoDocument::Clear() {
     hasSnapState = false;
 }
 
-bool CMangaUndoDocument::CaptureAll(CMangaEngine* document, TProgressFunc progress) {
+bool CMangaUndoDocument::CaptureAll(CMangaEngine* document, TProgressFunc progress,
+                                    const CMangaSnapState* liveRuler) {
     return Watched(*this, [&] {
         Clear();
         if (!document) return false;
@@ -608,8 +608,8 @@ bool CMangaUndoDocument::CaptureAll(CMangaEngine* document, TProgressFunc progre
         layerCount = count;
         layerSelection = document->SaveLayerSelection();
         if (!CaptureSelection(document)) return false;
-        if (document->snapState) {
-            snapState = *document->snapState;
+        if (liveRuler) {
+            snapState = *liveRuler;
             hasSnapState = true;
         }
         return true;
@@ -673,7 +673,8 @@ bool CMangaUndoDocument::CaptureSelection(CMangaEngine* document) {
     });
 }
 
-bool CMangaUndoDocument::RestoreAll(CMangaEngine* document, TProgressFunc progress) const {
+bool CMangaUndoDocument::RestoreAll(CMangaEngine* document, TProgressFunc progress,
+                                    CMangaSnapState* liveRuler) const {
     // Only a whole-document capture names a layer selection.
     if (!shell || layerSelection.empty()) return true;
     if (!document || document == shell.get() || int(layers.size()) != layerCount) return false;
@@ -732,7 +733,8 @@ bool CMangaUndoDocument::RestoreAll(CMangaEngine* document, TProgressFunc progre
     for (std::unique_ptr<CMangaSelection>& sel : selections)
         document->selections[document->selectionCount++] = sel.release();
     document->currentSelection = std::max(document->selectionCount - 1, 0);
-    if (hasSnapState && document->snapState) *document->snapState = snapState;
+    if (hasSnapState && liveRuler) *liveRuler = snapState;
+    if (liveRuler) document->SetDimScenes(liveRuler->Is3D());
     list.ClearSelection();
     document->RestoreLayerSelection(layerSelection);
     return true;

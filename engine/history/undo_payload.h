@@ -84,13 +84,16 @@ public:
     CMangaUndoDocument& operator=(const CMangaUndoDocument&) = delete;
 
     void Clear();
-    bool CaptureAll(CMangaEngine* document, TProgressFunc progress);
+    // liveRuler (may be null) is kept with the document and put back by RestoreAll.
+    bool CaptureAll(CMangaEngine* document, TProgressFunc progress,
+                    const CMangaSnapState* liveRuler);
     bool CaptureLayers(CMangaEngine* document, const std::vector<int32_t>& indices,
                        bool withSelection);
     bool CaptureLayersRect(CMangaEngine* document, const std::vector<int32_t>& indices,
                            const TRect& rect, bool withBackups);
     bool CaptureSelection(CMangaEngine* document);
-    bool RestoreAll(CMangaEngine* document, TProgressFunc progress) const;
+    bool RestoreAll(CMangaEngine* document, TProgressFunc progress,
+                    CMangaSnapState* liveRuler) const;
     bool RestoreLayers(CMangaEngine* document, const std::vector<int32_t>& indices) const;
     bool RestoreLayersRect(CMangaEngine* document, const std::vector<int32_t>& indices,
                            bool rebuildBackupGrid) const;

@@ -87,7 +87,8 @@ bool CMangaUndo::PushAll(CMangaEngine* document, const std::string& label, TProg
     if (!document) return false;
     TStage stage(UNDO_ALL, label);
     stage.item.document = NewPayload<CMangaUndoDocument>();
-    if (!stage.item.document || !stage.item.document->CaptureAll(document, progress)) return false;
+    if (!stage.item.document || !stage.item.document->CaptureAll(document, progress, snapState))
+        return false;
     return CommitStaged(stage.item, stage.started);
 }
 

@@ -107,6 +107,8 @@ void CShapeObject::CopyFrom(const CShapeObject& other, CMangaEngine* newOwner) {
         objects3d.reset(new C3DObjectList());
         objects3d->CopyScene(other.objects3d.get());
         scene.CopyFrom(other.scene);
+        // A copy shows as its source does until the ruler next changes.
+        scene.SetDim(other.scene.GetDim());
         scene.SetObjectList(objects3d.get());
     } else if (objects3d) {
         scene.SetObjectList(nullptr);

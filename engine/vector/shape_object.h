@@ -71,7 +71,7 @@ public:
     C3DScene& GetScene() { return scene; }
     const C3DScene& GetScene() const { return scene; }
     // Kind 12: renders the scene into the picture (the part of the frame ScenePictureRect
-    // gives), dimmed while the owner's ruler is the 3D one, and redraws the thumbnail. False,
+    // gives), dimmed while the owner's GetDimScenes is set, and redraws the thumbnail. False,
     // without a picture, when memory ran out. Other kinds: true.
     bool UpdateCache();
     // Kind 12: the part of the frame a picture holds, in frame coordinates: the frame (each side

@@ -60,7 +60,7 @@ bool CShapeObject::UpdateCache() {
     const int h = std::min(box.h, kScenePictureMaxSide);
     const TRect part = ScenePictureRect();
     sceneDrawn = true;
-    scene.SetDim(owner && owner->snapState && owner->snapState->Is3D());
+    scene.SetDim(owner && owner->GetDimScenes());
     if (part.w < 1 || part.h < 1) {
         // A frame without area, or wholly off the canvas, has no picture; the old one would show
         // at the wrong place.

@@ -52,7 +52,7 @@ bool SaveMDPFastImpl(CMangaEngine& document, MDPFastSaveParam& param, const std:
 
     // The previous file's layer list: ids, kinds and sizes, no pixels.
     int64_t started = GetTimeMs();
-    CMangaEngine previous(document.snapState, document.settings);
+    CMangaEngine previous;
     previous.display = document.display;
     MDPLoadOptions load = param.loadOptions;
     load.readPixels = 0;

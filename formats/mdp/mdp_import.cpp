@@ -20,7 +20,7 @@ namespace {
 void RollBack(CMangaEngine& document, CMangaUndo& history) {
     const int slot = (history.GetPosition() + kUndoSteps - 1) % kUndoSteps;
     CMangaUndoItem* item = history.GetUndoItem(slot);
-    if (item->document) item->document->RestoreAll(&document, nullptr);
+    if (item->document) item->document->RestoreAll(&document, nullptr, history.GetSnapState());
     history.DiscardNewest();
     if (document.tileCache) document.tileCache->InvalidateAll();
 }

@@ -28,6 +28,7 @@
 #include "canvas/input/canvas.h"
 #include "canvas/view/view.h"
 #include "engine/document/document.h"
+#include "engine/document/tool_state.h"
 #include "engine/history/undo.h"
 #include "image/transform/transform.h"
 #include "tests/app/documents/documents_support.h"

@@ -21,6 +21,7 @@
 #include "app/form/main_window_form.h"
 #include "app/window/option_bars.h"
 #include "canvas/core/manager.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/snap_state.h"
 #include "engine/document/tool_state.h"

@@ -16,6 +16,7 @@
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
+#include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
@@ -82,6 +83,40 @@ TEST_F(OwnClipboardTest, CopyOfASelectionLeavesTheLiveRulerWhereItWas) {
     EXPECT_EQ(CutToClipboards(manager, d.controller, system), kCutRefresh);
     EXPECT_EQ(ruler.centreX, 120);
     EXPECT_EQ(ruler.centreY, 60);
+}
+
+// The copy of a cut selection is a new document cropped to the selection; neither that crop nor
+// a later change of the copy's canvas moves the ruler of the window worked in.
+TEST_F(OwnClipboardTest, ANewDocumentFromACutSelectionLeavesTheLiveRulerWhereItWas) {
+    std::unique_ptr<CMangaSession> source = manager.NewSession();
+    ASSERT_TRUE(source && source->IsValid());
+    CMangaEngine& doc = *source->GetEngine();
+    ASSERT_TRUE(doc.Initialize(200, 100, kLayer32bpp));
+    doc.GetLayer(0)->GetImage32().FillRect(0, 0, 200, 100, kRed);
+    ASSERT_TRUE(doc.GetSelection(doc.currentSelection)->mask.FillRect(30, 40, 20, 10, 255));
+    CMangaSnapState& ruler = *manager.GetSnapState();
+    ruler.centreX = 120;
+    ruler.centreY = 60;
+
+    ASSERT_TRUE(StoreOwnClipboard(manager, doc));
+    const CMangaSession* copy = manager.GetOwnClipboard().document.get();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetEngine()->GetWidth(), 20);
+    EXPECT_EQ(copy->GetEngine()->GetHeight(), 10);
+    EXPECT_EQ(ruler.centreX, 120);
+    EXPECT_EQ(ruler.centreY, 60);
+
+    ASSERT_TRUE(
+        copy->GetController()->ResizeCanvas(TRect(-5, -7, 40, 30), false, nullptr, "Canvas Size"));
+    EXPECT_EQ(copy->GetEngine()->GetWidth(), 40);
+    EXPECT_EQ(ruler.centreX, 120);
+    EXPECT_EQ(ruler.centreY, 60);
+
+    // The same change in the window's own document moves its ruler with the canvas.
+    ASSERT_TRUE(source->GetController()->ResizeCanvas(TRect(-5, -7, 240, 130), false, nullptr,
+                                                      "Canvas Size"));
+    EXPECT_EQ(ruler.centreX, 125);
+    EXPECT_EQ(ruler.centreY, 67);
 }
 
 TEST_F(OwnClipboardTest, CopyFillsBothClipboardsAndStoresTheSelectionBounds) {

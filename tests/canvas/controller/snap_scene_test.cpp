@@ -15,7 +15,9 @@ namespace {
 struct TSceneRulerDoc : TControllerDoc {
     TSceneRulerDoc() {
         Tools().SetBrush();
+        // Chosen as the main window chooses it: the document's scenes follow the ruler.
         Snap().kind = kSnap3D;
+        RedrawDimmedScenes(*view);
         Snap().editing = true;
         layer = doc->AddVectorLayer(nullptr, false, false);
         EXPECT_NE(layer, nullptr);
@@ -109,6 +111,57 @@ TEST(SnapRulerScene, ChoosingAndLeavingTheRulerDimsAndBrightensThePicturesAtOnce
     EXPECT_EQ(Sum(d.scene->image32), dimPicture);
     EXPECT_EQ(Sum(d.layer->GetImage32()), dimLayer);
     EXPECT_TRUE(d.Labels().empty());
+}
+
+// The document's only scene: an undo replaces the shapes with the ones it kept.
+CShapeObject* SceneOf(CMangaEngine& doc) {
+    for (int i = 0; i < doc.GetLayers()->GetCount(); ++i) {
+        CMangaLayer* layer = doc.GetLayer(i);
+        if (!layer || !layer->IsVector()) continue;
+        CMangaLayerVector& shapes = layer->GetVectorList();
+        for (int j = 0; j < shapes.GetCount(); ++j)
+            if (CShapeObject* s = shapes.GetItem(j); s && s->GetKind() == kShapeScene) return s;
+    }
+    return nullptr;
+}
+
+// A scene drawn again under the 3D ruler stays dimmed. Undoing a whole-document step brings back
+// the ruler it was taken under, and the scenes drawn after the undo follow that ruler, not the
+// one chosen in between.
+TEST(SnapRulerScene, ScenesDrawnAgainFollowTheRulerAnUndoBringsBack) {
+    const struct {
+        int32_t captured;
+        int32_t between;
+        bool dim;
+    } cases[] = {{kSnapGrid, kSnap3D, false}, {kSnap3D, kSnapOff, true}};
+    for (const auto& c : cases) {
+        TSceneRulerDoc d;
+        // As the manager links a document's history to the live ruler.
+        d.undo->SetSnapState(&d.Snap());
+        const uint64_t dimPicture = Sum(d.scene->image32);
+        ASSERT_TRUE(d.scene->UpdateCache());
+        EXPECT_TRUE(d.scene->GetScene().GetDim());
+        EXPECT_EQ(Sum(d.scene->image32), dimPicture);
+
+        d.Snap().kind = c.captured;
+        RedrawDimmedScenes(*d.view);
+        const uint64_t captured = Sum(d.scene->image32);
+        ASSERT_TRUE(d.undo->PushAll(d.doc.get(), "whole", nullptr));
+        d.Snap().kind = c.between;
+        RedrawDimmedScenes(*d.view);
+        ASSERT_NE(Sum(d.scene->image32), captured) << c.captured;
+
+        int code = -1;
+        d.undo->Undo(d.doc.get(), d.view.get(), &code);
+        ASSERT_GE(code, 0);
+        EXPECT_EQ(d.Snap().kind, c.captured);
+        EXPECT_EQ(d.doc->GetDimScenes(), c.dim);
+        CShapeObject* back = SceneOf(*d.doc);
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(back->UpdateCache());
+        EXPECT_EQ(back->GetScene().GetDim(), c.dim) << c.captured;
+        EXPECT_EQ(Sum(back->image32), c.dim ? dimPicture : captured) << c.captured;
+    }
 }
 
 }  // namespace

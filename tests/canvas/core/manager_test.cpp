@@ -12,6 +12,7 @@
 #include "engine/command/controller.h"
 #include "engine/document/app_settings.h"
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 
@@ -51,10 +52,9 @@ TEST(Manager, DocumentsShareTheCoreRecords) {
     ASSERT_TRUE(d->IsValid());
     CMangaEngine* e = d->GetEngine();
     EXPECT_EQ(&d->GetController()->GetToolOptions(), m.GetBrushManager());
-    EXPECT_EQ(e->snapState, m.GetSnapState());
     EXPECT_EQ(d->GetController()->GetSnapState(), m.GetSnapState());
-    EXPECT_EQ(e->settings, m.GetSettings());
-    EXPECT_NE(d->GetUndo(), nullptr);
+    ASSERT_NE(d->GetUndo(), nullptr);
+    EXPECT_EQ(d->GetUndo()->GetSnapState(), m.GetSnapState());
     EXPECT_EQ(d->GetId(), 0);
 }
 
@@ -90,6 +90,25 @@ TEST(Manager, DocumentsDrawAsTheSettingsAsk) {
     EXPECT_FALSE(alone.display.thumbnailsOfTiles);
     EXPECT_TRUE(alone.display.penByTile);
     EXPECT_EQ(alone.display.thumbnailSize, kDefaultThumbnailSize);
+}
+
+// A document opened while the 3D ruler is chosen draws its scenes dimmed from the start; under
+// any other ruler they are bright.
+TEST(Manager, NewDocumentsDimTheirScenesOnlyUnderThe3DRuler) {
+    const struct {
+        int32_t kind;
+        bool dim;
+    } cases[] = {{kSnap3D, true}, {kSnapOff, false}, {kSnapGrid, false}, {kSnapVanishing, false}};
+    for (const auto& c : cases) {
+        CMangaManager m;
+        m.GetSnapState()->kind = c.kind;
+        const std::unique_ptr<CMangaEngine> e = m.NewEngine();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->GetDimScenes(), c.dim) << c.kind;
+        CMangaSession* d = m.AttachSession();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetEngine()->GetDimScenes(), c.dim) << c.kind;
+    }
 }
 
 TEST(Manager, ThirtyThreeDocumentsDoNotFit) {

@@ -15,6 +15,7 @@
 #include "base/system/parallel.h"
 #include "canvas/view/view.h"
 #include "canvas/view/view_tile_cache.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
 #include "engine/history/undo.h"

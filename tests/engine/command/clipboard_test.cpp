@@ -98,10 +98,7 @@ void Select(TCommandDoc& d, const TRect& r) {
 
 struct TClipDoc : TCommandDoc {
     CMangaSettings settings;
-    explicit TClipDoc(int32_t kind) : TCommandDoc(kind) {
-        doc.settings = &settings;
-        controller.SetSettings(&settings);
-    }
+    explicit TClipDoc(int32_t kind) : TCommandDoc(kind) { controller.SetSettings(&settings); }
 };
 
 TEST(ClipboardCommands, CopyWithSelectionCutsToBoundsAndPastesBackInPlace) {
@@ -170,7 +167,6 @@ TEST(ClipboardCommands, PasteIntoAnotherDocumentGoesToTheOrigin) {
     CMemoryClipboard clip;
     ASSERT_TRUE(CopyToClipboard(a.controller, clip));
     TClipDoc b(kLayer32bpp);
-    b.doc.settings = &a.settings;
     b.controller.SetSettings(&a.settings);
     EXPECT_EQ(PasteSystemClipboard(b.controller, clip), kPasteRefresh);
     ASSERT_EQ(b.doc.layers.GetCount(), 2);
@@ -180,7 +176,7 @@ TEST(ClipboardCommands, PasteIntoAnotherDocumentGoesToTheOrigin) {
 }
 
 // The copy origin is the application's: it goes to the settings the frame was given and the
-// paste reads it there, whatever record the document links; a frame given none pastes at 0, 0.
+// paste reads it there; a frame given none pastes at 0, 0.
 TEST(ClipboardCommands, TheCopyOriginLivesInTheFramesSettings) {
     CMangaSettings app;
     TCommandDoc d(kLayer32bpp);
@@ -192,18 +188,12 @@ TEST(ClipboardCommands, TheCopyOriginLivesInTheFramesSettings) {
     EXPECT_EQ(app.copyOriginX, 30);
     EXPECT_EQ(app.copyOriginY, 40);
     EXPECT_EQ(app.copySource, &d.doc);
-    EXPECT_EQ(d.doc.settings->copyOriginX, 0);
-    EXPECT_EQ(d.doc.settings->copySource, nullptr);
 
     EXPECT_EQ(PasteSystemClipboard(d.controller, clip), kPasteRefresh);
     ASSERT_EQ(d.doc.layers.GetCount(), 2);
     EXPECT_EQ(d.Layer(1)->GetImage32().GetPixel(30, 40), kRed);
     EXPECT_EQ(d.Layer(1)->GetImage32().GetPixel(29, 40), 0u);
 
-    // The document's own record pointing at it does not count without the frame's.
-    d.doc.settings->copySource = &d.doc;
-    d.doc.settings->copyOriginX = 30;
-    d.doc.settings->copyOriginY = 40;
     d.controller.SetSettings(nullptr);
     EXPECT_EQ(PasteSystemClipboard(d.controller, clip), kPasteRefresh);
     ASSERT_EQ(d.doc.layers.GetCount(), 3);

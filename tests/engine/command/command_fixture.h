@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/command/controller.h"
+#include "engine/document/app_settings.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
 #include "engine/document/tool_options.h"
@@ -49,13 +50,14 @@ struct TCommandDoc {
     CMangaDocumentView view{&doc, &sink};
     CMangaUndo undo{&doc};
     CMangaController controller{&view, &undo};
-    // The tool options the commands read.
+    // The tool options and settings the commands read.
     CToolOptions options;
+    CMangaSettings appSettings;
 
     explicit TCommandDoc(int32_t kind) {
         controller.SetToolOptions(&options);
-        // The application's settings, as the canvas links them: the document's own record here.
-        controller.SetSettings(doc.settings);
+        // The application's settings, as the canvas links them.
+        controller.SetSettings(&appSettings);
         EXPECT_TRUE(doc.Initialize(kW, kH, kind));
         EXPECT_TRUE(doc.tileCache->Resize(kW, kH));
         doc.tileCache->enabled = true;

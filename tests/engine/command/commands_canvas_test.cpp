@@ -381,13 +381,14 @@ TEST(ResizeImage, WithACaptureLaterLayersTakeTheTilesEarlierOnesLetGo) {
         TDocPtr plain = MakePainted(kW, kH);
         TDocPtr reusing = MakePainted(kW, kH);
         CMangaUndoDocument capture;
-        ASSERT_TRUE(capture.CaptureAll(&reusing->doc, nullptr));
+        ASSERT_TRUE(capture.CaptureAll(&reusing->doc, nullptr, nullptr));
         int64_t before = TilesHandedOut();
-        ASSERT_TRUE(plain->doc.ResizeImage(c.w, c.h, nullptr));
+        ASSERT_TRUE(plain->doc.ResizeImage(c.w, c.h, nullptr, nullptr));
         const int64_t fresh = TilesHandedOut() - before;
         before = TilesHandedOut();
         bool unrestored = true;
-        ASSERT_TRUE(reusing->doc.ResizeImage(c.w, c.h, nullptr, false, &capture, &unrestored));
+        ASSERT_TRUE(
+            reusing->doc.ResizeImage(c.w, c.h, nullptr, nullptr, false, &capture, &unrestored));
         const int64_t reused = TilesHandedOut() - before;
         EXPECT_FALSE(unrestored);
         EXPECT_EQ(fresh - reused, c.saved);
@@ -438,14 +439,14 @@ TEST(ResizeImage, EnlargedWithACaptureTheLevelsTakeTheTilesLeftLent) {
     ASSERT_NE(doc->AddFolder(&folder, true, false), nullptr);
     doc->SetActiveLayer(folder);
     CMangaUndoDocument capture;
-    ASSERT_TRUE(capture.CaptureAll(doc.get(), nullptr));
+    ASSERT_TRUE(capture.CaptureAll(doc.get(), nullptr, nullptr));
     pool->Trim();
     std::vector<void*> held;
     while (TilesIdle() > 0) {
         held.push_back(pool->Allocate());
         ASSERT_NE(held.back(), nullptr);
     }
-    ASSERT_TRUE(doc->ResizeImage(2048, 2048, nullptr, false, &capture, nullptr));
+    ASSERT_TRUE(doc->ResizeImage(2048, 2048, nullptr, nullptr, false, &capture, nullptr));
     EXPECT_LT(TilesIdle(), perSlab);
     EXPECT_EQ(doc->GetLayer(2)->GetImage32().CountAllocatedTiles(), 256);
     for (void* block : held) pool->Release(block);
@@ -459,19 +460,19 @@ TEST(ResizeImage, ACaptureThatIsNotOfTheDocumentLendsNothing) {
     TDocPtr reusing = MakePainted(kW, kH);
     other->Layer(1)->SetId(77);
     CMangaUndoDocument capture;
-    ASSERT_TRUE(capture.CaptureAll(&other->doc, nullptr));
+    ASSERT_TRUE(capture.CaptureAll(&other->doc, nullptr, nullptr));
     int64_t before = TilesHandedOut();
-    ASSERT_TRUE(plain->doc.ResizeImage(256, 192, nullptr));
+    ASSERT_TRUE(plain->doc.ResizeImage(256, 192, nullptr, nullptr));
     const int64_t fresh = TilesHandedOut() - before;
     before = TilesHandedOut();
-    ASSERT_TRUE(reusing->doc.ResizeImage(256, 192, nullptr, false, &capture, nullptr));
+    ASSERT_TRUE(reusing->doc.ResizeImage(256, 192, nullptr, nullptr, false, &capture, nullptr));
     EXPECT_EQ(TilesHandedOut() - before, fresh);
     TDocPtr fewer = MakeOne(kLayer32bpp, kW, kH);
     CMangaUndoDocument shortCapture;
-    ASSERT_TRUE(shortCapture.CaptureAll(&fewer->doc, nullptr));
+    ASSERT_TRUE(shortCapture.CaptureAll(&fewer->doc, nullptr, nullptr));
     TDocPtr again = MakePainted(kW, kH);
     before = TilesHandedOut();
-    ASSERT_TRUE(again->doc.ResizeImage(256, 192, nullptr, false, &shortCapture, nullptr));
+    ASSERT_TRUE(again->doc.ResizeImage(256, 192, nullptr, nullptr, false, &shortCapture, nullptr));
     EXPECT_EQ(TilesHandedOut() - before, fresh);
     const TDocumentDigest once = Digest(*again);
     EXPECT_EQ(once, Digest(*plain)) << DescribeDigestDifference(Digest(*plain), once);
@@ -489,12 +490,12 @@ TEST(ResizeImage, AFailureAfterTilesWereLentLeavesTheDocumentAsItWas) {
             SCOPED_TRACE(step);
             TDocPtr d = MakePainted(256, 192);
             CMangaUndoDocument capture;
-            ASSERT_TRUE(capture.CaptureAll(&d->doc, nullptr));
+            ASSERT_TRUE(capture.CaptureAll(&d->doc, nullptr, nullptr));
             const TDocumentDigest before = Digest(*d);
             d->doc.failCanvasAfter = step;
             bool unrestored = true;
-            EXPECT_FALSE(
-                d->doc.ResizeImage(size.first, size.second, nullptr, false, &capture, &unrestored));
+            EXPECT_FALSE(d->doc.ResizeImage(size.first, size.second, nullptr, nullptr, false,
+                                            &capture, &unrestored));
             d->doc.failCanvasAfter = -1;
             EXPECT_FALSE(unrestored);
             const TDocumentDigest now = Digest(*d);
@@ -505,12 +506,12 @@ TEST(ResizeImage, AFailureAfterTilesWereLentLeavesTheDocumentAsItWas) {
             SCOPED_TRACE(n);
             TDocPtr d = MakePainted(256, 192);
             CMangaUndoDocument capture;
-            ASSERT_TRUE(capture.CaptureAll(&d->doc, nullptr));
+            ASSERT_TRUE(capture.CaptureAll(&d->doc, nullptr, nullptr));
             const TDocumentDigest before = Digest(*d);
             bool unrestored = true;
             ArmAllocationFailure(n);
-            const bool resized =
-                d->doc.ResizeImage(size.first, size.second, nullptr, false, &capture, &unrestored);
+            const bool resized = d->doc.ResizeImage(size.first, size.second, nullptr, nullptr,
+                                                    false, &capture, &unrestored);
             const bool fired = AllocationFailureFired();
             DisarmAllocationFailure();
             if (!fired || resized) break;

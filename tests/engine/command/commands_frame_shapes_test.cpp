@@ -28,7 +28,6 @@ using namespace command_test;
 struct TFrameDoc : TCommandDoc {
     CMangaSettings settings;
     TFrameDoc() : TCommandDoc(kLayerVector) {
-        doc.settings = &settings;
         controller.SetSettings(&settings);
         // Pixels, so that the cases read as the gaps they set.
         settings.frameGapUnit = 1;
@@ -134,14 +133,10 @@ TEST(FrameShapeDivide, AHorizontalCutTakesTheYGapAndThePieceKeepsTheWholeStyle) 
     EXPECT_EQ(d.Shape(1)->GetOwner(), &d.doc);
 }
 
-// The gaps are the application's, given to the frame; the record the document links plays no part.
+// The gaps are the application's, given to the frame.
 TEST(FrameShapeDivide, TheCutTakesTheGapsOfTheFramesSettings) {
-    CMangaSettings documentOwn;
-    documentOwn.frameGapUnit = 1;
-    documentOwn.frameGapY = 30;
     TFrameDoc d;
     d.settings.frameGapY = 9;
-    d.doc.settings = &documentOwn;
     d.AddFrameRect(10, 20, 300, 200, 4);
     ASSERT_TRUE(d.controller.DivideFrameByLine(0, 100, 400, 100, false));
     ASSERT_EQ(d.Shapes().GetCount(), 2);

@@ -14,6 +14,7 @@
 
 #include "engine/document/drawing_aids.h"
 #include "engine/document/layer_alignment.h"
+#include "engine/document/snap_state.h"
 #include "engine/vector/shape_snap.h"
 #include "engine/vector/vector_layer.h"
 #include "tests/engine/command/command_fixture.h"

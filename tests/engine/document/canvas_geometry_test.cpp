@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/document/document.h"
+#include "engine/document/snap_state.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/render/drawer.h"
@@ -77,6 +78,12 @@ CMangaLayer* Append(CMangaEngine& doc, int32_t kind) {
 // Every raster depth, each painted over the canvas in a pattern of its own and then moved so
 // that part of it lies off the canvas at non-zero offsets; the 32-bit layer has an unlinked mask
 // moved apart from its pixels. A selection, guides, a ruler, the live ruler and the comic guide.
+// The live ruler of the window the tests' changes are made in; every change moves it.
+CMangaSnapState& TestRuler() {
+    static CMangaSnapState ruler;
+    return ruler;
+}
+
 std::unique_ptr<CMangaEngine> MakeDocument() {
     auto doc = std::make_unique<CMangaEngine>();
     EXPECT_TRUE(doc->Reset(kW, kH));
@@ -164,8 +171,8 @@ std::unique_ptr<CMangaEngine> MakeDocument() {
     ruler.x = 70;
     ruler.y = 30;
     doc->snaps.push_back(ruler);
-    doc->snapState->centreX = 100;
-    doc->snapState->centreY = 60;
+    TestRuler().centreX = 100;
+    TestRuler().centreY = 60;
     doc->comicGuide.defined = true;
     doc->comicGuide.spread = false;
     doc->comicGuide.innerWidth = 5.0;
@@ -363,8 +370,8 @@ void CheckAidsAndLayers(const TGeometry& g, const TBefore& before, CMangaEngine&
     EXPECT_EQ(doc.snaps[0].x, int(x));
     EXPECT_EQ(doc.snaps[0].y, int(y));
     g.forward(100, 60, x, y);
-    EXPECT_EQ(doc.snapState->centreX, int(x));
-    EXPECT_EQ(doc.snapState->centreY, int(y));
+    EXPECT_EQ(TestRuler().centreX, int(x));
+    EXPECT_EQ(TestRuler().centreY, int(y));
     EXPECT_DOUBLE_EQ(doc.comicGuide.innerWidth, g.exchangesAxes ? 7.0 : 5.0);
     EXPECT_DOUBLE_EQ(doc.comicGuide.outerHeight, g.exchangesAxes ? 9.0 : 11.0);
 }
@@ -383,7 +390,7 @@ TEST(CanvasGeometry, ResizeCanvasEveryAnchorGrowShrinkCropKeep) {
                     Shift("anchor " + std::to_string(anchor) + (grow ? " grow" : " shrink") +
                               (crop ? " crop" : " keep"),
                           ox, oy, w, h);
-                ASSERT_TRUE(doc->ResizeCanvas(w, h, anchor, crop, nullptr)) << g.name;
+                ASSERT_TRUE(doc->ResizeCanvas(w, h, anchor, crop, nullptr, &TestRuler())) << g.name;
                 EXPECT_EQ(CountDifferences(g, before, *doc), 0);
                 CheckAidsAndLayers(g, before, *doc);
             }
@@ -397,8 +404,8 @@ TEST(CanvasGeometry, KeptContentComesBackCroppedContentDoesNot) {
     for (const bool crop : {false, true}) {
         auto doc = MakeDocument();
         const TBefore before = Capture(*doc);
-        ASSERT_TRUE(doc->ResizeCanvas(kW - 150, kH - 60, 8, crop, nullptr));
-        ASSERT_TRUE(doc->ResizeCanvas(kW, kH, 8, crop, nullptr));
+        ASSERT_TRUE(doc->ResizeCanvas(kW - 150, kH - 60, 8, crop, nullptr, &TestRuler()));
+        ASSERT_TRUE(doc->ResizeCanvas(kW, kH, 8, crop, nullptr, &TestRuler()));
         const int n =
             CountDifferences(Shift("round trip", 0, 0, kW, kH), before, *doc, false, !crop);
         if (crop) {
@@ -414,7 +421,7 @@ TEST(CanvasGeometry, CropCanvasToRectangle) {
         auto doc = MakeDocument();
         const TBefore before = Capture(*doc);
         const TRect r(13, -7, 150, 100);
-        ASSERT_TRUE(doc->CropCanvas(r, crop, nullptr));
+        ASSERT_TRUE(doc->CropCanvas(r, crop, nullptr, &TestRuler()));
         const TGeometry g = Shift(crop ? "crop" : "crop keep", r.x, r.y, r.w, r.h);
         EXPECT_EQ(CountDifferences(g, before, *doc), 0);
         CheckAidsAndLayers(g, before, *doc);
@@ -427,7 +434,7 @@ TEST(CanvasGeometry, FiveTurnsMoveEverythingTogether) {
     for (int kind = 0; kind <= 4; ++kind) {
         auto doc = MakeDocument();
         const TBefore before = Capture(*doc);
-        ASSERT_TRUE(doc->RotateFlipCanvas(kind, nullptr));
+        ASSERT_TRUE(doc->RotateFlipCanvas(kind, nullptr, &TestRuler()));
         const TGeometry g = Turn(kind);
         EXPECT_EQ(CountDifferences(g, before, *doc), 0);
         CheckAidsAndLayers(g, before, *doc);
@@ -439,8 +446,8 @@ TEST(CanvasGeometry, TurnThereAndBackRestoresEverything) {
     for (const auto& p : pairs) {
         auto doc = MakeDocument();
         const TBefore before = Capture(*doc);
-        ASSERT_TRUE(doc->RotateFlipCanvas(p[0], nullptr));
-        ASSERT_TRUE(doc->RotateFlipCanvas(p[1], nullptr));
+        ASSERT_TRUE(doc->RotateFlipCanvas(p[0], nullptr, &TestRuler()));
+        ASSERT_TRUE(doc->RotateFlipCanvas(p[1], nullptr, &TestRuler()));
         EXPECT_EQ(CountDifferences(Shift("there and back", 0, 0, kW, kH), before, *doc), 0);
         EXPECT_DOUBLE_EQ(doc->guides[0].position, 40.5);
         EXPECT_EQ(doc->guides[0].direction, 0);
@@ -448,7 +455,7 @@ TEST(CanvasGeometry, TurnThereAndBackRestoresEverything) {
 }
 
 TEST(CanvasGeometry, ShortcutsAreTheFiveKinds) {
-    using TCall = bool (CMangaEngine::*)(TProgressFunc);
+    using TCall = bool (CMangaEngine::*)(TProgressFunc, CMangaSnapState*);
     const TCall calls[] = {&CMangaEngine::RotateCanvasRight, &CMangaEngine::RotateCanvasLeft,
                            &CMangaEngine::FlipCanvasHorizontal, &CMangaEngine::FlipCanvasVertical,
                            &CMangaEngine::RotateCanvas180};
@@ -456,7 +463,7 @@ TEST(CanvasGeometry, ShortcutsAreTheFiveKinds) {
         auto doc = MakeDocument();
         const TBefore before = Capture(*doc);
         const TCall call = calls[kind];
-        ASSERT_TRUE(((*doc).*call)(nullptr));
+        ASSERT_TRUE(((*doc).*call)(nullptr, &TestRuler()));
         EXPECT_EQ(CountDifferences(Turn(kind), before, *doc), 0);
     }
 }
@@ -492,7 +499,7 @@ TEST(CanvasGeometry, GrowAroundCentreMovesLayers) {
     l->GetImage32().SetPixel(0, 0, 0xFFFF0000u);
     l->GetImage32().SetPixel(99, 79, 0xFF00FF00u);
     doc.SetActiveLayer(0);
-    ASSERT_TRUE(doc.ResizeCanvas(200, 200, 4, false, nullptr));
+    ASSERT_TRUE(doc.ResizeCanvas(200, 200, 4, false, nullptr, &TestRuler()));
     EXPECT_EQ(doc.width, 200);
     EXPECT_EQ(doc.height, 200);
     EXPECT_EQ(l->GetOffsetX(), 0);
@@ -505,8 +512,8 @@ TEST(CanvasGeometry, GrowAroundCentreMovesLayers) {
 TEST(CanvasGeometry, UnknownAnchorResizesFromTopLeft) {
     auto a = MakeDocument();
     auto b = MakeDocument();
-    ASSERT_TRUE(a->ResizeCanvas(kW - 30, kH - 20, 9, true, nullptr));
-    ASSERT_TRUE(b->ResizeCanvas(kW - 30, kH - 20, 0, true, nullptr));
+    ASSERT_TRUE(a->ResizeCanvas(kW - 30, kH - 20, 9, true, nullptr, &TestRuler()));
+    ASSERT_TRUE(b->ResizeCanvas(kW - 30, kH - 20, 0, true, nullptr, &TestRuler()));
     auto pa = Render(*a);
     auto pb = Render(*b);
     int n = 0;
@@ -524,7 +531,7 @@ TEST(CanvasGeometry, QuarterTurnSwapsSidesAndSpreadGuideStays) {
     doc.comicGuide.spread = true;
     doc.comicGuide.innerWidth = 5.0;
     doc.comicGuide.innerHeight = 7.0;
-    ASSERT_TRUE(doc.RotateFlipCanvas(0, nullptr));
+    ASSERT_TRUE(doc.RotateFlipCanvas(0, nullptr, &TestRuler()));
     EXPECT_EQ(doc.width, 200);
     EXPECT_EQ(doc.height, 300);
     EXPECT_EQ(doc.GetLayer(0)->GetWidth(), 200);
@@ -542,7 +549,7 @@ TEST(CanvasGeometry, QuarterTurnOfAnOffsetLayer) {
     l->SetOffset(10, 20);
     l->GetImage32().SetPixel(0, 0, 0xFF112233u);
     doc.SetActiveLayer(0);
-    ASSERT_TRUE(doc.RotateFlipCanvas(0, nullptr));
+    ASSERT_TRUE(doc.RotateFlipCanvas(0, nullptr, &TestRuler()));
     const int x = 179 - l->GetOffsetX(), y = 10 - l->GetOffsetY();
     EXPECT_EQ(l->GetOffsetX() % 128, 0);
     EXPECT_EQ(l->GetOffsetY() % 128, 0);
@@ -557,10 +564,10 @@ TEST(CanvasGeometry, GuidesFollowResizeImageAndCrop) {
     CMangaGuide g;
     g.position = 40;
     doc.guides.push_back(g);
-    ASSERT_TRUE(doc.ResizeImage(200, 50, nullptr));
+    ASSERT_TRUE(doc.ResizeImage(200, 50, nullptr, &TestRuler()));
     EXPECT_DOUBLE_EQ(doc.guides[0].position, 80.0);
     doc.guides[0].position = 40;
-    ASSERT_TRUE(doc.CropCanvas(TRect(10, 0, 50, 50), true, nullptr));
+    ASSERT_TRUE(doc.CropCanvas(TRect(10, 0, 50, 50), true, nullptr, &TestRuler()));
     EXPECT_DOUBLE_EQ(doc.guides[0].position, 30.0);
 }
 
@@ -577,11 +584,11 @@ TEST(CanvasGeometry, ResizeImageScalesEverythingWithinResamplingError) {
     ASSERT_TRUE(b->GetImage64().FillRect(64, 0, 64, 64, Widen(0xFF00FF00u)));
     b->OnUpdate();
     ASSERT_TRUE(doc.GetSelection(0)->mask.FillRect(0, 0, 128, 64, 255));
-    doc.snapState->centreX = 100;
-    doc.snapState->centreY = 60;
+    TestRuler().centreX = 100;
+    TestRuler().centreY = 60;
     doc.SetActiveLayer(1);
     const uint64_t stamp = a->GetChangeStamp();
-    ASSERT_TRUE(doc.ResizeImage(512, 64, nullptr));
+    ASSERT_TRUE(doc.ResizeImage(512, 64, nullptr, &TestRuler()));
     EXPECT_EQ(doc.width, 512);
     EXPECT_EQ(doc.height, 64);
     EXPECT_GT(a->GetChangeStamp(), stamp);
@@ -593,8 +600,8 @@ TEST(CanvasGeometry, ResizeImageScalesEverythingWithinResamplingError) {
     EXPECT_EQ(p->GetPixel(450, 50), 0u);
     EXPECT_EQ(doc.GetSelection(0)->mask.GetPixel(200, 20), 255);
     EXPECT_EQ(doc.GetSelection(0)->mask.GetPixel(300, 20), 0);
-    EXPECT_EQ(doc.snapState->centreX, 200);
-    EXPECT_EQ(doc.snapState->centreY, 30);
+    EXPECT_EQ(TestRuler().centreX, 200);
+    EXPECT_EQ(TestRuler().centreY, 30);
     EXPECT_EQ(doc.layers.GetCurrent(), 1);
 }
 
@@ -603,7 +610,7 @@ TEST(CanvasGeometry, ResizeImageScalesEverythingWithinResamplingError) {
 TEST(CanvasGeometry, ResizeImageOfTheFullDocument) {
     auto doc = MakeDocument();
     const TBefore before = Capture(*doc);
-    ASSERT_TRUE(doc->ResizeImage(2 * kW, 2 * kH, nullptr));
+    ASSERT_TRUE(doc->ResizeImage(2 * kW, 2 * kH, nullptr, &TestRuler()));
     TGeometry g;
     g.name = "resample";
     g.width = 2 * kW;
@@ -643,7 +650,7 @@ TEST(CanvasGeometry, ResizeImageToAbsurdSizesScalesByTheClampedSize) {
     ASSERT_TRUE(doc.Reset(10, 10));
     Append(doc, kLayer32bpp);
     doc.SetActiveLayer(0);
-    ASSERT_TRUE(doc.ResizeImage(0, 40000, nullptr));
+    ASSERT_TRUE(doc.ResizeImage(0, 40000, nullptr, &TestRuler()));
     EXPECT_EQ(doc.width, 1);
     EXPECT_EQ(doc.height, kDocumentMaxSide);
     EXPECT_EQ(doc.GetLayer(0)->GetWidth(), 1);
@@ -655,12 +662,13 @@ TEST(CanvasGeometry, ResizeImageToAbsurdSizesScalesByTheClampedSize) {
 TEST(CanvasGeometry, BadArgumentsChangeNothing) {
     auto doc = MakeDocument();
     const TBefore before = Capture(*doc);
-    EXPECT_FALSE(doc->RotateFlipCanvas(5, nullptr));
-    EXPECT_FALSE(doc->RotateFlipCanvas(-1, nullptr));
-    EXPECT_FALSE(doc->CropCanvas(TRect(0, 0, 0, 10), true, nullptr));
-    EXPECT_FALSE(doc->CropCanvas(TRect(0, 0, 10, -3), false, nullptr));
-    EXPECT_FALSE(doc->CropCanvas(TRect(0, 0, kDocumentMaxSide + 1, 10), false, nullptr));
-    EXPECT_FALSE(doc->CropCanvas(TRect(INT32_MIN, 0, 10, 10), false, nullptr));
+    EXPECT_FALSE(doc->RotateFlipCanvas(5, nullptr, &TestRuler()));
+    EXPECT_FALSE(doc->RotateFlipCanvas(-1, nullptr, &TestRuler()));
+    EXPECT_FALSE(doc->CropCanvas(TRect(0, 0, 0, 10), true, nullptr, &TestRuler()));
+    EXPECT_FALSE(doc->CropCanvas(TRect(0, 0, 10, -3), false, nullptr, &TestRuler()));
+    EXPECT_FALSE(
+        doc->CropCanvas(TRect(0, 0, kDocumentMaxSide + 1, 10), false, nullptr, &TestRuler()));
+    EXPECT_FALSE(doc->CropCanvas(TRect(INT32_MIN, 0, 10, 10), false, nullptr, &TestRuler()));
     EXPECT_EQ(CountDifferences(Shift("refused", 0, 0, kW, kH), before, *doc), 0);
     EXPECT_DOUBLE_EQ(doc->guides[0].position, 40.5);
     EXPECT_FALSE(doc->IsWorking());
@@ -672,11 +680,14 @@ TEST(CanvasGeometry, FailurePartWayChangesNothing) {
     using TOp = std::function<bool(CMangaEngine&)>;
     const std::vector<std::pair<std::string, TOp>> ops = {
         {"crop",
-         [](CMangaEngine& d) { return d.CropCanvas(TRect(5, 5, 200, 100), true, nullptr); }},
-        {"keep", [](CMangaEngine& d) { return d.ResizeCanvas(400, 300, 4, false, nullptr); }},
-        {"turn", [](CMangaEngine& d) { return d.RotateFlipCanvas(0, nullptr); }},
-        {"flip", [](CMangaEngine& d) { return d.RotateFlipCanvas(2, nullptr); }},
-        {"resample", [](CMangaEngine& d) { return d.ResizeImage(150, 60, nullptr); }},
+         [](CMangaEngine& d) {
+             return d.CropCanvas(TRect(5, 5, 200, 100), true, nullptr, &TestRuler());
+         }},
+        {"keep",
+         [](CMangaEngine& d) { return d.ResizeCanvas(400, 300, 4, false, nullptr, &TestRuler()); }},
+        {"turn", [](CMangaEngine& d) { return d.RotateFlipCanvas(0, nullptr, &TestRuler()); }},
+        {"flip", [](CMangaEngine& d) { return d.RotateFlipCanvas(2, nullptr, &TestRuler()); }},
+        {"resample", [](CMangaEngine& d) { return d.ResizeImage(150, 60, nullptr, &TestRuler()); }},
     };
     for (const auto& op : ops) {
         // After two layers, and at the selection (after every layer).
@@ -701,7 +712,7 @@ TEST(CanvasGeometry, FailurePartWayChangesNothing) {
                 EXPECT_EQ(doc->GetLayer(i)->GetOffsetY(), offsets[size_t(2 * i + 1)]);
             }
             EXPECT_DOUBLE_EQ(doc->guides[0].position, 40.5);
-            EXPECT_EQ(doc->snapState->centreX, 100);
+            EXPECT_EQ(TestRuler().centreX, 100);
         }
     }
 }
@@ -777,7 +788,7 @@ TEST(CanvasGeometry, TurnThatCannotHaveItsBlocksChangesNothing) {
 
     auto before = Render(doc);
     SimulateTurnAllocationFailure(fullBlocks);
-    const bool turned = doc.RotateFlipCanvas(kTurnClockwise, nullptr);
+    const bool turned = doc.RotateFlipCanvas(kTurnClockwise, nullptr, &TestRuler());
     SimulateTurnAllocationFailure(-1);
     EXPECT_FALSE(turned);
     EXPECT_EQ(doc.width, 300);
@@ -798,12 +809,12 @@ TEST(CanvasGeometry, TurnThatCannotHaveItsBlocksChangesNothing) {
 TEST(CanvasGeometry, DocumentWithoutLayers) {
     CMangaEngine doc;
     ASSERT_TRUE(doc.Reset(50, 40));
-    ASSERT_TRUE(doc.RotateFlipCanvas(1, nullptr));
+    ASSERT_TRUE(doc.RotateFlipCanvas(1, nullptr, &TestRuler()));
     EXPECT_EQ(doc.width, 40);
     EXPECT_EQ(doc.height, 50);
-    ASSERT_TRUE(doc.ResizeCanvas(60, 70, 8, true, nullptr));
-    ASSERT_TRUE(doc.CropCanvas(TRect(-5, -5, 10, 10), false, nullptr));
-    ASSERT_TRUE(doc.ResizeImage(20, 30, nullptr));
+    ASSERT_TRUE(doc.ResizeCanvas(60, 70, 8, true, nullptr, &TestRuler()));
+    ASSERT_TRUE(doc.CropCanvas(TRect(-5, -5, 10, 10), false, nullptr, &TestRuler()));
+    ASSERT_TRUE(doc.ResizeImage(20, 30, nullptr, &TestRuler()));
     EXPECT_EQ(doc.width, 20);
     EXPECT_EQ(doc.height, 30);
     EXPECT_EQ(doc.GetSelection(0)->mask.width, 20);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/system/ui_scale.h"
+#include "engine/document/app_settings.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
 #include "image/plain/image.h"
@@ -20,12 +21,13 @@
 namespace document_test {
 
 using neet::CImage32;
-using neet::CMangaAppContext;
 using neet::CMangaEngine;
 using neet::CMangaGuide;
 using neet::CMangaLayer;
 using neet::CMangaSelection;
+using neet::CMangaSettings;
 using neet::CMangaSnap;
+using neet::kDefaultThumbnailSize;
 
 void ExpectNewDocument(const CMangaEngine& doc) {
     EXPECT_EQ(doc.GetWidth(), 10);
@@ -72,33 +74,26 @@ void ExpectNewDocument(const CMangaEngine& doc) {
     EXPECT_EQ(doc.drawer->engine, &doc);
 }
 
-TEST(Document, NewRecordDefaultsWithEachConstructor) {
+TEST(Document, NewRecordDefaults) {
     CMangaEngine own;
     ExpectNewDocument(own);
-    ASSERT_NE(own.settings, nullptr);
-    EXPECT_NE(own.snapState, nullptr);
-
-    CMangaAppContext context;
-    CMangaEngine fromContext(context);
-    ExpectNewDocument(fromContext);
-    EXPECT_EQ(fromContext.settings, &context.settings);
-    EXPECT_EQ(fromContext.snapState, &context.snapState);
-
-    CMangaEngine linked(&context.snapState, &context.settings);
-    ExpectNewDocument(linked);
-    EXPECT_EQ(linked.settings, &context.settings);
+    // No window has handed it display settings: it draws as the defaults ask.
+    EXPECT_TRUE(own.display.penByTile);
+    EXPECT_EQ(own.display.thumbnailSize, kDefaultThumbnailSize);
+    EXPECT_FALSE(own.display.thumbnailsOfTiles);
+    EXPECT_FALSE(own.GetDimScenes());
 }
 
 TEST(Document, ThumbnailSettingFollowsInterfaceScale) {
-    CMangaEngine doc;
-    EXPECT_FALSE(doc.settings->layerThumbMin);
+    const CMangaSettings settings;
+    EXPECT_FALSE(settings.layerThumbMin);
     const double old = neet::GetUIScale();
     neet::SetUIScale(1.0);
-    EXPECT_EQ(doc.settings->GetThumbnailSize(), 36);
+    EXPECT_EQ(settings.GetThumbnailSize(), 36);
     neet::SetUIScale(2.0);
-    EXPECT_EQ(doc.settings->GetThumbnailSize(), 72);
+    EXPECT_EQ(settings.GetThumbnailSize(), 72);
     neet::SetUIScale(1.5);
-    EXPECT_EQ(doc.settings->GetThumbnailSize(), 54);
+    EXPECT_EQ(settings.GetThumbnailSize(), 54);
     neet::SetUIScale(old);
 }
 

@@ -284,8 +284,8 @@ TEST(GuideLine, InitGivesTheDefaultColour) {
 // --- The document's aids together --------------------------------------------------------------
 
 TEST(DocumentAids, OffsetAndScaleMoveGuidesRulersAndLiveRuler) {
-    CMangaAppContext app;
-    CMangaEngine doc(app);
+    CMangaSnapState live;
+    CMangaEngine doc;
     CMangaGuide v, h;
     v.direction = 0;
     v.position = 10.5;
@@ -295,36 +295,36 @@ TEST(DocumentAids, OffsetAndScaleMoveGuidesRulersAndLiveRuler) {
     CMangaSnap r;
     r.x = 15;
     doc.snaps = {r};
-    app.snapState.centreX = 15;
+    live.centreX = 15;
 
     // The canvas now starts at (-128, -4).
-    doc.OffsetDrawingAids(128, 4);
+    doc.OffsetDrawingAids(128, 4, &live);
     EXPECT_EQ(doc.guides[0].position, 138.5);
     EXPECT_EQ(doc.guides[1].position, 24);
     EXPECT_EQ(doc.snaps[0].x, 143);
-    EXPECT_EQ(app.snapState.centreX, 143);
+    EXPECT_EQ(live.centreX, 143);
 
-    ASSERT_TRUE(doc.ScaleDrawingAids(0.5, 3));
+    ASSERT_TRUE(doc.ScaleDrawingAids(0.5, 3, &live));
     EXPECT_EQ(doc.guides[0].position, 69.25);
     EXPECT_EQ(doc.guides[1].position, 72);
     EXPECT_EQ(doc.snaps[0].x, 71);
-    EXPECT_EQ(app.snapState.centreX, 71);
+    EXPECT_EQ(live.centreX, 71);
 
     for (double bad : {kNaN, kInf}) {
-        EXPECT_FALSE(doc.ScaleDrawingAids(bad, 1));
-        EXPECT_FALSE(doc.ScaleDrawingAids(1, bad));
+        EXPECT_FALSE(doc.ScaleDrawingAids(bad, 1, &live));
+        EXPECT_FALSE(doc.ScaleDrawingAids(1, bad, &live));
     }
     EXPECT_EQ(doc.guides[0].position, 69.25);
     EXPECT_EQ(doc.guides[1].position, 72);
     EXPECT_EQ(doc.snaps[0].x, 71);
-    EXPECT_EQ(app.snapState.centreX, 71);
+    EXPECT_EQ(live.centreX, 71);
 }
 
 // A quarter turn to the right of a canvas 100 pixels tall, (x, y) -> (100 - y, x): vertical guides
 // become horizontal ones at the same distance from the top, horizontal guides vertical ones.
 TEST(DocumentAids, QuarterTurnExchangesGuideDirections) {
-    CMangaAppContext app;
-    CMangaEngine doc(app);
+    CMangaSnapState live;
+    CMangaEngine doc;
     CMangaGuide v, h;
     v.direction = 0;
     v.position = 30;
@@ -335,8 +335,8 @@ TEST(DocumentAids, QuarterTurnExchangesGuideDirections) {
     r.x = 15;
     r.y = 25;
     doc.snaps = {r};
-    app.snapState.centreX = 40;
-    app.snapState.centreY = 10;
+    live.centreX = 40;
+    live.centreY = 10;
     doc.comicGuide.defined = true;
     doc.comicGuide.outerWidth = 18;
     doc.comicGuide.outerHeight = 25;
@@ -344,15 +344,15 @@ TEST(DocumentAids, QuarterTurnExchangesGuideDirections) {
     doc.comicGuide.innerHeight = 22;
     doc.comicGuide.outerHeightUnit = 2;
 
-    ASSERT_TRUE(doc.TransformDrawingAids(0, -1, 1, 0, 100, 0));
+    ASSERT_TRUE(doc.TransformDrawingAids(0, -1, 1, 0, 100, 0, &live));
     EXPECT_EQ(doc.guides[0].direction, 1);
     EXPECT_EQ(doc.guides[0].position, 30);
     EXPECT_EQ(doc.guides[1].direction, 0);
     EXPECT_EQ(doc.guides[1].position, 80);
     EXPECT_EQ(doc.snaps[0].x, 75);
     EXPECT_EQ(doc.snaps[0].y, 15);
-    EXPECT_EQ(app.snapState.centreX, 90);
-    EXPECT_EQ(app.snapState.centreY, 40);
+    EXPECT_EQ(live.centreX, 90);
+    EXPECT_EQ(live.centreY, 40);
     EXPECT_EQ(doc.comicGuide.outerWidth, 25);
     EXPECT_EQ(doc.comicGuide.outerHeight, 18);
     EXPECT_EQ(doc.comicGuide.innerWidth, 22);
@@ -360,7 +360,7 @@ TEST(DocumentAids, QuarterTurnExchangesGuideDirections) {
     EXPECT_EQ(doc.comicGuide.outerHeightUnit, 2);  // units stay where they are
 
     // A mirror left to right in a 200-pixel-wide canvas keeps the directions and the page.
-    ASSERT_TRUE(doc.TransformDrawingAids(-1, 0, 0, 1, 200, 0));
+    ASSERT_TRUE(doc.TransformDrawingAids(-1, 0, 0, 1, 200, 0, &live));
     EXPECT_EQ(doc.guides[0].direction, 1);
     EXPECT_EQ(doc.guides[0].position, 30);
     EXPECT_EQ(doc.guides[1].position, 120);
@@ -369,37 +369,37 @@ TEST(DocumentAids, QuarterTurnExchangesGuideDirections) {
 
     // A spread, or a guide that is not defined, keeps its sides under a quarter turn.
     doc.comicGuide.spread = true;
-    ASSERT_TRUE(doc.TransformDrawingAids(0, 1, -1, 0, 0, 100));
+    ASSERT_TRUE(doc.TransformDrawingAids(0, 1, -1, 0, 0, 100, &live));
     EXPECT_EQ(doc.comicGuide.outerWidth, 25);
     doc.comicGuide.spread = false;
     doc.comicGuide.defined = false;
-    ASSERT_TRUE(doc.TransformDrawingAids(0, 1, -1, 0, 0, 100));
+    ASSERT_TRUE(doc.TransformDrawingAids(0, 1, -1, 0, 0, 100, &live));
     EXPECT_EQ(doc.comicGuide.outerWidth, 25);
 }
 
 // A tilted map has no guide lines to give, and values that are not finite none at all: both are
 // refused before anything moves.
 TEST(DocumentAids, TiltedOrBadMapsChangeNothing) {
-    CMangaAppContext app;
-    CMangaEngine doc(app);
+    CMangaSnapState live;
+    CMangaEngine doc;
     CMangaGuide v;
     v.position = 30;
     doc.guides = {v};
     CMangaSnap r;
     r.x = 15;
     doc.snaps = {r};
-    app.snapState.centreX = 40;
+    live.centreX = 40;
     const double c = std::cos(0.5), s = std::sin(0.5);
     const double maps[][6] = {
         {c, -s, s, c, 0, 0},   {1, 0.5, 0, 1, 0, 0},  {0, 0, 0, 0, 0, 0},     {1, 0, 0, 0, 0, 0},
         {kNaN, 0, 0, 1, 0, 0}, {1, 0, 0, 1, kInf, 0}, {0, 1, 1, 0, 0, -kInf},
     };
     for (const auto& m : maps) {
-        EXPECT_FALSE(doc.TransformDrawingAids(m[0], m[1], m[2], m[3], m[4], m[5]));
+        EXPECT_FALSE(doc.TransformDrawingAids(m[0], m[1], m[2], m[3], m[4], m[5], &live));
         EXPECT_EQ(doc.guides[0].direction, 0);
         EXPECT_EQ(doc.guides[0].position, 30);
         EXPECT_EQ(doc.snaps[0].x, 15);
-        EXPECT_EQ(app.snapState.centreX, 40);
+        EXPECT_EQ(live.centreX, 40);
     }
 }
 

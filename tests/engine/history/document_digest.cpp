@@ -271,7 +271,7 @@ std::string KeyOf(const std::string& line) {
 
 }  // namespace
 
-TDocumentDigest DigestDocument(const CMangaEngine& doc) {
+TDocumentDigest DigestDocument(const CMangaEngine& doc, const CMangaSnapState* liveRuler) {
     TDocumentDigest d;
     std::vector<std::string>& lines = d.lines;
     lines.push_back("canvas: " + std::to_string(doc.width) + "x" + std::to_string(doc.height) +
@@ -315,8 +315,8 @@ TDocumentDigest DigestDocument(const CMangaEngine& doc) {
                     std::to_string(c.defined) + " inner " + Coord(c.innerWidth) + "x" +
                     Coord(c.innerHeight) + " outer " + Coord(c.outerWidth) + "x" +
                     Coord(c.outerHeight));
-    if (doc.snapState)
-        AddSnapState(lines, *doc.snapState);
+    if (liveRuler)
+        AddSnapState(lines, *liveRuler);
     else
         lines.push_back("live ruler: none");
 

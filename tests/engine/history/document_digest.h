@@ -1,7 +1,7 @@
 // A digest of everything the history must bring back: canvas, settings, every layer's
 // properties, images and mask, the layer order and panel selection, the current selection,
-// guides, rulers and the linked live ruler. It keeps one line per item, so a test that finds two
-// digests unequal can say what differs, and a hash for quick comparison.
+// guides, rulers and the window's live ruler when one is given. It keeps one line per item, so a
+// test that finds two digests unequal can say what differs, and a hash for quick comparison.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 namespace neet {
 
 class CMangaEngine;
+struct CMangaSnapState;
 
 struct TDocumentDigest {
     // "key: value" lines in a fixed order; layers are keyed by id, tiles by column and row.
@@ -24,7 +25,7 @@ struct TDocumentDigest {
     bool operator!=(const TDocumentDigest& other) const { return !(*this == other); }
 };
 
-TDocumentDigest DigestDocument(const CMangaEngine& doc);
+TDocumentDigest DigestDocument(const CMangaEngine& doc, const CMangaSnapState* liveRuler = nullptr);
 
 // GoogleTest prints a digest as its hash and line count; the difference says the rest.
 void PrintTo(const TDocumentDigest& digest, std::ostream* os);

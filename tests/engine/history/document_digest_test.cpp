@@ -23,6 +23,12 @@ constexpr int kWidth = 200;   // the second tile column is 72 pixels wide
 constexpr int kHeight = 150;  // the second tile row is 22 pixels high
 
 // A 32-bit layer with a masked 8-bit layer above it, some pixels in each, a selection, a guide.
+// The window's live ruler the digests take with the document.
+CMangaSnapState& Ruler() {
+    static CMangaSnapState ruler;
+    return ruler;
+}
+
 std::unique_ptr<CMangaEngine> SmallDocument() {
     auto doc = std::make_unique<CMangaEngine>();
     if (!doc->Reset(kWidth, kHeight)) return nullptr;
@@ -40,7 +46,8 @@ std::unique_ptr<CMangaEngine> SmallDocument() {
     guide.position = 50;
     doc->guides.push_back(guide);
     // Values whose kept digits lie far from a rounding boundary.
-    doc->snapState->angle = 0.25;
+    Ruler() = CMangaSnapState();
+    Ruler().angle = 0.25;
     doc->SetActiveLayer(1);
     return doc;
 }
@@ -84,9 +91,9 @@ TEST(DocumentDigest, EveryChangeShowsUnderItsKey) {
         {"the selection state", "selection:",
          [](CMangaEngine& d) { d.GetSelection(0)->selectionState = CMangaSelection::kStateAll; }},
         {"a guide", "guides", [](CMangaEngine& d) { d.guides[0].position = 50.000001; }},
-        {"the live ruler", "live ruler", [](CMangaEngine& d) { d.snapState->centreX += 1; }},
+        {"the live ruler", "live ruler", [](CMangaEngine& d) { Ruler().centreX += 1; }},
         {"a ruler point", "live ruler points",
-         [](CMangaEngine& d) { d.snapState->points.push_back(TPoint2(1, 2)); }},
+         [](CMangaEngine& d) { Ruler().points.push_back(TPoint2(1, 2)); }},
         {"the resolution", "canvas", [](CMangaEngine& d) { d.SetDpi(300); }},
         {"the background", "canvas", [](CMangaEngine& d) { d.bgColor = 0xFFFFFFFEu; }},
         {"the transparent background", "canvas", [](CMangaEngine& d) { d.checkerBG = false; }},
@@ -96,9 +103,9 @@ TEST(DocumentDigest, EveryChangeShowsUnderItsKey) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<CMangaEngine> doc = SmallDocument();
         ASSERT_TRUE(doc);
-        const TDocumentDigest before = DigestDocument(*doc);
+        const TDocumentDigest before = DigestDocument(*doc, &Ruler());
         c.apply(*doc);
-        const TDocumentDigest after = DigestDocument(*doc);
+        const TDocumentDigest after = DigestDocument(*doc, &Ruler());
         EXPECT_NE(before, after);
         EXPECT_NE(before.hash, after.hash);
         const std::string text = DescribeDigestDifference(before, after);
@@ -128,8 +135,7 @@ TEST(DocumentDigest, EquivalentStoragesReadAlike) {
              // Column 72 of the second tile is the first past the image's width.
              reinterpret_cast<uint32_t*>(tile->pixels)[5 * 128 + (kWidth - 128)] = 0xFFFFFFFFu;
          }},
-        {"a ruler angle within a billionth", "",
-         [](CMangaEngine& d) { d.snapState->angle += 4e-10; }},
+        {"a ruler angle within a billionth", "", [](CMangaEngine& d) { Ruler().angle += 4e-10; }},
         {"a guide within a millionth", "", [](CMangaEngine& d) { d.guides[0].position += 4e-7; }},
         {"a folder's remembered child", "",
          [](CMangaEngine& d) { d.GetLayer(1)->SetActiveChildId(42); }},
@@ -138,9 +144,9 @@ TEST(DocumentDigest, EquivalentStoragesReadAlike) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<CMangaEngine> doc = SmallDocument();
         ASSERT_TRUE(doc);
-        const TDocumentDigest before = DigestDocument(*doc);
+        const TDocumentDigest before = DigestDocument(*doc, &Ruler());
         c.apply(*doc);
-        const TDocumentDigest after = DigestDocument(*doc);
+        const TDocumentDigest after = DigestDocument(*doc, &Ruler());
         EXPECT_EQ(before, after) << DescribeDigestDifference(before, after);
         EXPECT_EQ(DescribeDigestDifference(before, after), "");
     }
@@ -150,24 +156,24 @@ TEST(DocumentDigest, EquivalentStoragesReadAlike) {
 TEST(DocumentDigest, DrawingAidsShowAChangeOfOneKeptUnit) {
     std::unique_ptr<CMangaEngine> doc = SmallDocument();
     ASSERT_TRUE(doc);
-    doc->snapState->angle = 0.1;
+    Ruler().angle = 0.1;
     doc->guides[0].position = 12.25;
-    const TDocumentDigest before = DigestDocument(*doc);
-    doc->snapState->angle = 0.1 + 1e-9;
-    EXPECT_NE(DigestDocument(*doc), before);
-    doc->snapState->angle = 0.1;
+    const TDocumentDigest before = DigestDocument(*doc, &Ruler());
+    Ruler().angle = 0.1 + 1e-9;
+    EXPECT_NE(DigestDocument(*doc, &Ruler()), before);
+    Ruler().angle = 0.1;
     doc->guides[0].position = 12.25 + 1e-6;
-    EXPECT_NE(DigestDocument(*doc), before);
+    EXPECT_NE(DigestDocument(*doc, &Ruler()), before);
     doc->guides[0].position = 12.25;
-    EXPECT_EQ(DigestDocument(*doc), before);
+    EXPECT_EQ(DigestDocument(*doc, &Ruler()), before);
 }
 
 TEST(DocumentDigest, DifferenceListsBothSidesAndStopsAtTheLimit) {
     std::unique_ptr<CMangaEngine> doc = SmallDocument();
     ASSERT_TRUE(doc);
-    const TDocumentDigest before = DigestDocument(*doc);
+    const TDocumentDigest before = DigestDocument(*doc, &Ruler());
     doc->SetDpi(300);
-    const TDocumentDigest after = DigestDocument(*doc);
+    const TDocumentDigest after = DigestDocument(*doc, &Ruler());
     const std::string text = DescribeDigestDifference(before, after);
     EXPECT_NE(text.find("- canvas: 200x150 dpi 600"), std::string::npos) << text;
     EXPECT_NE(text.find("+ canvas: 200x150 dpi 300"), std::string::npos) << text;
@@ -175,9 +181,9 @@ TEST(DocumentDigest, DifferenceListsBothSidesAndStopsAtTheLimit) {
     // Three differing keys shown two at a time: two shown, one left.
     doc->GetLayer(0)->SetAlpha(1);
     doc->GetLayer(1)->SetAlpha(2);
-    const std::string limited = DescribeDigestDifference(before, DigestDocument(*doc), 2);
+    const std::string limited = DescribeDigestDifference(before, DigestDocument(*doc, &Ruler()), 2);
     EXPECT_NE(limited.find("... and 1 more"), std::string::npos) << limited;
-    EXPECT_EQ(DescribeDigestDifference(before, DigestDocument(*doc), 3).find("more"),
+    EXPECT_EQ(DescribeDigestDifference(before, DigestDocument(*doc, &Ruler()), 3).find("more"),
               std::string::npos);
 }
 

@@ -751,7 +751,7 @@ bool EditRotateCanvas(THistoryWorld& w, TEditRecord& r) {
     r.code = UNDO_ROT;
     r.label = kLabels[rotation];
     w.undo.PushRotate(rotation, r.label);
-    w.doc.RotateFlipCanvas(kTurns[rotation], nullptr);
+    w.doc.RotateFlipCanvas(kTurns[rotation], nullptr, &w.ruler);
     return true;
 }
 
@@ -802,7 +802,7 @@ bool EditWholeDocument(THistoryWorld& w, TEditRecord& r) {
         r.label = "Resize";
         r.detail = Num(nw) + "x" + Num(nh);
         if (!w.undo.PushAll(&doc, r.label, nullptr)) return true;
-        doc.ResizeImage(nw, nh, nullptr);
+        doc.ResizeImage(nw, nh, nullptr, &w.ruler);
     } else if (what == 1) {
         TRect crop(w.rng.Int(0, doc.width / 3), w.rng.Int(0, doc.height / 3), 0, 0);
         crop.w = w.rng.Int(std::max(1, doc.width / 2), doc.width - crop.x);
@@ -810,7 +810,7 @@ bool EditWholeDocument(THistoryWorld& w, TEditRecord& r) {
         r.label = "Trimming";
         r.detail = AreaText(crop);
         if (!w.undo.PushAll(&doc, r.label, nullptr)) return true;
-        doc.CropCanvas(crop, true, nullptr);
+        doc.CropCanvas(crop, true, nullptr, &w.ruler);
     } else {
         if (LayerCount(w) >= kMaxTestLayers - 3) return false;
         r.label = "Layers (Duplicate)";
@@ -951,7 +951,8 @@ const std::vector<TEditKind>& Kinds() {
 
 }  // namespace
 
-bool BuildTestDocument(CMangaEngine& doc, int width, int height, uint32_t seed) {
+bool BuildTestDocument(CMangaEngine& doc, int width, int height, uint32_t seed,
+                       CMangaSnapState* ruler) {
     if (!doc.Reset(width, height)) return false;
     int index = -1;
     // Bottom to top: 1, 8, 16, 32 (moved), 64 (masked), a folder holding a 32-bit and an 8-bit
@@ -1003,11 +1004,11 @@ bool BuildTestDocument(CMangaEngine& doc, int width, int height, uint32_t seed) 
     stored.x = 40;
     stored.y = 50;
     doc.snaps.push_back(stored);
-    if (doc.snapState) {
-        doc.snapState->kind = kSnapCurve;
-        doc.snapState->centreX = 70;
-        doc.snapState->centreY = 30;
-        doc.snapState->points = {TPoint2(10, 20), TPoint2(90, 40), TPoint2(150, 120)};
+    if (ruler) {
+        ruler->kind = kSnapCurve;
+        ruler->centreX = 70;
+        ruler->centreY = 30;
+        ruler->points = {TPoint2(10, 20), TPoint2(90, 40), TPoint2(150, 120)};
     }
     doc.SetActiveLayer(3);
     return true;

@@ -12,6 +12,7 @@
 
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
+#include "engine/document/snap_state.h"
 #include "engine/history/undo.h"
 
 namespace neet {
@@ -37,13 +38,19 @@ private:
 };
 
 // The test document: w x h canvas, the layers listed in the source file, the 32-bit layer in the
-// middle of the list current. False when a part could not be had.
-bool BuildTestDocument(CMangaEngine& doc, int width, int height, uint32_t seed);
+// middle of the list current; ruler, when given, becomes a curve ruler. False when a part could
+// not be had.
+bool BuildTestDocument(CMangaEngine& doc, int width, int height, uint32_t seed,
+                       CMangaSnapState* ruler = nullptr);
 
 // A document with its history and view, as a canvas holds them.
 struct THistoryWorld {
-    explicit THistoryWorld(uint64_t seed) : undo(&doc), view(&doc), rng(seed) {}
+    explicit THistoryWorld(uint64_t seed) : undo(&doc), view(&doc), rng(seed) {
+        undo.SetSnapState(&ruler);
+    }
     CMangaEngine doc;
+    // The window's live ruler: canvas changes move it and whole-document steps keep it.
+    CMangaSnapState ruler;
     CMangaUndo undo;
     CMangaDocumentView view;
     TEditRng rng;

@@ -278,7 +278,7 @@ TEST_F(UndoApply, RotationsAreTurnedBackAndTurnedAgain) {
         doc.GetLayer(0)->GetImage32().SetPixel(190, 5, 0xFF00FF00u);
         const auto before = Snapshot(doc);
         ASSERT_TRUE(undo.PushRotate(c.rotation, "Rotate"));
-        ASSERT_TRUE(doc.RotateFlipCanvas(c.turn, nullptr));
+        ASSERT_TRUE(doc.RotateFlipCanvas(c.turn, nullptr, nullptr));
         const auto after = Snapshot(doc);
         sink.Reset();
         EXPECT_EQ(Undo(), 0xA1) << c.rotation;
@@ -360,7 +360,7 @@ TEST_F(UndoApply, WholeDocumentUndoCentresTheViewOnlyWhenTheSizeChanged) {
     doc.GetLayer(0)->GetImage32().FillRect(10, 10, 30, 30, 0xFF445566u);
     const auto before = Snapshot(doc);
     ASSERT_TRUE(undo.PushAll(&doc, "Resize", nullptr));
-    ASSERT_TRUE(doc.ResizeCanvas(300, 150, 0, true, nullptr));
+    ASSERT_TRUE(doc.ResizeCanvas(300, 150, 0, true, nullptr, nullptr));
     const auto resized = Snapshot(doc);
     sink.Reset();
     EXPECT_EQ(Undo(), 0xAA0);
@@ -568,7 +568,7 @@ TEST_F(UndoApply, UndoAndRedoOfAWholeDocumentStepSurviveEveryAllocationFailure) 
     ASSERT_NE(second, nullptr);
     second->GetImage8().FillRect(30, 30, 20, 20, 200);
     ASSERT_TRUE(undo.PushAll(&doc, "Resize", nullptr));
-    ASSERT_TRUE(doc.ResizeCanvas(140, 100, 0, true, nullptr));
+    ASSERT_TRUE(doc.ResizeCanvas(140, 100, 0, true, nullptr, nullptr));
     EXPECT_GT(undo_test::WalkAllocationFailures(doc, undo, view), 0);
 }
 

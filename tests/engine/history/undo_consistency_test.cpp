@@ -52,7 +52,7 @@ TEST(UndoConsistency, MaskToggleUndoBringsTheMaskBackAsEditTarget) {
     CMangaLayer* layer = OneLayer(w);
     ASSERT_TRUE(layer && layer->AddMask());
     ASSERT_EQ(layer->GetEditTarget(), 1);
-    const TDocumentDigest before = DigestDocument(w.doc);
+    const TDocumentDigest before = DigestDocument(w.doc, &w.ruler);
 
     // "Enable LM" off: the edit target goes back to the pixels.
     ASSERT_TRUE(w.undo.PushLayerMaskEnable(layer, 0, "Enable LM"));
@@ -62,8 +62,8 @@ TEST(UndoConsistency, MaskToggleUndoBringsTheMaskBackAsEditTarget) {
     EXPECT_EQ(UndoCode(w), UNDO_LAYER_PROP_LM);
     EXPECT_TRUE(layer->GetMask()->IsEnabled());
     EXPECT_EQ(layer->GetEditTarget(), 1);
-    EXPECT_EQ(DigestDocument(w.doc), before)
-        << DescribeDigestDifference(before, DigestDocument(w.doc));
+    EXPECT_EQ(DigestDocument(w.doc, &w.ruler), before)
+        << DescribeDigestDifference(before, DigestDocument(w.doc, &w.ruler));
 }
 
 TEST(UndoConsistency, LayersRectUndoKeepsTheMaskAsEditTarget) {
@@ -71,7 +71,7 @@ TEST(UndoConsistency, LayersRectUndoKeepsTheMaskAsEditTarget) {
     CMangaLayer* layer = OneLayer(w);
     ASSERT_TRUE(layer && layer->AddMask());
     layer->GetImage32().FillRect(0, 0, 100, 100, 0xFF336699u);
-    const TDocumentDigest before = DigestDocument(w.doc);
+    const TDocumentDigest before = DigestDocument(w.doc, &w.ruler);
 
     const TRect rect(10, 10, 50, 50);
     ASSERT_TRUE(w.undo.PushLayersRect(&w.doc, {0}, rect, false, "ClearMany (Selected)"));
@@ -79,8 +79,8 @@ TEST(UndoConsistency, LayersRectUndoKeepsTheMaskAsEditTarget) {
 
     EXPECT_EQ(UndoCode(w), UNDO_LAYER_INDEX_RECT);
     EXPECT_EQ(layer->GetEditTarget(), 1);
-    EXPECT_EQ(DigestDocument(w.doc), before)
-        << DescribeDigestDifference(before, DigestDocument(w.doc));
+    EXPECT_EQ(DigestDocument(w.doc, &w.ruler), before)
+        << DescribeDigestDifference(before, DigestDocument(w.doc, &w.ruler));
 }
 
 // A step that moves a layer's image and is undone by the opposite move must leave the image laid
@@ -116,27 +116,27 @@ TEST(UndoConsistency, UndoneMovesAndTurnsLeaveEarlierStepsUndoable) {
         {"Rotate (Right)", UNDO_ROT,
          [](THistoryWorld& w, CMangaLayer*) {
              w.undo.PushRotate(0, "Rotate (Right)");
-             w.doc.RotateFlipCanvas(kTurnClockwise, nullptr);
+             w.doc.RotateFlipCanvas(kTurnClockwise, nullptr, &w.ruler);
          }},
         {"Rotate (Left)", UNDO_ROT,
          [](THistoryWorld& w, CMangaLayer*) {
              w.undo.PushRotate(1, "Rotate (Left)");
-             w.doc.RotateFlipCanvas(kTurnCounterClockwise, nullptr);
+             w.doc.RotateFlipCanvas(kTurnCounterClockwise, nullptr, &w.ruler);
          }},
         {"Rotate (180deg)", UNDO_ROT,
          [](THistoryWorld& w, CMangaLayer*) {
              w.undo.PushRotate(2, "Rotate (180deg)");
-             w.doc.RotateFlipCanvas(kTurnHalf, nullptr);
+             w.doc.RotateFlipCanvas(kTurnHalf, nullptr, &w.ruler);
          }},
         {"Rotate (Mirror)", UNDO_ROT,
          [](THistoryWorld& w, CMangaLayer*) {
              w.undo.PushRotate(3, "Rotate (Mirror)");
-             w.doc.RotateFlipCanvas(kTurnFlipHorizontal, nullptr);
+             w.doc.RotateFlipCanvas(kTurnFlipHorizontal, nullptr, &w.ruler);
          }},
         {"Rotate (Upside Down)", UNDO_ROT,
          [](THistoryWorld& w, CMangaLayer*) {
              w.undo.PushRotate(4, "Rotate (Upside Down)");
-             w.doc.RotateFlipCanvas(kTurnFlipVertical, nullptr);
+             w.doc.RotateFlipCanvas(kTurnFlipVertical, nullptr, &w.ruler);
          }},
     };
     for (const TMoveCase& c : cases) {
@@ -148,20 +148,20 @@ TEST(UndoConsistency, UndoneMovesAndTurnsLeaveEarlierStepsUndoable) {
         ASSERT_TRUE(layer->MoveTarget(100, 60));
         layer->GetImage32().ClearToDefault();
         ASSERT_GT(layer->GetImage32().width, kWidth);
-        const TDocumentDigest start = DigestDocument(w.doc);
+        const TDocumentDigest start = DigestDocument(w.doc, &w.ruler);
 
         FillSquare(w, 20, 20, 0xFFFF0000u);
         ASSERT_EQ(w.undo.GetCount(), 1);
-        const TDocumentDigest filled = DigestDocument(w.doc);
+        const TDocumentDigest filled = DigestDocument(w.doc, &w.ruler);
         c.step(w, layer);
         ASSERT_EQ(w.undo.GetCount(), 2);
 
         EXPECT_EQ(UndoCode(w), c.code);
-        EXPECT_EQ(DigestDocument(w.doc), filled)
-            << DescribeDigestDifference(filled, DigestDocument(w.doc));
+        EXPECT_EQ(DigestDocument(w.doc, &w.ruler), filled)
+            << DescribeDigestDifference(filled, DigestDocument(w.doc, &w.ruler));
         EXPECT_EQ(UndoCode(w), UNDO_RECT_32) << "the fill before the step cannot be undone";
-        EXPECT_EQ(DigestDocument(w.doc), start)
-            << DescribeDigestDifference(start, DigestDocument(w.doc));
+        EXPECT_EQ(DigestDocument(w.doc, &w.ruler), start)
+            << DescribeDigestDifference(start, DigestDocument(w.doc, &w.ruler));
     }
 }
 
@@ -175,7 +175,7 @@ TEST(UndoConsistency, MergeDownTheEngineRefusesUndoesToTheSameDocument) {
     ASSERT_TRUE(upper);
     w.doc.SetActiveLayer(upperIndex);
     upper->GetImage16().FillRect(0, 0, 40, 40, 30000);
-    const TDocumentDigest before = DigestDocument(w.doc);
+    const TDocumentDigest before = DigestDocument(w.doc, &w.ruler);
 
     if (w.doc.CanMergeDown()) {
         ASSERT_TRUE(w.undo.PushLayerMerge(upper, upperIndex, w.doc.GetLayer(upperIndex - 1),
@@ -184,8 +184,8 @@ TEST(UndoConsistency, MergeDownTheEngineRefusesUndoesToTheSameDocument) {
         EXPECT_EQ(UndoCode(w), UNDO_LAYER_MERGE);
     }
     EXPECT_EQ(w.doc.GetLayers()->GetCount(), 2);
-    EXPECT_EQ(DigestDocument(w.doc), before)
-        << DescribeDigestDifference(before, DigestDocument(w.doc));
+    EXPECT_EQ(DigestDocument(w.doc, &w.ruler), before)
+        << DescribeDigestDifference(before, DigestDocument(w.doc, &w.ruler));
 }
 
 // "Cancel Folder" on a layer that is no folder changes nothing, so no step may be recorded whose
@@ -194,15 +194,15 @@ TEST(UndoConsistency, CancelFolderOnALayerRecordsNoStep) {
     THistoryWorld w(5);
     CMangaLayer* layer = OneLayer(w);
     ASSERT_TRUE(layer);
-    const TDocumentDigest before = DigestDocument(w.doc);
+    const TDocumentDigest before = DigestDocument(w.doc, &w.ruler);
 
     // The step is refused: its undo would put back a folder that was never there.
     EXPECT_FALSE(w.undo.PushCancelFolder(&w.doc, layer, 0, "Cancel Folder"));
     EXPECT_EQ(w.undo.GetCount(), 0);
     w.doc.CancelFolder(0);
     EXPECT_EQ(w.doc.GetLayers()->GetCount(), 1);
-    EXPECT_EQ(DigestDocument(w.doc), before)
-        << DescribeDigestDifference(before, DigestDocument(w.doc));
+    EXPECT_EQ(DigestDocument(w.doc, &w.ruler), before)
+        << DescribeDigestDifference(before, DigestDocument(w.doc, &w.ruler));
 }
 
 // "Layer Mask" on a layer that has a mask already records nothing, so no undo can take the
@@ -212,7 +212,7 @@ TEST(UndoConsistency, LayerMaskOnAMaskedLayerRecordsNoStep) {
     CMangaLayer* layer = OneLayer(w);
     ASSERT_TRUE(layer && layer->AddMask(0));
     layer->GetMask()->image.FillRect(0, 0, 50, 50, 1000);
-    const TDocumentDigest before = DigestDocument(w.doc);
+    const TDocumentDigest before = DigestDocument(w.doc, &w.ruler);
 
     // Through the command, which refuses a layer that has a mask before recording anything.
     CMangaController controller(&w.view, &w.undo);
@@ -220,8 +220,8 @@ TEST(UndoConsistency, LayerMaskOnAMaskedLayerRecordsNoStep) {
     EXPECT_EQ(w.undo.GetCount(), 0);
     EXPECT_EQ(UndoCode(w), -1);
     EXPECT_TRUE(layer->HasMask());
-    EXPECT_EQ(DigestDocument(w.doc), before)
-        << DescribeDigestDifference(before, DigestDocument(w.doc));
+    EXPECT_EQ(DigestDocument(w.doc, &w.ruler), before)
+        << DescribeDigestDifference(before, DigestDocument(w.doc, &w.ruler));
 }
 
 }  // namespace undo_consistency_test

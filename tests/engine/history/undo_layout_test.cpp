@@ -64,7 +64,7 @@ TEST(UndoLayout, RefusedUndoAndRedoKeepTheLayoutsAndEarlierStepsUndoable) {
         {"Rotate (Right)", UNDO_ROT,
          [](THistoryWorld& w, CMangaLayer*) {
              w.undo.PushRotate(&w.doc, 0, "Rotate (Right)");
-             w.doc.RotateFlipCanvas(kTurnClockwise, nullptr);
+             w.doc.RotateFlipCanvas(kTurnClockwise, nullptr, &w.ruler);
          }},
     };
     for (const TStepCase& c : cases) {

@@ -163,16 +163,16 @@ std::unique_ptr<TFixture> MakeFixture(int current, bool lean) {
     w.doc.SetActiveLayer(current);
     // Sized before any walk: the first use of the liquify map allocates it.
     if (!w.doc.GetLiquifyMap()) return nullptr;
-    f->states.push_back(DigestDocument(w.doc));
+    f->states.push_back(DigestDocument(w.doc, &w.ruler));
     SelectStep(w, TRect(5, 5, 60, 40), 255, "Select (+Rect)");
-    f->states.push_back(DigestDocument(w.doc));
+    f->states.push_back(DigestDocument(w.doc, &w.ruler));
     w.undo.PushGuides(&w.doc, "Guide Add");
     CMangaGuide guide;
     guide.position = 33;
     w.doc.guides.push_back(guide);
-    f->states.push_back(DigestDocument(w.doc));
+    f->states.push_back(DigestDocument(w.doc, &w.ruler));
     SelectStep(w, TRect(0, 0, 80, 30), 0, "Select (-Rect)");
-    f->states.push_back(DigestDocument(w.doc));
+    f->states.push_back(DigestDocument(w.doc, &w.ruler));
     int code = 0;
     w.undo.Undo(&w.doc, &w.view, &code);
     w.undo.Undo(&w.doc, &w.view, &code);
@@ -248,7 +248,7 @@ std::vector<TStepCase> StepCases() {
          }},
         {"PushAll", true, k32Bit, UNDO_ALL,
          [](THistoryWorld& w) { return w.undo.PushAll(&w.doc, "Resize", nullptr); },
-         [](THistoryWorld& w) { w.doc.ResizeImage(120, 90, nullptr); }},
+         [](THistoryWorld& w) { w.doc.ResizeImage(120, 90, nullptr, &w.ruler); }},
         {"PushLayerDelete", false, kPen, UNDO_LAYER_DELETE,
          [=](THistoryWorld& w) {
              return w.undo.PushLayerDelete(layer(w, kPen), kPen, "Layer (Delete)");
@@ -311,12 +311,12 @@ bool AfterStep(const TStepCase& c, TDocumentDigest& after) {
     std::unique_ptr<TFixture> f = MakeFixture(c.current, c.lean);
     if (!f || !c.push(f->world)) return false;
     if (c.change) c.change(f->world);
-    after = DigestDocument(f->world.doc);
+    after = DigestDocument(f->world.doc, &f->world.ruler);
     return true;
 }
 
 void ExpectState(const TDocumentDigest& expected, THistoryWorld& w, const std::string& what) {
-    const TDocumentDigest now = DigestDocument(w.doc);
+    const TDocumentDigest now = DigestDocument(w.doc, &w.ruler);
     EXPECT_TRUE(SameDocumentState(expected, now)) << what << "\n"
                                                   << DescribeDigestDifference(expected, now);
 }

@@ -129,6 +129,12 @@ std::string SelectionDigest(const CMangaEngine& doc) {
     return o.str();
 }
 
+// The live ruler of the window the documents are worked in: whole captures keep it.
+CMangaSnapState& Live() {
+    static CMangaSnapState ruler;
+    return ruler;
+}
+
 std::string DocDigest(const CMangaEngine& doc, bool strict) {
     std::ostringstream o;
     o << doc.GetWidth() << 'x' << doc.GetHeight() << " dpi " << doc.GetDpi() << " high "
@@ -138,7 +144,7 @@ std::string DocDigest(const CMangaEngine& doc, bool strict) {
     for (int i = 0; i < doc.layers.GetCount(); ++i)
         o << "\n" << LayerDigest(*doc.GetLayer(i), strict);
     o << "\n" << SelectionDigest(doc);
-    const CMangaSnapState& s = *doc.snapState;
+    const CMangaSnapState& s = Live();
     o << "\nsnap " << s.kind << ' ' << s.centreX << ',' << s.centreY << " points";
     for (const TPoint2& p : s.points) o << ' ' << p.x << ',' << p.y;
     return o.str();
@@ -253,9 +259,9 @@ std::unique_ptr<CMangaEngine> MakeRichDoc() {
     sel->mask.SetPixel(290, 250, 9);
     sel->selectionState = CMangaSelection::kStateOther;
     sel->RebuildLevels();
-    doc->snapState->kind = kSnapCurve;
-    doc->snapState->centreX = 77;
-    doc->snapState->points = {TPoint2(1, 2), TPoint2(3.5, 4)};
+    Live().kind = kSnapCurve;
+    Live().centreX = 77;
+    Live().points = {TPoint2(1, 2), TPoint2(3.5, 4)};
     return doc;
 }
 
@@ -283,8 +289,8 @@ std::unique_ptr<CMangaEngine> MakeWalkDoc() {
     EXPECT_TRUE(sel->mask.FillRect(20, 30, 50, 40, 255));
     sel->selectionState = CMangaSelection::kStateOther;
     sel->RebuildLevels();
-    doc->snapState->kind = kSnapCurve;
-    doc->snapState->points = {TPoint2(1, 2)};
+    Live().kind = kSnapCurve;
+    Live().points = {TPoint2(1, 2)};
     return doc;
 }
 
@@ -301,8 +307,8 @@ void Scramble(CMangaEngine& doc) {
     AddLayerOfKind(doc, kLayer8bpp);
     doc.SetActiveLayer(0);
     doc.GetSelection(doc.currentSelection)->Clear();
-    doc.snapState->kind = kSnapGrid;
-    doc.snapState->points.clear();
+    Live().kind = kSnapGrid;
+    Live().points.clear();
     EXPECT_TRUE(doc.SetCanvasSize(200, 150));
     doc.SetTitle(L"scrambled");
 }
@@ -654,14 +660,14 @@ TEST(UndoPayloadDocument, RestoreAllBringsTheWholeDocumentBack) {
     auto doc = MakeRichDoc();
     const std::string captured = DocDigest(*doc, false);
     CMangaUndoDocument payload;
-    ASSERT_TRUE(payload.CaptureAll(doc.get(), nullptr));
+    ASSERT_TRUE(payload.CaptureAll(doc.get(), nullptr, &Live()));
     EXPECT_EQ(payload.layerCount, 5);
     EXPECT_EQ(payload.layerSelection, (std::vector<int32_t>{1, 3}));
     ASSERT_NE(payload.layers[2]->tiles16, nullptr);
 
     Scramble(*doc);
     ASSERT_EQ(doc->layers.GetCount(), 7);
-    ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr));
+    ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr, &Live()));
     EXPECT_EQ(doc->layers.GetCount(), 5);
     EXPECT_EQ(doc->GetTitle(), L"rich");
     EXPECT_EQ(DocDigest(*doc, false), captured);
@@ -671,21 +677,49 @@ TEST(UndoPayloadDocument, RestoreAllBringsTheWholeDocumentBack) {
     }
     // Restored again after the document lost layers.
     while (doc->layers.GetCount() > 1) doc->layers.RemoveAt(0);
-    ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr));
+    ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr, &Live()));
     EXPECT_EQ(DocDigest(*doc, false), captured);
+}
+
+// A whole restore brings the ruler back, and the document's scenes follow it: dimmed when the
+// restored ruler is the 3D one, bright otherwise. Without a live ruler both are left alone.
+TEST(UndoPayloadDocument, RestoreAllKeepsTheScenesDimmingInStepWithTheRuler) {
+    const struct {
+        int32_t captured;
+        bool dimBefore;
+        bool withRuler;
+        bool dimAfter;
+    } cases[] = {
+        {kSnap3D, false, true, true},   {kSnapGrid, true, true, false},
+        {kSnapOff, true, true, false},  {kSnap3D, true, true, true},
+        {kSnap3D, false, false, false}, {kSnapGrid, true, false, true},
+    };
+    for (const auto& c : cases) {
+        auto doc = MakeRichDoc();
+        Live().kind = c.captured;
+        CMangaUndoDocument payload;
+        ASSERT_TRUE(payload.CaptureAll(doc.get(), nullptr, &Live()));
+        // Another ruler was chosen since, and the document followed it.
+        const int32_t since = c.captured == kSnap3D ? kSnapCurve : kSnap3D;
+        Live().kind = since;
+        doc->SetDimScenes(c.dimBefore);
+        ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr, c.withRuler ? &Live() : nullptr));
+        EXPECT_EQ(doc->GetDimScenes(), c.dimAfter) << c.captured << ' ' << c.withRuler;
+        EXPECT_EQ(Live().kind, c.withRuler ? c.captured : since);
+    }
 }
 
 TEST(UndoPayloadDocument, CaptureAllOfADocumentWithoutLayers) {
     CMangaEngine empty;
     ASSERT_TRUE(empty.Reset(100, 80));
     CMangaUndoDocument payload;
-    ASSERT_TRUE(payload.CaptureAll(&empty, nullptr));
+    ASSERT_TRUE(payload.CaptureAll(&empty, nullptr, &Live()));
     EXPECT_EQ(payload.layerSelection, std::vector<int32_t>{-1});
     EXPECT_TRUE(payload.layers.empty());
     EXPECT_EQ(payload.layerCount, 0);
 
     auto doc = MakeRichDoc();
-    ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr));
+    ASSERT_TRUE(payload.RestoreAll(doc.get(), nullptr, &Live()));
     EXPECT_EQ(doc->layers.GetCount(), 0);
     EXPECT_EQ(doc->GetWidth(), 100);
     EXPECT_EQ(doc->GetHeight(), 80);
@@ -815,7 +849,7 @@ TEST(UndoPayloadDocument, EmptyPayloadRestoresNothing) {
     auto doc = MakeRichDoc();
     const std::string before = DocDigest(*doc, true);
     const CMangaUndoDocument payload;
-    EXPECT_TRUE(payload.RestoreAll(doc.get(), nullptr));
+    EXPECT_TRUE(payload.RestoreAll(doc.get(), nullptr, &Live()));
     EXPECT_TRUE(payload.RestoreLayers(doc.get(), {}));
     EXPECT_TRUE(payload.RestoreLayersRect(doc.get(), {}, true));
     EXPECT_TRUE(payload.RestoreSelection(doc.get()));
@@ -843,7 +877,7 @@ TEST(UndoPayloadMemory, FailedCapturesClearThePayload) {
              return layerPayload.CaptureRect(doc->GetLayer(0), doc.get(), TRect(-128, 0, 300, 99),
                                              true);
          }},
-        {"all", false, [&] { return docPayload.CaptureAll(doc.get(), nullptr); }},
+        {"all", false, [&] { return docPayload.CaptureAll(doc.get(), nullptr, &Live()); }},
         {"layers rect", false,
          [&] {
              return docPayload.CaptureLayersRect(doc.get(), {0, 1}, TRect(0, 0, 140, 99), true);
@@ -924,7 +958,7 @@ TEST(UndoPayloadMemory, FailedDocumentRestoresChangeNothing) {
     auto source = MakeWalkDoc();
     const std::string captured = DocDigest(*source, false);
     CMangaUndoDocument all;
-    ASSERT_TRUE(all.CaptureAll(source.get(), nullptr));
+    ASSERT_TRUE(all.CaptureAll(source.get(), nullptr, &Live()));
     CMangaUndoDocument some;
     ASSERT_TRUE(some.CaptureLayers(source.get(), {1, 0}, true));
     const std::string someLayer1 = LayerDigest(*source->GetLayer(1), false);
@@ -942,14 +976,14 @@ TEST(UndoPayloadMemory, FailedDocumentRestoresChangeNothing) {
             else
                 doc->layers.RemoveAt(1);
             doc->GetSelection(doc->currentSelection)->Clear();
-            doc->snapState->kind = kSnapGrid;
+            Live().kind = kSnapGrid;
             ASSERT_TRUE(doc->SetCanvasSize(100, 90));
             before = DocDigest(*doc, true);
         };
         const auto unchanged = [&](int64_t n) {
             EXPECT_EQ(DocDigest(*doc, true), before) << "gained " << gained << " n=" << n;
         };
-        const auto restoreAll = [&] { return all.RestoreAll(doc.get(), nullptr); };
+        const auto restoreAll = [&] { return all.RestoreAll(doc.get(), nullptr, &Live()); };
         EXPECT_GT(WalkAllocationFailures(prepare, restoreAll, unchanged, false), 0);
         EXPECT_EQ(DocDigest(*doc, false), captured);
         if (!gained) continue;

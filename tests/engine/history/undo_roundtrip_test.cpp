@@ -40,11 +40,11 @@ public:
     explicit CRoundTrip(uint32_t seed) : world(seed), seed(seed) {}
 
     bool Start() {
-        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed)) {
+        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed, &world.ruler)) {
             ADD_FAILURE() << "seed " << seed << ": the test document could not be built";
             return false;
         }
-        states.push_back(DigestDocument(world.doc));
+        states.push_back(DigestDocument(world.doc, &world.ruler));
         return true;
     }
 
@@ -56,7 +56,7 @@ public:
         TEditRecord record;
         const TEditKind* kind = ApplyRandomEdit(world, record);
         if (!kind) return true;
-        TDocumentDigest now = DigestDocument(world.doc);
+        TDocumentDigest now = DigestDocument(world.doc, &world.ruler);
         if (undo.changeCounter == before) {
             if (!SameDocumentState(states[size_t(cur)], now))
                 return Fail(phase, kind->name, record,
@@ -90,7 +90,7 @@ public:
         world.undo.Undo(&world.doc, &world.view, &code);
         if (code != step.record.code)
             return Fail(phase, step.edit, step.record, "undo reported code " + std::to_string(code),
-                        states[size_t(cur) - 1], DigestDocument(world.doc));
+                        states[size_t(cur) - 1], DigestDocument(world.doc, &world.ruler));
         --cur;
         return Compare(phase, "undo", step) && CheckRing(phase);
     }
@@ -102,7 +102,7 @@ public:
         world.undo.Redo(&world.doc, &world.view, &code);
         if (code != step.record.code)
             return Fail(phase, step.edit, step.record, "redo reported code " + std::to_string(code),
-                        states[size_t(cur) + 1], DigestDocument(world.doc));
+                        states[size_t(cur) + 1], DigestDocument(world.doc, &world.ruler));
         ++cur;
         return Compare(phase, "redo", step) && CheckRing(phase);
     }
@@ -116,7 +116,7 @@ public:
 
 private:
     bool Compare(const char* phase, const char* move, const TStep& step) {
-        const TDocumentDigest now = DigestDocument(world.doc);
+        const TDocumentDigest now = DigestDocument(world.doc, &world.ruler);
         if (SameDocumentState(states[size_t(cur)], now)) return true;
         return Fail(phase, step.edit, step.record,
                     std::string(move) + " did not reach the recorded state " + std::to_string(cur),
@@ -166,10 +166,10 @@ TEST_P(UndoRoundTrip, EveryStateReachedEqualsTheRecordedOne) {
         if (!run.Undo("undo to the start")) return;
     EXPECT_FALSE(run.world.undo.CanUndo());
     int code = -2;
-    const TDocumentDigest start = DigestDocument(run.world.doc);
+    const TDocumentDigest start = DigestDocument(run.world.doc, &run.world.ruler);
     EXPECT_EQ(run.world.undo.Undo(&run.world.doc, &run.world.view, &code), 0);
     EXPECT_EQ(code, -1);
-    EXPECT_EQ(DigestDocument(run.world.doc), start)
+    EXPECT_EQ(DigestDocument(run.world.doc, &run.world.ruler), start)
         << "an undo past the start changed the document";
 
     while (run.CanRedo())
@@ -206,17 +206,17 @@ public:
     CBudgetWalk(uint32_t seed, int64_t budget) : world(seed), seed(seed), budget(budget) {}
 
     bool Run(int edits) {
-        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed)) {
+        if (!BuildTestDocument(world.doc, kCanvasWidth, kCanvasHeight, seed, &world.ruler)) {
             ADD_FAILURE() << "seed " << seed << ": the test document could not be built";
             return false;
         }
         world.undo.SetMemoryBudget(budget);
-        states.push_back(DigestDocument(world.doc));
+        states.push_back(DigestDocument(world.doc, &world.ruler));
         for (int i = 0; i < edits; ++i) {
             const uint64_t before = world.undo.changeCounter;
             TEditRecord record;
             if (!ApplyRandomEdit(world, record) || world.undo.changeCounter == before) continue;
-            states.push_back(DigestDocument(world.doc));
+            states.push_back(DigestDocument(world.doc, &world.ruler));
         }
         heldAfterEdits = world.undo.GetCount();
         heldBytesAfterEdits = world.undo.GetHeldMemorySize();
@@ -255,7 +255,7 @@ private:
             ADD_FAILURE() << Where(cur) << ": the " << what << " was refused";
             return false;
         }
-        const TDocumentDigest now = DigestDocument(world.doc);
+        const TDocumentDigest now = DigestDocument(world.doc, &world.ruler);
         if (SameDocumentState(expected, now)) return true;
         ADD_FAILURE() << Where(cur) << ": the " << what << " (code " << code
                       << ") did not reach the recorded state\n"
@@ -316,7 +316,7 @@ TEST(UndoRoundTripThreading, ParallelStepsEqualSerialOnes) {
         for (int i = 0; i < 2; ++i) {
             SetUndoTileThreading(ways[i]);
             f(*worlds[i]);
-            digests[i] = DigestDocument(worlds[i]->doc);
+            digests[i] = DigestDocument(worlds[i]->doc, &worlds[i]->ruler);
             held[i] = worlds[i]->undo.GetHeldMemorySize();
         }
         SetUndoTileThreading(TTileThreading::kAuto);
@@ -326,7 +326,7 @@ TEST(UndoRoundTripThreading, ParallelStepsEqualSerialOnes) {
         return false;
     };
     bool ok = both("build", 0, [](THistoryWorld& w) {
-        EXPECT_TRUE(BuildTestDocument(w.doc, kCanvasWidth, kCanvasHeight, 21));
+        EXPECT_TRUE(BuildTestDocument(w.doc, kCanvasWidth, kCanvasHeight, 21, &w.ruler));
     });
     int wholeDocument = 0;
     for (int k = 0; ok && k < kThreadEdits; ++k)

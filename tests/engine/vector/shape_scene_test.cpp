@@ -168,18 +168,17 @@ TEST(ShapeScene, PictureIsTheFrameSizeHeldToItsLimit) {
     }
 }
 
-TEST(ShapeScene, PictureDimsUnselectedObjectsWhileTheRulerIsThe3DOne) {
+TEST(ShapeScene, PictureDimsUnselectedObjectsWhileTheDocumentDimsScenes) {
     auto doc = MakeDoc(800, 600);
-    ASSERT_NE(doc->snapState, nullptr);
     CShapeObject s;
     s.SetOwner(doc.get());
-    doc->snapState->kind = kSnapParallel;
     ASSERT_TRUE(MakeStarterScene(s, 400, 300, 800, 600));
     CImageTile<CImage32, 128> plain;
     ASSERT_TRUE(plain.CopyFrom(s.image32));
     EXPECT_FALSE(s.GetScene().GetDim());
 
-    doc->snapState->kind = kSnap3D;
+    // The 3D ruler dims the document's scenes; the picture drawn again shows it.
+    doc->SetDimScenes(true);
     ASSERT_TRUE(s.UpdateCache());
     EXPECT_TRUE(s.GetScene().GetDim());
     int lighter = 0;

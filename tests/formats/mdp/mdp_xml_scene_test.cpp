@@ -269,6 +269,51 @@ struct TBadScene {
     std::function<void(const CShapeObject&)> check;
 };
 
+bool SamePicture(const CImageTile<CImage32, 128>& a, const CImageTile<CImage32, 128>& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    return true;
+}
+
+// Dimming under the 3D ruler belongs to the window, not the file: a document that dims its
+// scenes saves the same file, and a scene opened into one is drawn dimmed, exactly as its source
+// is when drawn again there.
+TEST(MdpSceneFile, DimmingIsNotSavedAndAnOpenedSceneFollowsItsDocument) {
+    CTempDir dir;
+    auto doc = mdptest::NewDocument(400, 300);
+    CShapeObject* scene = AddSceneLayer(*doc);
+    ASSERT_NE(scene, nullptr);
+    FillScene(*scene);
+    ASSERT_FALSE(scene->GetScene().GetDim());
+    CImageTile<CImage32, 128> bright;
+    ASSERT_TRUE(bright.CopyFrom(scene->image32));
+    const std::wstring plain = dir.File(L"plain.mdp");
+    const std::wstring dimmed = dir.File(L"dimmed.mdp");
+    MDPSaveOptions save;
+    ASSERT_TRUE(SaveMDP(*doc, plain, save));
+    doc->SetDimScenes(true);
+    ASSERT_TRUE(scene->UpdateCache());
+    ASSERT_TRUE(scene->GetScene().GetDim());
+    ASSERT_FALSE(SamePicture(scene->image32, bright));
+    ASSERT_TRUE(SaveMDP(*doc, dimmed, save));
+    EXPECT_EQ(WithoutUpdateTime(mdptest::XmlPartOf(dimmed)),
+              WithoutUpdateTime(mdptest::XmlPartOf(plain)));
+    EXPECT_EQ(mdptest::BinaryPartOf(dimmed), mdptest::BinaryPartOf(plain));
+
+    for (const bool dim : {false, true}) {
+        CMangaEngine loaded;
+        loaded.SetDimScenes(dim);
+        MDPLoadOptions options;
+        ASSERT_TRUE(mdptest::LoadForOpening(loaded, plain, options));
+        ASSERT_EQ(loaded.GetLayers()->GetCount(), 2);
+        const CShapeObject& back = *loaded.GetLayer(1)->GetVectorList().GetItem(0);
+        EXPECT_EQ(back.GetScene().GetDim(), dim);
+        EXPECT_TRUE(SamePicture(back.image32, dim ? scene->image32 : bright)) << dim;
+    }
+}
+
 TEST(MdpSceneFile, BrokenAndAbsurdScenesLoadWhatTheyCanAndNameTheLayer) {
     const std::string frame = "x=\"0\" y=\"0\" w=\"64\" h=\"48\"";
     const std::vector<TBadScene> cases = {
