@@ -483,23 +483,9 @@ void CTileLayerWalk::DrawLayer(int i) {
     int kind = LayerDrawKind(layer, !layerCache && !transformActive, false);
     if (!drawFlag) kind = 0;
 
-    PaintOp op = kOpNormal;
     uint8_t ctxOpacity = uint8_t(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity);
-    switch (merge) {
-        case 0:
-            op = PaintOp(layer.GetBlendOp());
-            break;
-        case 1:
-            op = PaintOp(layer.GetBlendOpKeepAlpha());
-            break;
-        case 2:
-            op = layer.GetMaskingType() == 1 ? kOpEraseOutside : kOpErase;
-            if (op == kOpEraseOutside && transformActive && isCurrent) op = kOpNormal;
-            break;
-        default:
-            op = kOpNormal;
-            break;
-    }
+    PaintOp op = LayerMergeOp(layer, merge);
+    if (merge == 2 && op == kOpEraseOutside && transformActive && isCurrent) op = kOpNormal;
     TPaintContext32 ctx;
     InitPaintContext32ForSlot(ctx, op, slot);
     ctx.linear = GetCompositeOption();

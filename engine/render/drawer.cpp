@@ -455,21 +455,7 @@ void CBandDrawer::DrawLayer(int i) {
     if (option.selectedOnly) shown = shown && document.IsSelectedInTree(i);
 
     // One context pair per layer, of the operation its merge type draws with.
-    PaintOp op = kOpNormal;
-    switch (merge) {
-        case 0:
-            op = PaintOp(layer.GetBlendOp());
-            break;
-        case 1:
-            op = PaintOp(layer.GetBlendOpKeepAlpha());
-            break;
-        case 2:
-            op = layer.GetMaskingType() == 1 ? kOpEraseOutside : kOpErase;
-            break;
-        default:
-            op = kOpNormal;
-            break;
-    }
+    const PaintOp op = LayerMergeOp(layer, merge);
     TPaintContext32 c32;
     TPaintContext64 c64;
     InitPaintContext32ForSlot(c32, op, slot);
@@ -712,6 +698,19 @@ int LayerDrawKind(const CMangaLayer& layer, bool halftone, bool effectOnVector) 
     // the effect is shown: 64-bit for 64-bit layers, a coloured 32-bit one for 1- and 8-bit ones.
     if (kind != 0 && kind != 5 && (effectOnVector || kind != 7) && layer.ShowsEffect()) kind = 4;
     return kind;
+}
+
+PaintOp LayerMergeOp(const CMangaLayer& layer, int merge) {
+    switch (merge) {
+        case 0:
+            return PaintOp(layer.GetBlendOp());
+        case 1:
+            return PaintOp(layer.GetBlendOpKeepAlpha());
+        case 2:
+            return layer.GetMaskingType() == 1 ? kOpEraseOutside : kOpErase;
+        default:
+            return kOpNormal;
+    }
 }
 
 }  // namespace neet

@@ -14,6 +14,7 @@ template <class T, int N>
 class CImageTile;
 class CMangaEngine;
 class CMangaLayer;
+enum PaintOp : int;
 
 // The options of one compositing call, filled by the caller.
 struct CMangaDrawOption {
@@ -47,6 +48,10 @@ uint64_t DrawingColour64(uint32_t colour, const CMangaDrawOption& option);
 // layer with a halftone type is drawn as its halftone; effectOnVector: an active water-colour
 // edge also turns a vector layer into its 32-bit output.
 int LayerDrawKind(const CMangaLayer& layer, bool halftone, bool effectOnVector);
+
+// The operation a layer draws with for its merge type: 0 its blend, 1 its blend keeping the alpha
+// below, 2 an erase (of the outside when the layer masks that way), anything else normal.
+PaintOp LayerMergeOp(const CMangaLayer& layer, int merge);
 
 // The document's compositor.
 class CMangaDrawer {

@@ -6,6 +6,7 @@
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "32-bit rows are copied as they are");
 
 #include "base/io/atomic_file.h"
+#include "base/io/byte_order.h"
 #include "base/numeric/bits.h"
 #include "base/numeric/math_util.h"
 #include "image/plain/image.h"
@@ -27,16 +28,6 @@ size_t RowBytes(int width, int bitsPerPixel) {
 
 int PaletteEntries(int bitsPerPixel) {
     return bitsPerPixel == 1 ? 2 : bitsPerPixel == 8 ? 256 : 0;
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, v);
-    Put16(p + 2, v >> 16);
 }
 
 // Starts the file in out: room for all of it, then the headers and the colour table; the rows
@@ -63,23 +54,23 @@ bool BeginFile(int width, int height, int bitsPerPixel, int dpi, std::vector<uin
     uint8_t file[kFileHeaderBytes + kInfoHeaderBytes + 4 * 256] = {};
     file[0] = 'B';
     file[1] = 'M';
-    Put32(file + 2, static_cast<uint32_t>(fileBytes));
-    Put32(file + 10, dataOffset);
-    Put32(file + 14, kInfoHeaderBytes);
-    Put32(file + 18, static_cast<uint32_t>(width));
-    Put32(file + 22, static_cast<uint32_t>(height));
-    Put16(file + 26, 1);
-    Put16(file + 28, static_cast<uint32_t>(bitsPerPixel));
+    PutLE32(file + 2, static_cast<uint32_t>(fileBytes));
+    PutLE32(file + 10, dataOffset);
+    PutLE32(file + 14, kInfoHeaderBytes);
+    PutLE32(file + 18, static_cast<uint32_t>(width));
+    PutLE32(file + 22, static_cast<uint32_t>(height));
+    PutLE16(file + 26, 1);
+    PutLE16(file + 28, static_cast<uint32_t>(bitsPerPixel));
     // The 1-bit file leaves its image size 0, which an uncompressed bitmap may.
-    Put32(file + 34, bitsPerPixel == 1 ? 0 : dataBytes);
-    Put32(file + 38, pixelsPerMetre);
-    Put32(file + 42, pixelsPerMetre);
-    Put32(file + 46, static_cast<uint32_t>(entries));
-    Put32(file + 50, static_cast<uint32_t>(entries));
+    PutLE32(file + 34, bitsPerPixel == 1 ? 0 : dataBytes);
+    PutLE32(file + 38, pixelsPerMetre);
+    PutLE32(file + 42, pixelsPerMetre);
+    PutLE32(file + 46, static_cast<uint32_t>(entries));
+    PutLE32(file + 50, static_cast<uint32_t>(entries));
     uint8_t* table = file + kFileHeaderBytes + kInfoHeaderBytes;
-    if (entries == 2) Put32(table + 4, 0x00FFFFFFu);
+    if (entries == 2) PutLE32(table + 4, 0x00FFFFFFu);
     if (entries == 256) {
-        for (int i = 0; i < 256; ++i) Put32(table + 4 * i, static_cast<uint32_t>(i) * 0x010101u);
+        for (int i = 0; i < 256; ++i) PutLE32(table + 4 * i, static_cast<uint32_t>(i) * 0x010101u);
     }
     out->insert(out->end(), file, file + dataOffset);
     return true;

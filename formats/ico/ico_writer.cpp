@@ -1,6 +1,7 @@
 #include "formats/ico/ico_writer.h"
 
 #include "base/io/atomic_file.h"
+#include "base/io/byte_order.h"
 #include "formats/png/apng_writer.h"
 #include "image/plain/image.h"
 
@@ -9,16 +10,6 @@ namespace neet {
 namespace {
 
 constexpr size_t kDirectoryBytes = 6 + 16;
-
-void PutLE16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void PutLE32(uint8_t* p, uint32_t v) {
-    PutLE16(p, v);
-    PutLE16(p + 2, v >> 16);
-}
 
 }  // namespace
 

@@ -23,8 +23,39 @@ QString MaterialWidthMillimetres(int pixels, int dpi) {
     return QString::fromStdString(neet::FormatDouble(mm, 2)) + QStringLiteral(" mm");
 }
 
+DialogMaterialWidth::DialogMaterialWidth(QWidget* parent, KeptPosition& position)
+    : DialogKeptPosition(parent, position) {}
+
+void DialogMaterialWidth::makeWidthWidgets() {
+    widthSpin = new QSpinBox(this);
+    widthSpin->setRange(1, 100);
+    mmLabel = new QLabel(QStringLiteral("1 mm"), this);
+    connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &DialogMaterialWidth::onSpin);
+}
+
+int DialogMaterialWidth::lineWidth() const {
+    return widthSpin->value();
+}
+
+void DialogMaterialWidth::setDpi(int value) {
+    dpi = value;
+    onSpin(widthSpin->value());
+}
+
+void DialogMaterialWidth::onSpin(int value) {
+    if (dpi > 0) mmLabel->setText(MaterialWidthMillimetres(value, dpi));
+}
+
+void DialogMaterialWidth::showEvent(QShowEvent* event) {
+    DialogKeptPosition::showEvent(event);
+    widthSpin->setFocus();
+    widthSpin->selectAll();
+    onSpin(widthSpin->value());
+}
+
 DialogMaterialKoma::DialogMaterialKoma(QWidget* parent)
-    : DialogKeptPosition(parent, ComicDialogMemory().komaPosition) {
+    : DialogMaterialWidth(parent, ComicDialogMemory().komaPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
@@ -36,10 +67,8 @@ DialogMaterialKoma::DialogMaterialKoma(QWidget* parent)
                              uiTextKoma(kKomaTextFinishLine)});
     grid->addWidget(positionCombo, 0, 1);
     grid->addWidget(new QLabel(uiTextKoma(kKomaTextLineWidth), this), 1, 0);
-    widthSpin = new QSpinBox(this);
-    widthSpin->setRange(1, 100);
+    makeWidthWidgets();
     grid->addWidget(widthSpin, 1, 1);
-    mmLabel = new QLabel(QStringLiteral("1 mm"), this);
     grid->addWidget(mmLabel, 2, 1, Qt::AlignRight);
     grid->addWidget(new QLabel(uiTextKoma(kKomaTextBorderColor), this), 3, 0);
     colourCombo = new QComboBox(this);
@@ -48,8 +77,6 @@ DialogMaterialKoma::DialogMaterialKoma(QWidget* parent)
     grid->addWidget(colourCombo, 3, 1);
     box->addLayout(grid);
     box->addWidget(okCancelButtons(this));
-    connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &DialogMaterialKoma::onSpin);
 }
 
 void DialogMaterialKoma::setComicGuideAvailable(bool available) {
@@ -59,15 +86,6 @@ void DialogMaterialKoma::setComicGuideAvailable(bool available) {
 
 void DialogMaterialKoma::setValue(int width) {
     widthSpin->setValue(width);
-}
-
-void DialogMaterialKoma::setDpi(int value) {
-    dpi = value;
-    onSpin(widthSpin->value());
-}
-
-int DialogMaterialKoma::lineWidth() const {
-    return widthSpin->value();
 }
 
 int DialogMaterialKoma::position() const {
@@ -80,17 +98,6 @@ bool DialogMaterialKoma::isSecondChoice() const {
 
 QSize DialogMaterialKoma::sizeHint() const {
     return QSize(neet::ScaleUI(250), QDialog::sizeHint().height());
-}
-
-void DialogMaterialKoma::onSpin(int value) {
-    if (dpi > 0) mmLabel->setText(MaterialWidthMillimetres(value, dpi));
-}
-
-void DialogMaterialKoma::showEvent(QShowEvent* event) {
-    DialogKeptPosition::showEvent(event);
-    widthSpin->setFocus();
-    widthSpin->selectAll();
-    onSpin(widthSpin->value());
 }
 
 DialogMaterialDivide::DialogMaterialDivide(QWidget* parent)
@@ -124,28 +131,24 @@ QSize DialogMaterialDivide::sizeHint() const {
 }
 
 DialogMaterialProp::DialogMaterialProp(QWidget* parent)
-    : DialogKeptPosition(parent, ComicDialogMemory().materialPropPosition) {
+    : DialogMaterialWidth(parent, ComicDialogMemory().materialPropPosition) {
     neet::RemoveHelpButton(*this);
     setWindowTitle(uiTextKoma(kKomaTextPanelTitle));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     auto* box = new QVBoxLayout(this);
     auto* widthRow = new QHBoxLayout();
-    widthSpin = new QSpinBox(this);
-    widthSpin->setRange(1, 100);
+    makeWidthWidgets();
     widthRow->addWidget(widthSpin);
     widthRow->addWidget(new QLabel(QStringLiteral("pixel"), this));
     box->addLayout(widthRow);
     auto* mmRow = new QHBoxLayout();
     mmRow->addStretch();
-    mmLabel = new QLabel(QStringLiteral("1 mm"), this);
     mmRow->addWidget(mmLabel);
     box->addLayout(mmRow);
     colorPicker = new WidgetColorLayer(this);
     box->addWidget(colorPicker);
     box->addStretch();
     box->addWidget(okCancelButtons(this));
-    connect(widthSpin, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &DialogMaterialProp::onSpin);
 }
 
 void DialogMaterialProp::setValues(int width, bool) {
@@ -161,28 +164,12 @@ uint32_t DialogMaterialProp::color() const {
     return colorPicker->model().color();
 }
 
-int DialogMaterialProp::lineWidth() const {
-    return widthSpin->value();
-}
-
-void DialogMaterialProp::setDpi(int value) {
-    dpi = value;
-    onSpin(widthSpin->value());
-}
-
 QSize DialogMaterialProp::sizeHint() const {
     return QSize(neet::ScaleUI(200), QDialog::sizeHint().height());
 }
 
-void DialogMaterialProp::onSpin(int value) {
-    if (dpi > 0) mmLabel->setText(MaterialWidthMillimetres(value, dpi));
-}
-
 void DialogMaterialProp::showEvent(QShowEvent* event) {
-    DialogKeptPosition::showEvent(event);
-    widthSpin->setFocus();
-    widthSpin->selectAll();
-    onSpin(widthSpin->value());
+    DialogMaterialWidth::showEvent(event);
     colorPicker->model().setValue(shownColour);
     update();
 }

@@ -13,7 +13,33 @@ class QLabel;
 class QSpinBox;
 class WidgetColorLayer;
 
-class DialogMaterialKoma : public DialogKeptPosition {
+// What the panel-frame dialogs share: a line width in pixels, shown again in millimetres at the
+// document's resolution.
+class DialogMaterialWidth : public DialogKeptPosition {
+    Q_OBJECT
+public:
+    int lineWidth() const;
+    // Document resolution for the millimetre label; 0 leaves the label as it is.
+    void setDpi(int dpi);
+
+public slots:
+    void onSpin(int value);
+
+protected:
+    DialogMaterialWidth(QWidget* parent, KeptPosition& position);
+    // The width box (1 to 100) and its millimetre label, made where the dialog's focus order
+    // wants them.
+    void makeWidthWidgets();
+    void showEvent(QShowEvent* event) override;
+
+    QSpinBox* widthSpin = nullptr;
+    QLabel* mmLabel = nullptr;
+
+private:
+    int dpi = 0;
+};
+
+class DialogMaterialKoma : public DialogMaterialWidth {
     Q_OBJECT
 public:
     explicit DialogMaterialKoma(QWidget* parent = nullptr);
@@ -21,26 +47,14 @@ public:
     // true enables the position and chooses "Safe Line"; false disables it at "Unspecified".
     void setComicGuideAvailable(bool available);
     void setValue(int width);
-    // Document resolution for the millimetre label; 0 leaves the label as it is.
-    void setDpi(int dpi);
-    int lineWidth() const;
     int position() const;
     bool isSecondChoice() const;
 
     QSize sizeHint() const override;
 
-public slots:
-    void onSpin(int value);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QComboBox* positionCombo = nullptr;
-    QSpinBox* widthSpin = nullptr;
-    QLabel* mmLabel = nullptr;
     QComboBox* colourCombo = nullptr;
-    int dpi = 0;
 };
 
 class DialogMaterialDivide : public DialogKeptPosition {
@@ -60,7 +74,7 @@ private:
 };
 
 // The line width and colour of the selected panel frame.
-class DialogMaterialProp : public DialogKeptPosition {
+class DialogMaterialProp : public DialogMaterialWidth {
     Q_OBJECT
 public:
     explicit DialogMaterialProp(QWidget* parent = nullptr);
@@ -69,26 +83,17 @@ public:
     void setValues(int width, bool unused);
     void setColor(uint32_t argb);
     uint32_t color() const;
-    int lineWidth() const;
-    // Document resolution for the millimetre label; 0 leaves the label as it is.
-    void setDpi(int dpi);
     QSpinBox* widthSpinBox() const { return widthSpin; }
     WidgetColorLayer* picker() const { return colorPicker; }
 
     QSize sizeHint() const override;
 
-public slots:
-    void onSpin(int value);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QSpinBox* widthSpin = nullptr;
-    QLabel* mmLabel = nullptr;
     WidgetColorLayer* colorPicker = nullptr;
     uint32_t shownColour = 0xff000000u;
-    int dpi = 0;
 };
 
 // "10 pixels" at 350 dpi as "0.73 mm": whole numbers without decimals, else up to two.

@@ -13,20 +13,15 @@
 #include <algorithm>
 
 #include "base/system/ui_scale.h"
-#include "brush/engine/brush_manager.h"
-#include "canvas/core/manager.h"
 #include "image/plain/image_ops.h"
 #include "image/qt/screen_image.h"
 #include "text/messages/general_text.h"
+#include "ui/panels/panels_internal.h"
 #include "ui/widgets/clickable_label.h"
 #include "ui/widgets/color_picker.h"
 #include "ui/widgets/widget_color_picker.h"
 
 namespace {
-
-neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
-    return options ? options : neet::CMangaManager::Instance().GetBrushManager();
-}
 
 uint32_t windowColour(const QWidget* widget) {
     return widget->palette().color(QPalette::Window).rgba();

@@ -6,18 +6,13 @@
 #include <QToolBar>
 
 #include "base/system/ui_scale.h"
-#include "brush/engine/brush_manager.h"
-#include "canvas/core/manager.h"
 #include "text/messages/palette_text.h"
 #include "ui/dialogs/dialog_palette.h"
 #include "ui/panels/panel_tool_bar.h"
+#include "ui/panels/panels_internal.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
-
-neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
-    return options ? options : neet::CMangaManager::Instance().GetBrushManager();
-}
 
 constexpr int kTextClearQuestion = kPaletteTextHistory;
 constexpr int kTextDelete = kPaletteTextHistory + 1;

@@ -9,11 +9,10 @@
 #include <QVBoxLayout>
 
 #include "base/system/ui_scale.h"
-#include "brush/engine/brush_manager.h"
-#include "canvas/core/manager.h"
 #include "text/messages/palette_text.h"
 #include "ui/dialogs/dialog_palette.h"
 #include "ui/panels/panel_tool_bar.h"
+#include "ui/panels/panels_internal.h"
 #include "ui/widgets/widget_palette_grid.h"
 
 namespace {
@@ -26,10 +25,6 @@ constexpr int kTextDeleteQuestion = kPaletteTextPanel + 2;
 constexpr int kTextClearQuestion = kPaletteTextPanel + 3;
 constexpr int kTextAddTitle = kPaletteTextDialog;
 constexpr int kTextEditTitle = kPaletteTextDialog + 1;
-
-neet::CToolOptions* optionsOrDefault(neet::CToolOptions* options) {
-    return options ? options : neet::CMangaManager::Instance().GetBrushManager();
-}
 
 QString groupText(int index, const QString& name) {
     return QStringLiteral("#%1 %2").arg(index + 1).arg(name);
