@@ -93,62 +93,92 @@ const int* DefaultNoiseTable() {
     return table.p;
 }
 
-double PerlinNoise(double x, double y, double z, int repeat, const int* table) {
+namespace {
+
+// One octave; without Depth the caller's z is 0, and the far half of the cube, which the last
+// blend weighs by Fade(0) = 0, is left out: the value is the same to the last bit.
+template <bool Depth>
+double Noise(double x, double y, double z, int repeat, const int* table) {
     const int* p = table ? table : DefaultNoiseTable();
     if (repeat > 0) {
         x = Wrap(x, repeat);
         y = Wrap(y, repeat);
-        z = Wrap(z, repeat);
+        if constexpr (Depth) z = Wrap(z, repeat);
     }
     const int xi = Lattice(x);
     const int yi = Lattice(y);
-    const int zi = Lattice(z);
+    const int zi = Depth ? Lattice(z) : 0;
     const double xf = x - std::floor(x);
     const double yf = y - std::floor(y);
-    const double zf = z - std::floor(z);
+    const double zf = Depth ? z - std::floor(z) : 0.0;
     const double u = Fade(xf);
     const double v = Fade(yf);
-    const double w = Fade(zf);
 
     // The lattice indices stay in 0..255, so the sums below stay inside the 512 entries.
     auto inc = [repeat](int i) { return repeat > 0 ? (i + 1) % repeat : i + 1; };
     auto at = [p](int i) { return p[i & 511]; };
     const int xi1 = inc(xi);
     const int yi1 = inc(yi);
-    const int zi1 = inc(zi);
     const int aaa = at(at(at(xi) + yi) + zi);
     const int aba = at(at(at(xi) + yi1) + zi);
-    const int aab = at(at(at(xi) + yi) + zi1);
-    const int abb = at(at(at(xi) + yi1) + zi1);
     const int baa = at(at(at(xi1) + yi) + zi);
     const int bba = at(at(at(xi1) + yi1) + zi);
-    const int bab = at(at(at(xi1) + yi) + zi1);
-    const int bbb = at(at(at(xi1) + yi1) + zi1);
 
     double x1 = Lerp(Grad(aaa, xf, yf, zf), Grad(baa, xf - 1, yf, zf), u);
     double x2 = Lerp(Grad(aba, xf, yf - 1, zf), Grad(bba, xf - 1, yf - 1, zf), u);
     const double y1 = Lerp(x1, x2, v);
-    x1 = Lerp(Grad(aab, xf, yf, zf - 1), Grad(bab, xf - 1, yf, zf - 1), u);
-    x2 = Lerp(Grad(abb, xf, yf - 1, zf - 1), Grad(bbb, xf - 1, yf - 1, zf - 1), u);
-    const double y2 = Lerp(x1, x2, v);
-    return (Lerp(y1, y2, w) + 1.0) / 2.0;
+    if constexpr (!Depth) {
+        return (y1 + 1.0) / 2.0;
+    } else {
+        const double w = Fade(zf);
+        const int zi1 = inc(zi);
+        const int aab = at(at(at(xi) + yi) + zi1);
+        const int abb = at(at(at(xi) + yi1) + zi1);
+        const int bab = at(at(at(xi1) + yi) + zi1);
+        const int bbb = at(at(at(xi1) + yi1) + zi1);
+        x1 = Lerp(Grad(aab, xf, yf, zf - 1), Grad(bab, xf - 1, yf, zf - 1), u);
+        x2 = Lerp(Grad(abb, xf, yf - 1, zf - 1), Grad(bbb, xf - 1, yf - 1, zf - 1), u);
+        const double y2 = Lerp(x1, x2, v);
+        return (Lerp(y1, y2, w) + 1.0) / 2.0;
+    }
 }
 
-double OctavePerlinNoise(double x, double y, double z, int octaves, double persistence, int repeat,
-                         const int* table) {
+template <bool Depth>
+double Octaves(double x, double y, double z, int octaves, double persistence, int repeat,
+               const int* table) {
     double total = 0.0;
     double frequency = 1.0;
     double amplitude = 1.0;
     double sum = 0.0;
     for (int i = 0; i < octaves; ++i) {
         total +=
-            PerlinNoise(x * frequency, y * frequency, z * frequency, repeat, table) * amplitude;
+            Noise<Depth>(x * frequency, y * frequency, z * frequency, repeat, table) * amplitude;
         sum += amplitude;
         amplitude *= persistence;
         frequency *= 2.0;
     }
     if (sum == 0.0) return 0.5;
     return total / sum;
+}
+
+}  // namespace
+
+double PerlinNoise(double x, double y, double z, int repeat, const int* table) {
+    return Noise<true>(x, y, z, repeat, table);
+}
+
+double PerlinNoisePlane(double x, double y, int repeat, const int* table) {
+    return Noise<false>(x, y, 0.0, repeat, table);
+}
+
+double OctavePerlinNoise(double x, double y, double z, int octaves, double persistence, int repeat,
+                         const int* table) {
+    return Octaves<true>(x, y, z, octaves, persistence, repeat, table);
+}
+
+double OctavePerlinNoisePlane(double x, double y, int octaves, double persistence, int repeat,
+                              const int* table) {
+    return Octaves<false>(x, y, 0.0, octaves, persistence, repeat, table);
 }
 
 }  // namespace neet

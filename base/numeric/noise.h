@@ -16,4 +16,10 @@ double PerlinNoise(double x, double y, double z, int repeat = -1, const int* tab
 double OctavePerlinNoise(double x, double y, double z, int octaves, double persistence,
                          int repeat = -1, const int* table = nullptr);
 
+// The same at z = 0, the same values to the last bit, in half the work: the plane the
+// pattern filters sample.
+double PerlinNoisePlane(double x, double y, int repeat = -1, const int* table = nullptr);
+double OctavePerlinNoisePlane(double x, double y, int octaves, double persistence, int repeat = -1,
+                              const int* table = nullptr);
+
 }  // namespace neet

@@ -47,7 +47,7 @@ struct TNoiseJob {
             for (int i = 0; i < n; ++i) {
                 const double nx = s.x0 + double(int64_t(s.clip.x0) + i - r.x) * s.step;
                 const float v =
-                    float(OctavePerlinNoise(nx, ny, 0.0, s.params->octaves, s.params->persistence));
+                    float(OctavePerlinNoisePlane(nx, ny, s.params->octaves, s.params->persistence));
                 out[i] = v;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);

@@ -92,4 +92,29 @@ TEST(NoiseTest, Octaves) {
     EXPECT_EQ(neet::OctavePerlinNoise(1.3, 2.7, 0, 2, -1.0), 0.5);  // amplitudes cancel
 }
 
+// The plane is the space at z = 0 to the last bit, tiled or not, with either table, in and past
+// the lattice's 256 cells and on cell corners, for single octaves and sums.
+TEST(NoiseTest, ThePlaneIsTheSpaceAtDepthZero) {
+    std::vector<int> reversed(512);
+    for (int i = 0; i < 512; ++i) reversed[size_t(i)] = 255 - (i & 255);
+    const double coords[] = {0.0, 0.5, 1.0, 3.999999, 17.25, 255.75, 256.0, 1000.3, -0.25, -300.6};
+    const int* const tables[] = {nullptr, reversed.data()};
+    for (const int* table : tables)
+        for (int repeat : {-1, 0, 1, 4, 7})
+            for (double x : coords)
+                for (double y : coords) {
+                    ASSERT_EQ(neet::PerlinNoisePlane(x, y, repeat, table),
+                              neet::PerlinNoise(x, y, 0.0, repeat, table))
+                        << x << "," << y << " repeat " << repeat;
+                    ASSERT_EQ(
+                        neet::OctavePerlinNoisePlane(x * 0.37, y * 0.11, 5, 0.6, repeat, table),
+                        neet::OctavePerlinNoise(x * 0.37, y * 0.11, 0.0, 5, 0.6, repeat, table))
+                        << x << "," << y << " repeat " << repeat;
+                }
+    EXPECT_EQ(neet::OctavePerlinNoisePlane(1.3, 2.7, 0, 0.5), 0.5);
+    // Not finite in, not finite out, as in the space.
+    EXPECT_TRUE(std::isnan(neet::PerlinNoisePlane(std::nan(""), 1.0)));
+    EXPECT_TRUE(std::isnan(neet::PerlinNoise(std::nan(""), 1.0, 0.0)));
+}
+
 }  // namespace noise_test
