@@ -14,6 +14,7 @@
 #include "engine/command/controller.h"
 #include "engine/document/document.h"
 #include "engine/document/document_view.h"
+#include "engine/document/tool_options.h"
 #include "engine/history/undo.h"
 #include "engine/layer/layer.h"
 #include "engine/selection/selection.h"
